@@ -1,0 +1,33 @@
+// Every pause and window of the tool in one place, with the reason for each.
+#pragma once
+
+#include <cstdint>
+
+namespace korvel::timing {
+
+// Pause after each single byte written, so the module sees the bytes apart.
+inline constexpr std::uint32_t kSendBytePauseMs = 1;
+// Pause after the command text, written as one block.
+inline constexpr std::uint32_t kSendBlockPauseMs = 5;
+// A one-byte read gives up after this long when no byte comes.
+inline constexpr std::uint32_t kReadWaitMs = 1;
+// A reply must complete within this window after the command has been sent.
+inline constexpr std::uint32_t kReplyWindowMs = 250;
+// Hard end of a transaction whose peer streams bytes but never completes a frame.
+inline constexpr std::uint32_t kStreamLimitMs = 2000;
+
+// Pause that opens every attempt of an operation, so the module is idle again.
+inline constexpr std::uint32_t kAttemptPauseMs = 50;
+// Gap between the presence check and the clear command, while the module settles.
+inline constexpr std::uint32_t kClearGapMs = 100;
+// How long a card identifier flashes the message panel red.
+inline constexpr std::uint32_t kCardFlashMs = 300;
+// Blink period of the status lamp while scanning.
+inline constexpr std::uint32_t kBusyBlinkMs = 200;
+
+// Outcome tones.
+inline constexpr std::uint32_t kSuccessToneHz = 1000;
+inline constexpr std::uint32_t kFailureToneHz = 300;
+inline constexpr std::uint32_t kToneMs = 300;
+
+}  // namespace korvel::timing

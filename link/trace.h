@@ -1,0 +1,28 @@
+// Optional wire trace to stderr, on when KORVEL_TRACE=1. Costs one test when off.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvel {
+
+class Clock;
+
+class Trace {
+ public:
+  // On when the environment variable KORVEL_TRACE is "1".
+  static Trace FromEnvironment();
+  explicit Trace(bool enabled) : enabled_(enabled) {}
+
+  bool enabled() const { return enabled_; }
+  // "12345 ms > 0F 53 30 31 35 44 0D" for sent, "<" for received.
+  void Frame(bool sent, const std::vector<std::uint8_t>& bytes, std::uint32_t timeMs) const;
+  // "/dev/ttyUSB0: Permission denied"
+  void OpenFailed(const std::string& device, const std::string& reason) const;
+
+ private:
+  bool enabled_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,59 @@
+// Registry stand-in: keys and values kept in one text file in the Windows
+// .reg format. Offers what the tool needs of a registry accessor and nothing more.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace korvel {
+
+// Raised when a value is missing, of the wrong type, or cannot be written.
+class ERegistryException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class RootKey { HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
+
+enum class RegistryAccess {
+  KEY_READ,        // reading only; works on a file the user may not write
+  KEY_ALL_ACCESS,  // reading and writing
+};
+
+// $XDG_CONFIG_HOME/VORDA/KORVEL_Tools.reg, with $XDG_CONFIG_HOME defaulting to ~/.config.
+std::filesystem::path DefaultRegistryFile();
+
+// One accessor: lives inside one call, holds at most one open key.
+class Registry {
+ public:
+  Registry(std::filesystem::path file, RegistryAccess access);
+  ~Registry();  // closes a key that is still open
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
+  void SetRootKey(RootKey root);
+  // Opens "\Software\..." (absolute from the root key). With canCreate the key
+  // and every missing key above it are created; gives whether the key is open.
+  bool OpenKey(const std::string& path, bool canCreate);
+  // Whether a value of that name exists in the open key, whatever its type.
+  bool ValueExists(const std::string& name);
+  // REG_DWORD only; anything else raises.
+  std::int32_t ReadInteger(const std::string& name);
+  // REG_SZ or REG_EXPAND_SZ (not expanded), up to the first zero byte; anything else raises.
+  std::string ReadString(const std::string& name);
+  // Writes REG_DWORD / REG_SZ (with its terminating zero) at once; a failure raises.
+  void WriteInteger(const std::string& name, std::int32_t value);
+  void WriteString(const std::string& name, const std::string& value);
+  void CloseKey();
+
+ private:
+  std::filesystem::path file_;
+  RegistryAccess access_;
+  RootKey root_ = RootKey::HKEY_CURRENT_USER;
+  std::optional<std::string> openKey_;  // full path of the open key
+};
+
+}  // namespace korvel

@@ -1,0 +1,55 @@
+// Seam between the link and the operating system's serial driver. One backend
+// per platform, chosen by the build; the link never sees which one runs.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace korvel {
+
+class PortMap;
+
+using PortHandle = std::intptr_t;
+inline constexpr PortHandle kInvalidPortHandle = -1;
+
+// The port's own read/write time-outs in the backend's native form
+// (POSIX: VMIN and VTIME); the link only saves and restores them.
+struct PortTimeouts {
+  std::array<std::uint32_t, 5> values{};
+  bool operator==(const PortTimeouts&) const = default;
+};
+
+struct PortOpenResult {
+  PortHandle handle = kInvalidPortHandle;
+  std::string device;  // what the port name resolved to, for tracing
+  std::string error;   // the system's reason when handle is invalid
+};
+
+class SerialPortBackend {
+ public:
+  virtual ~SerialPortBackend() = default;
+
+  // Opens a port by its Windows name ("\\.\COM3") for exclusive, synchronous
+  // reads and writes. Gives kInvalidPortHandle when absent, busy or refused.
+  virtual PortOpenResult Open(const std::string& name) = 0;
+  virtual PortTimeouts GetTimeouts(PortHandle handle) = 0;
+  virtual void SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) = 0;
+  // Time-outs under which a one-byte read returns within about 1 ms.
+  virtual void SetWorkingTimeouts(PortHandle handle) = 0;
+  // Applies a "baud,parity,data,stop" text; a text the parser rejects changes nothing.
+  virtual void ApplyLineSetting(PortHandle handle, const char* setting) = 0;
+  // Drops everything received and not yet sent.
+  virtual void Purge(PortHandle handle) = 0;
+  virtual void Write(PortHandle handle, const std::uint8_t* data, std::size_t count) = 0;
+  // Waits about 1 ms for one byte; true exactly when `byte` was stored.
+  virtual bool ReadByte(PortHandle handle, std::uint8_t& byte) = 0;
+  virtual void Close(PortHandle handle) = 0;
+};
+
+// The backend of the platform this build targets.
+std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map);
+
+}  // namespace korvel

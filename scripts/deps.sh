@@ -1,0 +1,43 @@
+# Sourced by run.sh and test.sh: installs the Debian packages the build needs.
+# Only missing packages are installed; nothing happens when all are present.
+
+KORVEL_PACKAGES=(
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libgl-dev
+  libasound2-dev
+  fonts-liberation fonts-dejavu-core fonts-wqy-zenhei
+)
+
+korvel_missing_packages() {
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      printf '%s\n' "$pkg"
+    fi
+  done
+}
+
+korvel_install_packages() {
+  local missing
+  mapfile -t missing < <(korvel_missing_packages "$@")
+  [ "${#missing[@]}" -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local runner=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      runner=(sudo)
+    else
+      echo "error: these packages are missing and neither root nor sudo is available:" >&2
+      echo "  ${missing[*]}" >&2
+      echo "Install them with your package manager, then run this script again." >&2
+      return 1
+    fi
+  fi
+  "${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+    "${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+}
+
+korvel_ensure_build_deps() {
+  korvel_install_packages "${KORVEL_PACKAGES[@]}"
+}
