@@ -224,6 +224,13 @@ RegFileRead ReadRegFile(const fs::path& file) {
   return RegFileRead{RegFileState::Parsed, std::move(*document), {}};
 }
 
+bool MayWriteRegFile(const fs::path& requested) {
+  const fs::path file = Target(requested);
+  const bool fileWritable =
+      ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
+  return fileWritable && ::faccessat(AT_FDCWD, file.parent_path().c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool UpdateRegFile(const fs::path& requested, const std::function<bool(RegDocument&)>& change,
                    std::string& problem) {
   const fs::path file = Target(requested);

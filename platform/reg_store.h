@@ -25,6 +25,9 @@ struct RegFileRead {
 
 RegFileRead ReadRegFile(const std::filesystem::path& file);
 
+// Whether this process may replace the file: the file (when there) and its folder are writable.
+bool MayWriteRegFile(const std::filesystem::path& file);
+
 // Gives `change` the current document under the lock "<file>.lock" and, when it
 // gives true, writes the result through "<file>.tmp", fsync and rename. An
 // unparseable file is kept as "<file>.bad" before it is replaced; an unreadable

@@ -122,6 +122,10 @@ bool Registry::OpenKey(const std::string& path, bool canCreate) {
   }
   const RegFileRead read = ReadRegFile(file_);
   if (read.state == RegFileState::Parsed && read.document.KeyExists(*full)) {
+    // As with the registry, full access to a key the user may not change is refused.
+    if (access_ == RegistryAccess::KEY_ALL_ACCESS && !MayWriteRegFile(file_)) {
+      return false;
+    }
     openKey_ = full;
     return true;
   }

@@ -169,7 +169,13 @@ TEST_F(RegistrySafety, AWriteFailsWhileAnotherWriterHoldsTheLock) {
 }
 
 // Child exit codes of the permission tests.
-enum ChildResult { kOk = 0, kReadFailed = 10, kWriteWentThrough = 11, kNotAbsent = 12 };
+enum ChildResult {
+  kOk = 0,
+  kReadFailed = 10,
+  kWriteWentThrough = 11,
+  kNotAbsent = 12,
+  kFullAccessGranted = 13
+};
 
 TEST_F(RegistrySafety, AFileTheUserMayNotWriteReadsAndRefusesWrites) {
   WriteBytes(file_, kRichFile);
@@ -183,6 +189,11 @@ TEST_F(RegistrySafety, AFileTheUserMayNotWriteReadsAndRefusesWrites) {
     }
     if (TryRead("ScanCommNo") != 3) {
       return static_cast<int>(kReadFailed);
+    }
+    Registry full(file_, RegistryAccess::KEY_ALL_ACCESS);
+    full.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+    if (full.OpenKey(kToolsPath, false)) {
+      return static_cast<int>(kFullAccessGranted);
     }
     return TryWrite("ScanCommNo", 4) ? static_cast<int>(kWriteWentThrough) : static_cast<int>(kOk);
   });
