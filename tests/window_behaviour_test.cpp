@@ -6,7 +6,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QGlyphRun>
+#include <QShowEvent>
 #include <QSignalSpy>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimerEvent>
@@ -173,12 +175,13 @@ TEST_F(Window, FreshStartShowsBlankPanelsRedLampLockedListOnDefault) {
   EXPECT_FALSE(std::filesystem::exists(registryFile())) << "showing the window saves nothing";
 }
 
-TEST_F(Window, ShowingAgainAfterMinimizeKeepsPanelTexts) {
+TEST_F(Window, WindowManagerShowingItAgainKeepsPanelTexts) {
   TfrmModule& f = form();
   f.show();
   f.pnMsg->setText("Card ID: 12345678");
-  f.showMinimized();
-  f.showNormal();
+  QShowEvent restored;  // as when the window manager un-minimizes the window
+  QSpontaneKeyEvent::setSpontaneous(&restored);
+  QCoreApplication::instance()->notify(&f, &restored);  // sendEvent would clear the flag
   EXPECT_EQ(f.pnMsg->text(), "Card ID: 12345678");
 }
 
