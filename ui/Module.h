@@ -91,7 +91,9 @@ class TfrmModule : public QWidget {
   void SaveLanguageFlag();
 
   Program& program() { return program_; }
+  // The serial number of the module found last; only Scan Module writes it.
   const std::string& moduleSerial() const { return ModuleSerial; }
+  void SetModuleSerial(const std::string& serial) { ModuleSerial = serial; }
 
  signals:
   // After the window's Enabled has changed.
@@ -115,9 +117,7 @@ class TfrmModule : public QWidget {
   Program& program_;
   bool windowEnabled_ = true;
   bool centred_ = false;
-  std::string ModuleSerial;  // serial number of the module found last
-
-  friend void ScanModule(TfrmModule&);
+  std::string ModuleSerial;
 };
 
 }  // namespace korvel
