@@ -64,10 +64,11 @@ class ModuleSimulator {
   // Every frame received so far, oldest first.
   std::vector<ReceivedFrame> Frames() const;
   void ClearFrames();
-  // Waits until at least `count` frames have been received.
+  // Waits until at least `count` frames are recorded (counting from ClearFrames).
   bool WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
 
-  // Sends raw bytes toward the tool; gives true once they are in the pty.
+  // Sends raw bytes toward the tool; gives true once they are in the pty, false
+  // when unplugged or not written within `timeout` (they then stay queued).
   bool InjectBytes(std::string_view bytes,
                    std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
 
