@@ -1,5 +1,6 @@
 #include "ui/settings.h"
 
+#include "link/module_link.h"
 #include "platform/registry.h"
 
 namespace korvel {
@@ -7,9 +8,6 @@ namespace korvel {
 namespace {
 
 constexpr const char* kSettingsKey = "\\Software\\VORDA\\KORVEL_Tools";
-// Entries of LineSettingTable; its default entry is "19200,e,8,1".
-constexpr std::int32_t kLineSettingCount = 12;
-constexpr std::int32_t kDefaultLineSetting = 5;
 
 std::int32_t LanguageIndexOf(const std::string& flag) {
   // Exact byte comparisons, case included.
@@ -93,8 +91,8 @@ void SaveLanguageFlag(const std::filesystem::path& registryFile, const ToolSetti
 }
 
 std::int32_t LineSettingIndex(std::int32_t ScanBaudRateNo) {
-  return ScanBaudRateNo >= 0 && ScanBaudRateNo < kLineSettingCount ? ScanBaudRateNo
-                                                                   : kDefaultLineSetting;
+  const auto count = static_cast<std::int32_t>(LineSettingTable.size());
+  return ScanBaudRateNo >= 0 && ScanBaudRateNo < count ? ScanBaudRateNo : kDefaultLineSettingIndex;
 }
 
 }  // namespace korvel
