@@ -2,7 +2,6 @@
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <string_view>
 
 #include "ui/catalogue_texts.h"
@@ -29,13 +28,15 @@ class Utf8Encoder {
   bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
   // The whole of `text` in the target encoding; false when a character has no
-  // form there or the input is not UTF-8, leaving `out` unspecified.
+  // form there or the input is not UTF-8, leaving `out` unspecified. No
+  // transliteration: a missing character is a failure, never a look-alike.
   bool Encode(std::string_view text, std::string& out) {
     if (!valid()) {
       return false;
     }
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // initial shift state
-    out.assign(text.size() * 2 + 8, '\0');           // GB2312 and Big5 never grow UTF-8 text
+    // GB2312 and Big5 never need more bytes than UTF-8; the rest is room to spare.
+    out.assign(text.size() * 2 + 8, '\0');
     char* in = const_cast<char*>(text.data());
     std::size_t inLeft = text.size();
     char* dest = out.data();
