@@ -30,4 +30,10 @@ inline constexpr std::uint32_t kSuccessToneHz = 1000;
 inline constexpr std::uint32_t kFailureToneHz = 300;
 inline constexpr std::uint32_t kToneMs = 300;
 
+// A registry write waits this long for another copy of the tool to finish its own write;
+// a writer holds the lock for milliseconds, so a longer wait means a stuck process.
+inline constexpr std::uint32_t kRegistryLockWaitMs = 2000;
+// How often that wait tries the lock again.
+inline constexpr std::uint32_t kRegistryLockPollMs = 5;
+
 }  // namespace korvel::timing

@@ -20,7 +20,7 @@ enum class RootKey { HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
 
 enum class RegistryAccess {
   KEY_READ,        // reading only; works on a file the user may not write
-  KEY_ALL_ACCESS,  // reading and writing
+  KEY_ALL_ACCESS,  // reading and writing; opening fails where the user may not write
 };
 
 // $XDG_CONFIG_HOME/VORDA/KORVEL_Tools.reg, with $XDG_CONFIG_HOME defaulting to ~/.config.

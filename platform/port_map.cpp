@@ -1,0 +1,57 @@
+#include "platform/port_map.h"
+
+#include "platform/registry.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr const char* kPortsKey = "\\Software\\VORDA\\KORVEL_Tools\\Ports";
+
+struct DeviceRange {
+  std::int32_t firstPort;
+  std::int32_t lastPort;
+  const char* devicePrefix;
+};
+
+// Built-in ports keep their traditional numbers; USB adapters follow, as on Windows.
+constexpr DeviceRange kDefaultRanges[] = {
+    {1, 4, "/dev/ttyS"},
+    {5, 12, "/dev/ttyUSB"},
+    {13, 16, "/dev/ttyACM"},
+};
+
+constexpr std::int32_t kLastPort = 16;
+
+}  // namespace
+
+std::string DefaultDevicePath(std::int32_t n) {
+  for (const DeviceRange& range : kDefaultRanges) {
+    if (n >= range.firstPort && n <= range.lastPort) {
+      return range.devicePrefix + std::to_string(n - range.firstPort);
+    }
+  }
+  return "";
+}
+
+RegistryPortMap::RegistryPortMap(std::filesystem::path registryFile)
+    : registryFile_(std::move(registryFile)) {}
+
+std::string RegistryPortMap::DevicePath(std::int32_t n) const {
+  if (n < 1 || n > kLastPort) {
+    return "";
+  }
+  const std::string name = "COM" + std::to_string(n);
+  try {
+    Registry registry(registryFile_, RegistryAccess::KEY_READ);
+    registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+    if (registry.OpenKey(kPortsKey, false) && registry.ValueExists(name)) {
+      return registry.ReadString(name);
+    }
+  } catch (const std::exception&) {
+    // An entry of the wrong type counts as no entry.
+  }
+  return DefaultDevicePath(n);
+}
+
+}  // namespace korvel

@@ -1,0 +1,38 @@
+// The registry file on disk: read without any lock or write access, changed by
+// read-modify-write under an exclusive lock and replaced atomically.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/reg_file.h"
+
+namespace korvel {
+
+enum class RegFileState {
+  Missing,      // no file (or no folder): an empty registry
+  Parsed,       // read and understood
+  Unparseable,  // read, but not a .reg file we can understand, or too large
+  Unreadable,   // there, but cannot be read: a folder, no permission, an I/O error
+};
+
+struct RegFileRead {
+  RegFileState state = RegFileState::Missing;
+  RegDocument document;  // empty unless Parsed
+  std::string problem;   // why the file is Unparseable or Unreadable
+};
+
+RegFileRead ReadRegFile(const std::filesystem::path& file);
+
+// Whether this process may replace the file: the file (when there) and its folder are writable.
+bool MayWriteRegFile(const std::filesystem::path& file);
+
+// Gives `change` the current document under the lock "<file>.lock" and, when it
+// gives true, writes the result through "<file>.tmp", fsync and rename. An
+// unparseable file is kept as "<file>.bad" before it is replaced; an unreadable
+// one is never replaced. On false `problem` says why and the file is as it was.
+bool UpdateRegFile(const std::filesystem::path& file,
+                   const std::function<bool(RegDocument&)>& change, std::string& problem);
+
+}  // namespace korvel

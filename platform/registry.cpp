@@ -1,0 +1,201 @@
+#include "platform/registry.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/reg_store.h"
+
+namespace korvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RootName(RootKey root) {
+  return root == RootKey::HKEY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
+
+// Full path of a key: "\A\B" counts from the root key, "A\B" from the open key
+// (or the root key when none is open); nullopt for a name the file cannot hold.
+std::optional<std::string> FullKeyPath(RootKey root, const std::optional<std::string>& openKey,
+                                       std::string_view path) {
+  const bool absolute = path.starts_with('\\');
+  if (absolute) {
+    path.remove_prefix(1);
+  }
+  if (path.ends_with('\\')) {
+    path.remove_suffix(1);
+  }
+  std::string full = absolute || !openKey ? RootName(root) : *openKey;
+  if (!path.empty()) {
+    full += '\\';
+    full += path;
+  }
+  return IsValidKeyPath(full) ? std::optional<std::string>(full) : std::nullopt;
+}
+
+// The value as the file holds it now; nullopt when the file, key or value is not there.
+std::optional<RegValue> CurrentValue(const fs::path& file, const std::string& key,
+                                     const std::string& name) {
+  const RegFileRead read = ReadRegFile(file);
+  const RegKey* found = read.state == RegFileState::Parsed ? read.document.FindKey(key) : nullptr;
+  const RegValue* value = found != nullptr ? FindValue(*found, name) : nullptr;
+  return value != nullptr ? std::optional<RegValue>(*value) : std::nullopt;
+}
+
+ERegistryException Error(const std::string& what, const std::string& name,
+                         const std::string& detail = {}) {
+  return ERegistryException(what + " '" + name + "'" + (detail.empty() ? "" : ": " + detail));
+}
+
+// Sets one value in the open key of the file, raising when it cannot.
+void WriteValue(const fs::path& file, RegistryAccess access,
+                const std::optional<std::string>& openKey, RegValue value) {
+  const std::string name = value.name;
+  if (access != RegistryAccess::KEY_ALL_ACCESS) {
+    throw Error("Opened for reading only; cannot write", name);
+  }
+  if (!openKey || !IsValidValueName(name)) {
+    throw Error("Cannot write", name);
+  }
+  if (name.size() + value.data.size() > kMaxRegFileBytes) {
+    throw Error("Too large to store", name);
+  }
+  std::string problem;
+  const bool written = UpdateRegFile(
+      file,
+      [&openKey, &value](RegDocument& document) {
+        SetValue(document.AddKey(*openKey), value);
+        return true;
+      },
+      problem);
+  if (!written) {
+    throw Error("Cannot write", name, problem);
+  }
+}
+
+fs::path HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') {
+    return home;
+  }
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return {};  // no home anywhere: the folder the tool runs in
+}
+
+}  // namespace
+
+fs::path DefaultRegistryFile() {
+  // Relative XDG paths are ignored, as the base-directory rules ask.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const fs::path base =
+      config != nullptr && config[0] == '/' ? fs::path(config) : HomeFolder() / ".config";
+  return base / "VORDA" / "KORVEL_Tools.reg";
+}
+
+Registry::Registry(fs::path file, RegistryAccess access)
+    : file_(std::move(file)), access_(access) {}
+
+Registry::~Registry() {
+  CloseKey();
+}
+
+void Registry::SetRootKey(RootKey root) {
+  CloseKey();
+  root_ = root;
+}
+
+bool Registry::OpenKey(const std::string& path, bool canCreate) {
+  const std::optional<std::string> full = FullKeyPath(root_, openKey_, path);
+  if (!full) {
+    return false;
+  }
+  const RegFileRead read = ReadRegFile(file_);
+  if (read.state == RegFileState::Parsed && read.document.KeyExists(*full)) {
+    // As with the registry, full access to a key the user may not change is refused.
+    if (access_ == RegistryAccess::KEY_ALL_ACCESS && !MayWriteRegFile(file_)) {
+      return false;
+    }
+    openKey_ = full;
+    return true;
+  }
+  if (!canCreate || access_ != RegistryAccess::KEY_ALL_ACCESS) {
+    return false;
+  }
+  std::string problem;
+  const bool created = UpdateRegFile(
+      file_,
+      [&full](RegDocument& document) {
+        if (document.KeyExists(*full)) {
+          return false;  // another copy created it meanwhile
+        }
+        document.AddKey(*full);
+        return true;
+      },
+      problem);
+  if (created) {
+    openKey_ = full;
+  }
+  return created;
+}
+
+bool Registry::ValueExists(const std::string& name) {
+  return openKey_ && CurrentValue(file_, *openKey_, name).has_value();
+}
+
+std::int32_t Registry::ReadInteger(const std::string& name) {
+  const std::optional<RegValue> value =
+      openKey_ ? CurrentValue(file_, *openKey_, name) : std::nullopt;
+  if (!value) {
+    throw Error("No value", name);
+  }
+  if (value->type != REG_DWORD || value->data.size() != 4) {
+    throw Error("Not a REG_DWORD value", name);
+  }
+  std::uint32_t number = 0;
+  for (int i = 3; i >= 0; --i) {
+    number = (number << 8) | static_cast<unsigned char>(value->data[i]);
+  }
+  return static_cast<std::int32_t>(number);
+}
+
+std::string Registry::ReadString(const std::string& name) {
+  const std::optional<RegValue> value =
+      openKey_ ? CurrentValue(file_, *openKey_, name) : std::nullopt;
+  if (!value) {
+    throw Error("No value", name);
+  }
+  if (value->type != REG_SZ && value->type != REG_EXPAND_SZ) {
+    throw Error("Not a REG_SZ or REG_EXPAND_SZ value", name);
+  }
+  return StringValueText(*value);
+}
+
+void Registry::WriteInteger(const std::string& name, std::int32_t value) {
+  std::string data;
+  const auto number = static_cast<std::uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) {
+    data += static_cast<char>((number >> shift) & 0xFF);
+  }
+  WriteValue(file_, access_, openKey_, RegValue{name, REG_DWORD, std::move(data), false});
+}
+
+void Registry::WriteString(const std::string& name, const std::string& value) {
+  WriteValue(file_, access_, openKey_, RegValue{name, REG_SZ, value + '\0', false});
+}
+
+void Registry::CloseKey() {
+  openKey_.reset();
+}
+
+}  // namespace korvel

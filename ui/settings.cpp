@@ -1,0 +1,98 @@
+#include "ui/settings.h"
+
+#include "link/module_link.h"
+#include "platform/registry.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr const char* kSettingsKey = "\\Software\\VORDA\\KORVEL_Tools";
+
+std::int32_t LanguageIndexOf(const std::string& flag) {
+  // Exact byte comparisons, case included.
+  if (flag == "ChineseGB") {
+    return 1;
+  }
+  if (flag == "ChineseBIG5") {
+    return 2;
+  }
+  return 0;
+}
+
+// Fills the fields in their stored order; a raise leaves that field and every later one as it is.
+void ReadStoredSettings(Registry& registry, ToolSettings& settings, std::int32_t& LanguageIndex) {
+  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+  if (!registry.OpenKey(kSettingsKey, false)) {
+    return;
+  }
+  settings.ScanCommNo = registry.ValueExists("ScanCommNo") ? registry.ReadInteger("ScanCommNo") : 0;
+  settings.ScanBaudRate =
+      registry.ValueExists("ScanBaudRate") ? registry.ReadString("ScanBaudRate") : "19200,e,8,1";
+  settings.ScanBaudRateNo =
+      registry.ValueExists("ScanBaudRateNo") ? registry.ReadInteger("ScanBaudRateNo") : 5;
+  if (registry.ValueExists("LanguageFlag")) {
+    settings.LanguageFlag = registry.ReadString("LanguageFlag");
+    LanguageIndex = LanguageIndexOf(settings.LanguageFlag);
+  } else {
+    settings.LanguageFlag = "English";
+    LanguageIndex = 0;
+  }
+  registry.CloseKey();
+}
+
+// Opens (creating) the settings key for writing; false when it cannot.
+bool OpenForSaving(Registry& registry) {
+  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+  return registry.OpenKey(kSettingsKey, true);
+}
+
+}  // namespace
+
+void LoadSettings(const std::filesystem::path& registryFile, ToolSettings& settings,
+                  std::int32_t& LanguageIndex) {
+  settings = ToolSettings{};
+  LanguageIndex = 0;
+  try {
+    // Read access only: a key the user may not write still loads.
+    Registry registry(registryFile, RegistryAccess::KEY_READ);
+    ReadStoredSettings(registry, settings, LanguageIndex);
+  } catch (const std::exception&) {
+    // Registry trouble never reaches the user; the defaults stand from the failing value on.
+  }
+}
+
+void SaveScanSettings(const std::filesystem::path& registryFile, const ToolSettings& settings) {
+  try {
+    Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
+    if (!OpenForSaving(registry)) {
+      return;
+    }
+    registry.WriteInteger("ScanCommNo", settings.ScanCommNo);
+    registry.WriteInteger("ScanBaudRateNo", settings.ScanBaudRateNo);
+    registry.WriteString("ScanBaudRate", settings.ScanBaudRate);
+    registry.CloseKey();
+  } catch (const std::exception&) {
+    // A failed save keeps what was written before it and reports nothing.
+  }
+}
+
+void SaveLanguageFlag(const std::filesystem::path& registryFile, const ToolSettings& settings) {
+  try {
+    Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
+    if (!OpenForSaving(registry)) {
+      return;
+    }
+    registry.WriteString("LanguageFlag", settings.LanguageFlag);
+    registry.CloseKey();
+  } catch (const std::exception&) {
+    // As above: nothing reaches the user.
+  }
+}
+
+std::int32_t LineSettingIndex(std::int32_t ScanBaudRateNo) {
+  const auto count = static_cast<std::int32_t>(LineSettingTable.size());
+  return ScanBaudRateNo >= 0 && ScanBaudRateNo < count ? ScanBaudRateNo : kDefaultLineSettingIndex;
+}
+
+}  // namespace korvel
