@@ -1,0 +1,109 @@
+// Line-setting texts, the command line and the port-map names of korvel-module-sim.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/module_sim/cli_options.h"
+#include "tools/module_sim/line_setting.h"
+
+namespace korvel::sim {
+namespace {
+
+struct SettingRow {
+  const char* name;
+  const char* text;
+  const char* parsed;  // nullptr: refused
+};
+
+void PrintTo(const SettingRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class LineSettingParseTest : public ::testing::TestWithParam<SettingRow> {};
+
+TEST_P(LineSettingParseTest, ParsesOrRefuses) {
+  const auto setting = ParseLineSetting(GetParam().text);
+  if (GetParam().parsed == nullptr) {
+    EXPECT_FALSE(setting);
+  } else {
+    ASSERT_TRUE(setting);
+    EXPECT_EQ(setting->Text(), GetParam().parsed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LineSettingParseTest,
+                         ::testing::Values(SettingRow{"Default", "19200,e,8,1", "19200,e,8,1"},
+                                           SettingRow{"Uppercase", "115200,N,8,1", "115200,n,8,1"},
+                                           SettingRow{"OddSevenTwo", "9600,o,7,2", "9600,o,7,2"},
+                                           SettingRow{"OneAndAHalf", "4800,n,8,1.5", "4800,n,8,2"},
+                                           SettingRow{"OddBaud", "19201,e,8,1", nullptr},
+                                           SettingRow{"MarkParity", "19200,m,8,1", nullptr},
+                                           SettingRow{"NineBits", "19200,e,9,1", nullptr},
+                                           SettingRow{"ThreeFields", "19200,e,8", nullptr},
+                                           SettingRow{"Empty", "", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CliRow {
+  const char* name;
+  std::vector<std::string> args;
+  bool accepted;
+};
+
+void PrintTo(const CliRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class CliParseTest : public ::testing::TestWithParam<CliRow> {};
+
+TEST_P(CliParseTest, AcceptsOrExplains) {
+  std::string error;
+  const auto options = ParseCli(GetParam().args, error);
+  EXPECT_EQ(options.has_value(), GetParam().accepted) << error;
+  EXPECT_EQ(error.empty(), GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Args, CliParseTest,
+                         ::testing::Values(CliRow{"None", {}, true},
+                                           CliRow{"Everything",
+                                                  {"--setting", "9600,n,8,1", "--serial=SN000001",
+                                                   "--card", "CARD0001", "--answer-from", "2",
+                                                   "--s01-length", "16", "--unanswered", "G06",
+                                                   "--register", "com3", "--unregister"},
+                                                  true},
+                                           CliRow{"Unknown", {"--frobnicate"}, false},
+                                           CliRow{"MissingValue", {"--serial"}, false},
+                                           CliRow{"ShortSerial", {"--serial", "SN1"}, false},
+                                           CliRow{"BadSetting", {"--setting", "fast"}, false},
+                                           CliRow{"ZeroAttempt", {"--answer-from", "0"}, false},
+                                           CliRow{"FlagWithValue", {"--silent=yes"}, false},
+                                           CliRow{"PortSeventeen", {"--register", "COM17"}, false},
+                                           CliRow{"UnregisterAlone", {"--unregister"}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliOptionsTest, OptionsReachTheModuleAndItsFaults) {
+  std::string error;
+  const auto options = ParseCli({"--setting", "9600,n,8,1", "--card", "CARD0001", "--pieces",
+                                 "--unanswered", "G06", "--register", "com12"},
+                                error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->content.setting, "9600,n,8,1");
+  EXPECT_EQ(options->content.card, "CARD0001");
+  EXPECT_TRUE(options->faults.pieces);
+  EXPECT_FALSE(options->faults.silent);
+  EXPECT_EQ(options->faults.unanswered, std::vector<std::string>{"G06"});
+  EXPECT_EQ(options->registerAs, "COM12");
+}
+
+TEST(PortValueNameTest, NamesOnlyTheSixteenPorts) {
+  EXPECT_EQ(PortValueName("COM1"), "COM1");
+  EXPECT_EQ(PortValueName("com16"), "COM16");
+  EXPECT_FALSE(PortValueName("COM0"));
+  EXPECT_FALSE(PortValueName("COM17"));
+  EXPECT_FALSE(PortValueName("COM01"));
+  EXPECT_FALSE(PortValueName("TTY1"));
+}
+
+}  // namespace
+}  // namespace korvel::sim

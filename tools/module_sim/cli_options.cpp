@@ -1,0 +1,194 @@
+#include "tools/module_sim/cli_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <functional>
+#include <string_view>
+
+#include "tools/module_sim/line_setting.h"
+
+namespace korvel::sim {
+
+namespace {
+
+using Apply = std::function<bool(CliOptions&, const std::string&)>;
+
+struct OptionSpec {
+  std::string_view name;
+  bool takesValue;
+  Apply apply;
+};
+
+bool Printable(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// Exactly 8 printable characters: the field width the tool cuts.
+bool IdText(const std::string& text) {
+  return text.size() == 8 && Printable(text);
+}
+
+std::optional<int> Number(const std::string& text, int low, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
+      value > high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+Apply Flag(bool Faults::*member) {
+  return [member](CliOptions& o, const std::string&) { return (o.faults.*member = true); };
+}
+
+Apply Text(std::string ModuleContent::*member, bool (*valid)(const std::string&)) {
+  return [member, valid](CliOptions& o, const std::string& v) {
+    o.content.*member = v;
+    return valid(v);
+  };
+}
+
+const std::vector<OptionSpec>& Specs() {
+  static const std::vector<OptionSpec> specs = {
+      {"--help", false, [](CliOptions& o, const std::string&) { return (o.help = true); }},
+      {"--setting", true,
+       [](CliOptions& o, const std::string& v) {
+         o.content.setting = v;
+         return ParseLineSetting(v).has_value();
+       }},
+      {"--serial", true, Text(&ModuleContent::serial, IdText)},
+      {"--version-text", true, Text(&ModuleContent::versionText, Printable)},
+      {"--customer", true, Text(&ModuleContent::customerText, Printable)},
+      {"--card", true,
+       [](CliOptions& o, const std::string& v) {
+         o.content.card = v;
+         return IdText(v);
+       }},
+      {"--silent", false, Flag(&Faults::silent)},
+      {"--wrong-checksum", false, Flag(&Faults::wrongChecksum)},
+      {"--pieces", false, Flag(&Faults::pieces)},
+      {"--stream", false, Flag(&Faults::stream)},
+      {"--answer-from", true,
+       [](CliOptions& o, const std::string& v) {
+         const auto n = Number(v, 1, 1000000);
+         o.faults.answerFrom = n.value_or(1);
+         return n.has_value();
+       }},
+      {"--s01-length", true,
+       [](CliOptions& o, const std::string& v) {
+         o.faults.s01Length = Number(v, 4, 64);
+         return o.faults.s01Length.has_value();
+       }},
+      {"--unanswered", true,
+       [](CliOptions& o, const std::string& v) {
+         o.faults.unanswered.push_back(v);
+         return !v.empty() && Printable(v);
+       }},
+      {"--register", true,
+       [](CliOptions& o, const std::string& v) {
+         o.registerAs = PortValueName(v);
+         return o.registerAs.has_value();
+       }},
+      {"--unregister", false,
+       [](CliOptions& o, const std::string&) { return (o.unregister = true); }},
+      {"--registry-file", true,
+       [](CliOptions& o, const std::string& v) {
+         o.registryFile = v;
+         return !v.empty();
+       }},
+  };
+  return specs;
+}
+
+const OptionSpec* FindSpec(std::string_view name) {
+  for (const OptionSpec& spec : Specs()) {
+    if (spec.name == name) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> PortValueName(std::string_view text) {
+  if (text.size() < 4 || text.size() > 5) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) != "COM"[i]) {
+      return std::nullopt;
+    }
+  }
+  const std::string_view digits = text.substr(3);
+  int number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size() || digits[0] == '0' ||
+      number < 1 || number > 16) {
+    return std::nullopt;
+  }
+  return "COM" + std::to_string(number);
+}
+
+std::optional<CliOptions> ParseCli(const std::vector<std::string>& args, std::string& error) {
+  CliOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const OptionSpec* spec = FindSpec(name);
+    if (spec == nullptr) {
+      error = "unknown option: " + arg;
+      return std::nullopt;
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (spec->takesValue && i + 1 < args.size()) {
+      value = args[++i];
+    } else if (spec->takesValue) {
+      error = name + " needs a value";
+      return std::nullopt;
+    }
+    if ((!spec->takesValue && equals != std::string::npos) || !spec->apply(options, value)) {
+      error = "bad value for " + name + ": " + value;
+      return std::nullopt;
+    }
+  }
+  if (options.unregister && !options.registerAs) {
+    error = "--unregister needs --register COMn";
+    return std::nullopt;
+  }
+  return options;
+}
+
+std::string CliUsage() {
+  return R"(Usage: korvel-module-sim [OPTION]...
+A simulated KORVEL V5 module on a pseudo-terminal. Prints the device path on
+stdout and answers the tool's commands until SIGINT or SIGTERM.
+
+Module:
+  --setting TEXT       the module's line setting (default 19200,e,8,1)
+  --serial TEXT        serial number, 8 characters
+  --version-text TEXT  version text (default 16 characters)
+  --customer TEXT      customer text (default 30 characters)
+  --card ID            a card with this 8-character id lies on the reader
+Faults:
+  --silent             answer nothing
+  --wrong-checksum     answer with wrong check characters
+  --pieces             send each reply in 3 pieces, 30 ms apart
+  --stream             send bytes without pause that never make a frame
+  --answer-from N      leave the first N-1 attempts unanswered
+  --s01-length N       answer "S01" with a reply of N bytes (4-64) instead of 15
+  --unanswered CMD     never answer commands starting with CMD (repeatable)
+Port map:
+  --register COMn      name the device as COMn in the tool's registry file
+  --unregister         on exit, set COMn back to no device
+  --registry-file PATH registry file (default $XDG_CONFIG_HOME/VORDA/KORVEL_Tools.reg)
+  --help               show this text
+)";
+}
+
+}  // namespace korvel::sim
