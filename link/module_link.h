@@ -49,6 +49,11 @@ class ModuleLink {
 
  private:
   bool Transact(const char* command, std::uint8_t commandLead, std::uint8_t replyLead);
+  void SendFrame(std::uint8_t lead, const char* text, std::uint8_t n);
+  bool AwaitReply(std::uint8_t replyLead);
+  bool FinishFrame();
+  // The open port, or the invalid handle, on which every primitive achieves nothing.
+  PortHandle Port() const;
 
   SerialPortBackend& backend_;
   Clock& clock_;

@@ -15,6 +15,8 @@ inline constexpr std::uint32_t kReadWaitMs = 1;
 inline constexpr std::uint32_t kReplyWindowMs = 250;
 // Hard end of a transaction whose peer streams bytes but never completes a frame.
 inline constexpr std::uint32_t kStreamLimitMs = 2000;
+// A write gives up when the port takes no bytes for this long (a peer that stopped reading).
+inline constexpr std::uint32_t kWriteLimitMs = 1000;
 
 // Pause that opens every attempt of an operation, so the module is idle again.
 inline constexpr std::uint32_t kAttemptPauseMs = 50;

@@ -1,0 +1,59 @@
+// The port half of the module link: open, close and the two write primitives.
+#include <string>
+
+#include "link/module_link.h"
+#include "link/timing.h"
+#include "platform/clock.h"
+
+namespace korvel {
+
+std::string CommPortName(std::int32_t n) {
+  return "\\\\.\\COM" + std::to_string(n);
+}
+
+ModuleLink::ModuleLink(SerialPortBackend& backend, Clock& clock, Trace trace)
+    : backend_(backend), clock_(clock), trace_(trace) {}
+
+bool ModuleLink::OpenCommPort(std::int32_t n, const char* setting) {
+  // A second open would leak the first descriptor and its lock; the port stays single.
+  CloseCommPort();
+  const PortOpenResult result = backend_.Open(CommPortName(n));
+  CommHandle = result.handle;
+  if (CommHandle == kInvalidPortHandle) {
+    trace_.OpenFailed(result.device, result.error);
+    return false;
+  }
+  open_ = true;
+  SavedTimeouts = backend_.GetTimeouts(CommHandle);
+  backend_.SetWorkingTimeouts(CommHandle);
+  backend_.ApplyLineSetting(CommHandle, setting);
+  return true;
+}
+
+void ModuleLink::CloseCommPort() {
+  if (!open_) {
+    return;  // handle 0 at start is a live descriptor here (stdin), never ours to close
+  }
+  backend_.SetTimeouts(CommHandle, SavedTimeouts);
+  backend_.Close(CommHandle);
+  open_ = false;
+}
+
+void ModuleLink::SendByte(int byte) {
+  const auto value = static_cast<std::uint8_t>(byte & 0xFF);
+  backend_.Write(Port(), &value, 1);
+  clock_.Sleep(timing::kSendBytePauseMs);
+}
+
+void ModuleLink::SendBytes(const std::uint8_t* bytes, std::int32_t count) {
+  if (count > 0) {
+    backend_.Write(Port(), bytes, static_cast<std::size_t>(count));
+  }
+  clock_.Sleep(timing::kSendBlockPauseMs);
+}
+
+PortHandle ModuleLink::Port() const {
+  return open_ ? CommHandle : kInvalidPortHandle;
+}
+
+}  // namespace korvel

@@ -1,0 +1,46 @@
+#include "link/trace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace korvel {
+
+namespace {
+
+// One write per line, so lines from the tool and a peer on the same terminal do not mix.
+void WriteLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+Trace Trace::FromEnvironment() {
+  const char* value = std::getenv("KORVEL_TRACE");
+  return Trace(value != nullptr && std::string_view(value) == "1");
+}
+
+void Trace::Frame(bool sent, const std::vector<std::uint8_t>& bytes, std::uint32_t timeMs) const {
+  if (!enabled_) {
+    return;
+  }
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string line = std::to_string(timeMs) + " ms " + (sent ? ">" : "<");
+  line.reserve(line.size() + bytes.size() * 3 + 1);
+  for (const std::uint8_t byte : bytes) {
+    line += ' ';
+    line += kDigits[byte >> 4];
+    line += kDigits[byte & 0x0F];
+  }
+  line += '\n';
+  WriteLine(line);
+}
+
+void Trace::OpenFailed(const std::string& device, const std::string& reason) const {
+  if (enabled_) {
+    WriteLine(device + ": " + reason + "\n");
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,81 @@
+// Command transactions: send one frame, then poll one byte at a time for the
+// reply while the window handles its messages between idle reads.
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "link/module_link.h"
+#include "link/timing.h"
+#include "platform/clock.h"
+
+namespace korvel {
+
+bool ModuleLink::ModuleTransact(const char* command) {
+  return Transact(command, kModuleLead, kModuleLead);
+}
+
+bool ModuleLink::ReaderTransact(const char* command) {
+  return Transact(command, kReaderCommandLead, kReaderReplyLead);
+}
+
+bool ModuleLink::Transact(const char* command, std::uint8_t commandLead, std::uint8_t replyLead) {
+  backend_.Purge(Port());
+  rx_.Clear();
+  const char* text = command != nullptr ? command : "";
+  // The length travels as an 8-bit count, for the checksum and the write alike.
+  const auto n = static_cast<std::uint8_t>(std::strlen(text) % 256);
+  SendFrame(commandLead, text, n);
+  return AwaitReply(replyLead);
+}
+
+void ModuleLink::SendFrame(std::uint8_t lead, const char* text, std::uint8_t n) {
+  const auto check = ToHexPair(FrameChecksum(lead, text, n));
+  SendByte(lead);
+  SendBytes(reinterpret_cast<const std::uint8_t*>(text), n);
+  SendByte(static_cast<unsigned char>(check[0]));
+  SendByte(static_cast<unsigned char>(check[1]));
+  SendByte(kFrameEnd);
+  if (trace_.enabled()) {
+    trace_.Frame(true, BuildFrame(lead, std::string_view(text, n)), clock_.timeGetTime());
+  }
+}
+
+bool ModuleLink::AwaitReply(std::uint8_t replyLead) {
+  const std::uint32_t start = clock_.timeGetTime();
+  std::uint32_t elapsed = 0;
+  while (true) {
+    std::uint8_t byte = 0;
+    if (backend_.ReadByte(Port(), byte)) {
+      if (rx_.Step(byte, replyLead)) {
+        return FinishFrame();
+      }
+      // A peer that streams without pause would otherwise hold the window for as long as it
+      // streams; the reply window itself is still judged only at idle reads.
+      if (static_cast<std::uint32_t>(clock_.timeGetTime() - start) >= timing::kStreamLimitMs) {
+        return false;
+      }
+      continue;
+    }
+    if (pump_) {
+      pump_();
+    }
+    elapsed = clock_.timeGetTime() - start;  // unsigned: right across the counter's wrap
+    if (elapsed > timing::kReplyWindowMs) {
+      return false;
+    }
+  }
+}
+
+bool ModuleLink::FinishFrame() {
+  LastReply_ = rx_.Text();
+  if (trace_.enabled()) {
+    // A frame whose end wrapped the position to 0 filled the whole buffer.
+    const std::size_t length = rx_.ReplyCount > 0 ? rx_.ReplyCount : kReplyBufferSize;
+    const std::vector<std::uint8_t> bytes(rx_.ReplyBuffer.begin(),
+                                          rx_.ReplyBuffer.begin() + length);
+    trace_.Frame(false, bytes, clock_.timeGetTime());
+  }
+  return rx_.CheckReplyChecksum();
+}
+
+}  // namespace korvel

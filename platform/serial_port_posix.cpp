@@ -1,0 +1,297 @@
+// POSIX backend of the serial port seam: COMn is a tty device found through the
+// port map, held exclusively while open, read one byte at a time.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "link/timing.h"
+#include "platform/line_setting.h"
+#include "platform/port_map.h"
+#include "platform/serial_port.h"
+#include "platform/system_error.h"
+
+namespace korvel {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::string_view kPortPrefix = "\\\\.\\COM";
+
+// n of "\\.\COMn", with n in decimal without leading zeros; nothing for any other name.
+std::optional<std::int32_t> PortNumberOf(std::string_view name) {
+  if (!name.starts_with(kPortPrefix)) {
+    return std::nullopt;
+  }
+  const std::string_view digits = name.substr(kPortPrefix.size());
+  if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits.front() == '0')) {
+    return std::nullopt;
+  }
+  std::int32_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+int FdOf(PortHandle handle) {
+  return static_cast<int>(handle);
+}
+
+// Blocking mode, a tty, and held by us alone; gives 0 or the errno that refused it.
+int TakeExclusive(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    return errno;
+  }
+  if (!::isatty(fd)) {
+    return ENOTTY;  // never write frames into a plain file
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? EBUSY : errno;
+  }
+  if (::ioctl(fd, TIOCEXCL) != 0) {
+    return errno;
+  }
+  return 0;
+}
+
+struct BaudSpeed {
+  std::uint32_t baud;
+  speed_t speed;
+};
+
+// The rates the line-setting parser accepts, as the driver names them.
+constexpr BaudSpeed kSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000}};
+
+std::optional<speed_t> SpeedOf(std::uint32_t baud) {
+  for (const auto& entry : kSpeeds) {
+    if (entry.baud == baud) {
+      return entry.speed;
+    }
+  }
+  return std::nullopt;
+}
+
+// PARENB plus the flags that pick the parity kind; nothing when the platform lacks it.
+std::optional<tcflag_t> ParityFlags(Parity parity) {
+  switch (parity) {
+    case Parity::None:
+      return tcflag_t{0};
+    case Parity::Even:
+      return tcflag_t{PARENB};
+    case Parity::Odd:
+      return tcflag_t{PARENB | PARODD};
+#ifdef CMSPAR
+    case Parity::Mark:
+      return tcflag_t{PARENB | PARODD | CMSPAR};
+    case Parity::Space:
+      return tcflag_t{PARENB | CMSPAR};
+#endif
+    default:
+      return std::nullopt;
+  }
+}
+
+tcflag_t SizeFlag(int dataBits) {
+  switch (dataBits) {
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    default:
+      return CS8;
+  }
+}
+
+// Binary-safe raw line with the text's four values; false leaves `tio` as it was.
+bool BuildTermios(const LineSetting& setting, termios& tio) {
+  const auto speed = SpeedOf(setting.baud);
+  const auto parity = ParityFlags(setting.parity);
+  if (!speed || !parity) {
+    return false;
+  }
+  termios raw = tio;
+  raw.c_iflag &=
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  tcflag_t parityMask = PARENB | PARODD;
+#ifdef CMSPAR
+  parityMask |= CMSPAR;
+#endif
+  raw.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS | parityMask);
+  raw.c_cflag |= CLOCAL | CREAD | SizeFlag(setting.dataBits) | *parity;
+  if (setting.stopBits != StopBits::One) {
+    raw.c_cflag |= CSTOPB;  // with 5 data bits the driver sends 1.5 for this
+  }
+  if (setting.parity != Parity::None) {
+    raw.c_iflag |= INPCK;
+  }
+  if (::cfsetispeed(&raw, *speed) != 0 || ::cfsetospeed(&raw, *speed) != 0) {
+    return false;
+  }
+  tio = raw;
+  return true;
+}
+
+// Pads a read that ended early (hang-up, error) to its full wait, so no caller spins.
+void SleepUntil(SteadyClock::time_point deadline) {
+  std::this_thread::sleep_until(deadline);
+}
+
+class PosixSerialPort final : public SerialPortBackend {
+ public:
+  explicit PosixSerialPort(const PortMap& map) : map_(map) {}
+
+  PortOpenResult Open(const std::string& name) override {
+    PortOpenResult result;
+    result.device = DevicePathOf(name);
+    if (result.device.empty()) {
+      result.device = name;
+      result.error = "no device for this port";
+      return result;
+    }
+    const int fd = ::open(result.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      result.error = SystemErrorMessage(errno);
+      return result;
+    }
+    if (const int error = TakeExclusive(fd); error != 0) {
+      ::close(fd);
+      result.error = SystemErrorMessage(error);
+      return result;
+    }
+    result.handle = fd;
+    return result;
+  }
+
+  PortTimeouts GetTimeouts(PortHandle handle) override {
+    PortTimeouts timeouts;
+    termios tio{};
+    if (::tcgetattr(FdOf(handle), &tio) == 0) {
+      timeouts.values[0] = tio.c_cc[VMIN];
+      timeouts.values[1] = tio.c_cc[VTIME];
+    }
+    return timeouts;
+  }
+
+  void SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override {
+    WriteReadTimeouts(handle, static_cast<cc_t>(timeouts.values[0]),
+                      static_cast<cc_t>(timeouts.values[1]));
+  }
+
+  // A read never blocks by itself; the 1 ms wait is the poll in ReadByte.
+  void SetWorkingTimeouts(PortHandle handle) override { WriteReadTimeouts(handle, 0, 0); }
+
+  void ApplyLineSetting(PortHandle handle, const char* setting) override {
+    const auto parsed = ParseLineSetting(setting != nullptr ? setting : "");
+    termios tio{};
+    if (!parsed || ::tcgetattr(FdOf(handle), &tio) != 0 || !BuildTermios(*parsed, tio)) {
+      return;
+    }
+    ::tcsetattr(FdOf(handle), TCSANOW, &tio);
+  }
+
+  void Purge(PortHandle handle) override { ::tcflush(FdOf(handle), TCIOFLUSH); }
+
+  void Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
+  bool ReadByte(PortHandle handle, std::uint8_t& byte) override;
+
+  void Close(PortHandle handle) override {
+    if (handle < 0) {
+      return;
+    }
+    ::ioctl(FdOf(handle), TIOCNXCL);  // a pty peer keeps the tty alive, and the flag with it
+    ::close(FdOf(handle));
+  }
+
+ private:
+  std::string DevicePathOf(const std::string& name) const {
+    const auto n = PortNumberOf(name);
+    if (!n) {
+      return {};
+    }
+    try {
+      return map_.DevicePath(*n);
+    } catch (const std::exception&) {
+      return {};  // an unreadable map names no device
+    }
+  }
+
+  static void WriteReadTimeouts(PortHandle handle, cc_t vmin, cc_t vtime) {
+    termios tio{};
+    if (::tcgetattr(FdOf(handle), &tio) != 0) {
+      return;
+    }
+    tio.c_cc[VMIN] = vmin;
+    tio.c_cc[VTIME] = vtime;
+    ::tcsetattr(FdOf(handle), TCSANOW, &tio);
+  }
+
+  const PortMap& map_;
+};
+
+// Waits for room before each piece, so a peer that stops reading cannot hang the caller.
+void PosixSerialPort::Write(PortHandle handle, const std::uint8_t* data, std::size_t count) {
+  if (handle < 0) {
+    return;
+  }
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timing::kWriteLimitMs);
+  std::size_t done = 0;
+  while (done < count) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    pollfd pfd{FdOf(handle), POLLOUT, 0};
+    if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0 ||
+        (pfd.revents & POLLOUT) == 0) {
+      return;
+    }
+    const ssize_t written = ::write(FdOf(handle), data + done, count - done);
+    if (written < 0 && errno != EINTR) {
+      return;
+    }
+    done += written > 0 ? static_cast<std::size_t>(written) : 0;
+  }
+}
+
+bool PosixSerialPort::ReadByte(PortHandle handle, std::uint8_t& byte) {
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timing::kReadWaitMs);
+  pollfd pfd{FdOf(handle), POLLIN, 0};
+  const int ready = ::poll(&pfd, 1, static_cast<int>(timing::kReadWaitMs));
+  if (ready > 0 && (pfd.revents & POLLIN) != 0 && ::read(FdOf(handle), &byte, 1) == 1) {
+    return true;
+  }
+  SleepUntil(deadline);  // POLLHUP, POLLERR and EIO come back at once
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map) {
+  return std::make_unique<PosixSerialPort>(map);
+}
+
+}  // namespace korvel
