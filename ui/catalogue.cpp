@@ -28,7 +28,7 @@ class Utf8Encoder {
   bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
   // The whole of `text` in the target encoding; false when a character has no
-  // form there or the input is not UTF-8, leaving `out` unspecified. No
+  // form there or the input is not UTF-8, leaving `out` partly written. No
   // transliteration: a missing character is a failure, never a look-alike.
   bool Encode(std::string_view text, std::string& out) {
     if (!valid()) {
