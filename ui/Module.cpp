@@ -9,6 +9,7 @@
 #include <QShowEvent>
 
 #include "link/timing.h"
+#include "operations/commands.h"
 #include "ui/cursor.h"
 #include "ui/look.h"
 #include "ui/text_codec.h"
@@ -101,24 +102,23 @@ void TfrmModule::btnBIG5Click() {
 void TfrmModule::FormShow() {
   struct Step {
     QWidget* control;
-    int row;
-    const char* suffix;
+    std::string text;
   };
   const Step steps[] = {
-      {this, 0, ""},
-      {pnMsg, 1, ""},
-      {pnSerial, 15, kSerialPlaceholder},
-      {pnVersion, 17, kVersionPlaceholder},
-      {pnCustomer, 35, kCustomerPlaceholder},
-      {lblBaudRate, 4, ":"},
-      {btnScan, 14, ""},
-      {btnBaudRate, 5, ""},
-      {btnExit, 11, ""},
-      {btnClear, 36, ""},
-      {btnReadCard, 28, ""},
+      {this, Message(0)},
+      {pnMsg, Message(1)},
+      {pnSerial, BlankSerialText(Message(kSerialLabelMessage))},
+      {pnVersion, BlankVersionText(Message(kVersionLabelMessage))},
+      {pnCustomer, BlankCustomerText(Message(kCustomerLabelMessage))},
+      {lblBaudRate, Message(4) + ":"},
+      {btnScan, Message(14)},
+      {btnBaudRate, Message(5)},
+      {btnExit, Message(11)},
+      {btnClear, Message(36)},
+      {btnReadCard, Message(28)},
   };
   for (const Step& step : steps)
-    SetCaption(*step.control, Message(step.row) + step.suffix);
+    SetCaption(*step.control, step.text);
 }
 
 void TfrmModule::btnReadCardClick() {

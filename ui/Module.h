@@ -18,12 +18,6 @@ namespace korvel {
 
 enum class Outcome { Success, Failure };
 
-// Blank forms of the three information panels, after their catalogue texts; each
-// as wide as the field that later takes its place.
-inline constexpr char kSerialPlaceholder[] = " : ________";
-inline constexpr char kVersionPlaceholder[] = " : ________________";
-inline constexpr char kCustomerPlaceholder[] = " : ******************************";
-
 class TfrmModule : public QWidget {
   Q_OBJECT
 

@@ -1,0 +1,54 @@
+// Serial ports for the tool as tests and benchmarks set them up: simulated modules
+// on ptys named in a registry file's port map, and what reached them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/module_sim/module_simulator.h"
+
+namespace korvel::test {
+
+// The three scan settings as a registry file holds them.
+struct StoredScan {
+  std::int32_t ScanCommNo = 0;
+  std::int32_t ScanBaudRateNo = 5;
+  std::string ScanBaudRate = "19200,e,8,1";
+  bool operator==(const StoredScan&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const StoredScan& scan) {
+  return os << "{" << scan.ScanCommNo << ", " << scan.ScanBaudRateNo << ", " << scan.ScanBaudRate
+            << "}";
+}
+
+// A registry file's text: COM1-COM16 mapped to `devices`, every other port to ""
+// (no device, so nothing real is ever opened), and the scan settings when given.
+std::string RegistryText(const std::map<std::int32_t, std::string>& devices,
+                         const std::optional<StoredScan>& scan);
+void WriteRegistryFile(const std::filesystem::path& file,
+                       const std::map<std::int32_t, std::string>& devices,
+                       const std::optional<StoredScan>& scan);
+
+// The whole file, byte for byte ("" when it cannot be read).
+std::string FileBytes(const std::filesystem::path& file);
+
+// The command text of a received frame: lead byte, check characters and CR taken off.
+std::string CommandOf(const sim::ReceivedFrame& frame);
+std::vector<std::string> Commands(const sim::ModuleSimulator& module);
+// The line setting the tool had applied when each frame's CR arrived ("?" if unknown).
+std::vector<std::string> ToolSettingsOf(const sim::ModuleSimulator& module);
+
+// Every frame that reached the modules, oldest first, as "COM3 S01 19200,e,8,1": port,
+// command and the line setting the tool had applied.
+std::vector<std::string> Wire(const std::map<std::int32_t, const sim::ModuleSimulator*>& modules);
+
+// Whether another program could take the device now: it opens and an exclusive
+// flock on it succeeds. Gives the reason when not.
+bool DeviceFree(const std::string& path, std::string& why);
+
+}  // namespace korvel::test
