@@ -41,6 +41,12 @@ sim::Faults ProbeReplyOf(int length) {
   return faults;
 }
 
+sim::Faults InPieces() {
+  sim::Faults faults;
+  faults.pieces = true;
+  return faults;
+}
+
 void RecordingClock::Sleep(std::uint32_t milliseconds) {
   sleeps_.push_back(milliseconds);
   if (failOn_ == milliseconds) {
