@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
 # Builds KORVEL V5 Tools (installing missing Debian packages first) and starts it.
+#   ./run.sh          the tool, with your own settings and ports
+#   ./run.sh --demo   the tool against a simulated module on COM3 (scripts/demo.sh)
 set -euo pipefail
 cd "$(dirname "$0")"
+
+demo=0
+if [ "${1:-}" = "--demo" ]; then
+  demo=1
+  shift
+fi
+# Said before the build, not after it.
+if [ "$demo" = 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh --demo: no display; start it from a terminal in your desktop session (or over ssh -X)." >&2
+  exit 1
+fi
+
 source scripts/deps.sh
 korvel_ensure_build_deps
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 
+if [ "$demo" = 1 ]; then
+  exec scripts/demo.sh build "$@"
+fi
 if [ -x build/ui/korvel-tools ]; then
   exec build/ui/korvel-tools "$@"
 fi
