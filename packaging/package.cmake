@@ -40,6 +40,9 @@ else()
       "libqt6widgets6, libqt6gui6, libqt6core6, libasound2, libstdc++6, libc6, ${KORVEL_RUNTIME_DEPENDS}")
 endif()
 
+# Routes ALSA's default device to PulseAudio/PipeWire, where desktops play their sound.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2-plugins")
+
 # Only the binary package; a source tarball would sweep up build folders.
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)
