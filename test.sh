@@ -2,8 +2,9 @@
 # Builds KORVEL V5 Tools with its tests (installing missing Debian packages first) and runs them,
 # stopping at the first failure:
 #   1. the normal build and every test                     build/
-#   2. the same tests under AddressSanitizer + UBSan       build-asan/
-#   3. a bounded run of each fuzz target (when clang++ is there)   build-fuzz/
+#   2. the .deb package built from it, and its contents
+#   3. the same tests under AddressSanitizer + UBSan       build-asan/
+#   4. a bounded run of each fuzz target (when clang++ is there)   build-fuzz/
 # KORVEL_FUZZ_SECONDS sets the length of each fuzz run (default 30).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -25,6 +26,9 @@ step "Normal build and tests (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || fail "configuring build/"
 cmake --build build -j"$jobs" || fail "building build/"
 ctest --test-dir build --output-on-failure -j"$jobs" || fail "tests in build/"
+
+step "Debian package and its contents"
+scripts/check-package.sh build || fail "the package check"
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build and tests (build-asan/)"
 export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1

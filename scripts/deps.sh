@@ -6,6 +6,7 @@ KORVEL_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   libasound2-dev
+  dpkg-dev
   fonts-liberation fonts-dejavu-core fonts-wqy-zenhei
   clang
 )

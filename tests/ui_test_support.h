@@ -1,0 +1,143 @@
+// Shared pieces of the window tests: the offscreen application, a temp registry
+// file, a recording tone and a Program built from them.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/tone.h"
+#include "ui/application.h"
+#include "ui/program.h"
+
+namespace korvel::test {
+
+// A fresh directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-ui-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets up the environment every GUI test needs before an application exists:
+// no display, and a configuration home of its own.
+inline void UseOffscreenEnvironment(const TempDir& home) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+}
+
+// One application for the whole test process, created on first use. It is never
+// destroyed: tearing Qt down among the static destructors at exit crashes.
+inline KorvelApplication& Application() {
+  static TempDir home;
+  static int argc = 1;
+  static char name[] = "korvel-ui-test";
+  static char* argv[] = {name, nullptr};
+  static KorvelApplication* app = nullptr;
+  if (app == nullptr) {
+    UseOffscreenEnvironment(home);
+    app = new KorvelApplication(argc, argv);
+    app->Title = kApplicationTitle;
+  }
+  return *app;
+}
+
+struct ToneCall {
+  std::uint32_t frequency;
+  std::uint32_t duration;
+  bool operator==(const ToneCall&) const = default;
+};
+
+class RecordingTone final : public Tone {
+ public:
+  explicit RecordingTone(std::shared_ptr<std::vector<ToneCall>> beeps) : beeps_(std::move(beeps)) {}
+  void Beep(std::uint32_t frequency, std::uint32_t duration) override {
+    beeps_->push_back({frequency, duration});
+  }
+
+ private:
+  std::shared_ptr<std::vector<test::ToneCall>> beeps_;
+};
+
+// Program parts with a registry file in `dir` and a recording tone.
+inline ProgramParts TestParts(const TempDir& dir, std::shared_ptr<std::vector<ToneCall>> beeps) {
+  ProgramParts parts;
+  parts.registryFile = dir.path() / "KORVEL_Tools.reg";
+  parts.tone = std::make_unique<RecordingTone>(std::move(beeps));
+  parts.trace = Trace(false);
+  return parts;
+}
+
+}  // namespace korvel::test
+
+#include <QString>
+
+#include "ui/Module.h"
+#include "ui/settings.h"
+
+namespace korvel::test {
+
+// A window on a Program of its own, with a registry file in a temp dir.
+class WindowFixture {
+ public:
+  WindowFixture() : beeps_(std::make_shared<std::vector<ToneCall>>()) { Application(); }
+
+  Program& program() {
+    if (!program_)
+      program_ = std::make_unique<Program>(TestParts(dir_, beeps_));
+    return *program_;
+  }
+  // Built on first use, so a test can store settings before.
+  TfrmModule& form() {
+    if (!form_)
+      form_ = std::make_unique<TfrmModule>(program());
+    return *form_;
+  }
+  std::filesystem::path registryFile() const { return dir_.path() / "KORVEL_Tools.reg"; }
+  void StoreLanguageFlag(const char* flag) const {
+    ToolSettings settings;
+    settings.LanguageFlag = flag;
+    korvel::SaveLanguageFlag(registryFile(), settings);
+  }
+  void StoreScanBaudRateNo(std::int32_t index) const {
+    ToolSettings settings;
+    settings.ScanBaudRateNo = index;
+    korvel::SaveScanSettings(registryFile(), settings);
+  }
+  std::string StoredLanguageFlag() const {
+    ToolSettings settings;
+    std::int32_t languageIndex = 0;
+    LoadSettings(registryFile(), settings, languageIndex);
+    return settings.LanguageFlag;
+  }
+  const std::vector<ToneCall>& beeps() const { return *beeps_; }
+
+ private:
+  TempDir dir_;
+  std::shared_ptr<std::vector<ToneCall>> beeps_;
+  std::unique_ptr<Program> program_;
+  std::unique_ptr<TfrmModule> form_;  // goes before the program it uses
+};
+
+inline QString Utf8(const char* text) {
+  return QString::fromUtf8(text);
+}
+
+}  // namespace korvel::test

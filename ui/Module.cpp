@@ -1,0 +1,248 @@
+// The main window at work: creation, busy state, lamp, outcome signal, languages,
+// input while disabled, showing and closing.
+#include "ui/Module.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "link/timing.h"
+#include "ui/cursor.h"
+#include "ui/look.h"
+#include "ui/text_codec.h"
+
+namespace korvel {
+namespace {
+
+// Everything through which a user acts on a control.
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void TfrmModule::btnScanClick() {
+  ScanModule(*this);
+}
+
+void TfrmModule::btnBaudRateClick() {
+  SetModuleBaudRate(*this);
+}
+
+void TfrmModule::FormCreate() {
+  LoadSettings(program_.registryFile(), program_.ToolSettings, program_.LanguageIndex);
+  // No close box and no Close entry: Exit is the window's own way out.
+  setWindowFlag(Qt::WindowCloseButtonHint, false);
+  program_.CardReading = false;
+  program_.ModuleReady = false;
+  cmbBaudRate->setCurrentIndex(LineSettingIndex(program_.ToolSettings.ScanBaudRateNo));
+}
+
+void TfrmModule::tmrBusyTimer() {
+  if (tmrBusy->Tag == 1) {
+    tmrBusy->Tag = 0;
+    shComm->SetBrushColor(clYellow());
+  } else {
+    tmrBusy->Tag = 1;
+    shComm->SetBrushColor(clRed());
+  }
+}
+
+void TfrmModule::btnClearClick() {
+  ClearCustomerRegister(*this);
+}
+
+void TfrmModule::btnExitClick() {
+  close();
+}
+
+void TfrmModule::btnEngClick() {
+  SelectLanguage(0, "English");
+}
+
+void TfrmModule::btnGBClick() {
+  SelectLanguage(1, "ChineseGB");
+}
+
+void TfrmModule::btnBIG5Click() {
+  SelectLanguage(2, "ChineseBIG5");
+}
+
+void TfrmModule::FormShow() {
+  struct Step {
+    QWidget* control;
+    int row;
+    const char* suffix;
+  };
+  const Step steps[] = {
+      {this, 0, ""},
+      {pnMsg, 1, ""},
+      {pnSerial, 15, kSerialPlaceholder},
+      {pnVersion, 17, kVersionPlaceholder},
+      {pnCustomer, 35, kCustomerPlaceholder},
+      {lblBaudRate, 4, ":"},
+      {btnScan, 14, ""},
+      {btnBaudRate, 5, ""},
+      {btnExit, 11, ""},
+      {btnClear, 36, ""},
+      {btnReadCard, 28, ""},
+  };
+  for (const Step& step : steps)
+    SetCaption(*step.control, Message(step.row) + step.suffix);
+}
+
+void TfrmModule::btnReadCardClick() {
+  ReadCard(*this);
+}
+
+void TfrmModule::SelectLanguage(std::int32_t index, const char* flag) {
+  program_.LanguageIndex = index;
+  program_.ToolSettings.LanguageFlag = flag;
+  SaveLanguageFlag();
+  FormShow();
+}
+
+void TfrmModule::SetBusy(std::uint8_t on) {
+  if (on == 1) {
+    if (!tmrBusy->isActive())
+      tmrBusy->start();
+    SetWindowEnabled(false);
+  } else {
+    SetWindowEnabled(true);
+    tmrBusy->stop();
+  }
+}
+
+void TfrmModule::SetWindowEnabled(bool enabled) {
+  if (enabled == windowEnabled_)
+    return;
+  windowEnabled_ = enabled;
+  emit windowEnabledChanged(enabled);
+}
+
+void TfrmModule::SignalOutcome(Outcome outcome) {
+  const bool success = outcome == Outcome::Success;
+  shComm->SetBrushColor(success ? clYellow() : clRed());
+  // The tone blocks the loop; paint first so lamp and message show while it sounds.
+  repaint();
+  program_.tone().Beep(success ? timing::kSuccessToneHz : timing::kFailureToneHz, timing::kToneMs);
+}
+
+void TfrmModule::ProcessMessages() {
+  QCoreApplication::processEvents();
+}
+
+void TfrmModule::RestoreIdle() noexcept {
+  try {
+    if (program_.link().IsOpen())
+      program_.link().CloseCommPort();
+  } catch (...) {
+    // The port's own failure must not keep the window locked.
+  }
+  SetWindowEnabled(true);
+  tmrBusy->stop();
+  SetScreenCursor(ScreenCursor::Default);
+}
+
+QString TfrmModule::Display(const std::string& bytes) const {
+  return ToDisplay(bytes, program_.LanguageIndex);
+}
+
+void TfrmModule::SetCaption(QWidget& control, const std::string& bytes) {
+  const QString text = Display(bytes);
+  if (auto* panel = qobject_cast<Panel*>(&control)) {
+    panel->setText(text);
+  } else if (auto* label = qobject_cast<QLabel*>(&control)) {
+    label->setText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
+    button->setText(text);
+  } else if (control.isWindow()) {
+    control.setWindowTitle(text);
+  }
+}
+
+void TfrmModule::SaveScanSettings() {
+  korvel::SaveScanSettings(program_.registryFile(), program_.ToolSettings);
+}
+
+void TfrmModule::SaveLanguageFlag() {
+  korvel::SaveLanguageFlag(program_.registryFile(), program_.ToolSettings);
+}
+
+bool TfrmModule::eventFilter(QObject* watched, QEvent* event) {
+  if (!windowEnabled_ && IsUserInput(event->type()))
+    return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmModule::showEvent(QShowEvent* event) {
+  // Spontaneous shows come from the window manager, e.g. when un-minimizing.
+  if (!event->spontaneous()) {
+    if (!centred_)
+      CentreOnDesktop();
+    FormShow();
+  }
+  QWidget::showEvent(event);
+}
+
+void TfrmModule::CentreOnDesktop() {
+  centred_ = true;
+  const QScreen* desktop = screen();
+  if (desktop == nullptr)
+    return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(desktop->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+void TfrmModule::closeEvent(QCloseEvent* event) {
+  // The window manager's close box and Alt+F4: the window has no close of its own.
+  if (event->spontaneous()) {
+    event->ignore();
+    return;
+  }
+  // Exit, quit or logout. A card loop still running ends at its next test.
+  program_.CardReading = false;
+  event->accept();
+}
+
+void TfrmModule::keyPressEvent(QKeyEvent* event) {
+  // Enter reaches the window when the focused control does not use it itself.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && btnScan->isEnabled()) {
+    btnScan->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace korvel

@@ -1,0 +1,123 @@
+// The main window: its seventeen controls, their handlers, the busy state with
+// the blinking lamp, the outcome signal and the language relabelling.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "operations/operations.h"
+#include "ui/program.h"
+#include "ui/widgets.h"
+
+namespace korvel {
+
+enum class Outcome { Success, Failure };
+
+// Blank forms of the three information panels, after their catalogue texts; each
+// as wide as the field that later takes its place.
+inline constexpr char kSerialPlaceholder[] = " : ________";
+inline constexpr char kVersionPlaceholder[] = " : ________________";
+inline constexpr char kCustomerPlaceholder[] = " : ******************************";
+
+class TfrmModule : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the window and its controls, then runs FormCreate.
+  explicit TfrmModule(Program& program, QWidget* parent = nullptr);
+  ~TfrmModule() override;
+
+  // Controls, in declaration order; each also carries its name as objectName.
+  BitmapButton* btnScan;
+  Panel* pnSerial;
+  QLabel* lblBaudRate;
+  QComboBox* cmbBaudRate;
+  BitmapButton* btnBaudRate;
+  Panel* pnVersion;
+  Panel* pnMsg;
+  Shape* shComm;
+  TagTimer* tmrBusy;
+  BitmapButton* btnExit;
+  BitmapButton* btnEng;
+  BitmapButton* btnGB;
+  BitmapButton* btnBIG5;
+  Panel* pnCustomer;
+  BitmapButton* btnClear;
+  QCheckBox* chkLock;
+  BitmapButton* btnReadCard;
+
+  // Handlers, in declaration order.
+  void btnScanClick();
+  void btnBaudRateClick();
+  void FormCreate();
+  void tmrBusyTimer();
+  void btnClearClick();
+  void btnExitClick();
+  void btnEngClick();
+  void btnGBClick();
+  void btnBIG5Click();
+  void FormShow();
+  void btnReadCardClick();
+
+  // Busy state: only 1 means on.
+  void SetBusy(std::uint8_t on);
+  // The window's Enabled: while false no control takes a click or a key, yet none
+  // of them looks any different.
+  bool WindowEnabled() const { return windowEnabled_; }
+  void SetWindowEnabled(bool enabled);
+
+  // Lamp yellow and the high tone, or lamp red and the low tone; returns once the
+  // tone has sounded.
+  void SignalOutcome(Outcome outcome);
+  // Handles all pending window messages once.
+  void ProcessMessages();
+  // Back to idle whatever state an operation left: port closed, window enabled,
+  // tmrBusy off, default cursor. Never throws.
+  void RestoreIdle() noexcept;
+
+  // Message `row` in the current language, as stored bytes.
+  const std::string& Message(int row) const { return program_.Message(row); }
+  // Catalogue bytes in the current language as the text that shows.
+  QString Display(const std::string& bytes) const;
+  // Puts catalogue bytes on a panel, label or button, or in the window's title bar.
+  void SetCaption(QWidget& control, const std::string& bytes);
+
+  void SaveScanSettings();
+  void SaveLanguageFlag();
+
+  Program& program() { return program_; }
+  // The serial number of the module found last; only Scan Module writes it.
+  const std::string& moduleSerial() const { return ModuleSerial; }
+  void SetModuleSerial(const std::string& serial) { ModuleSerial = serial; }
+
+ signals:
+  // After the window's Enabled has changed.
+  void windowEnabledChanged(bool enabled);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreatePanels();
+  void CreateButtons();
+  void ConnectHandlers();
+  void SetTabOrder();
+  void SelectLanguage(std::int32_t index, const char* flag);
+  void CentreOnDesktop();
+
+  Program& program_;
+  bool windowEnabled_ = true;
+  bool centred_ = false;
+  std::string ModuleSerial;
+};
+
+}  // namespace korvel

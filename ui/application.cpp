@@ -1,0 +1,83 @@
+#include "ui/application.h"
+
+#include <QMessageBox>
+#include <exception>
+#include <memory>
+
+#include "ui/Module.h"
+#include "ui/pictures.h"
+
+namespace korvel {
+namespace {
+
+constexpr char kUnknownError[] = "Unexpected error";
+
+}  // namespace
+
+std::string ErrorDisplayText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+    return message + ".";
+  return message;
+}
+
+KorvelApplication::KorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool KorvelApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    ShowException(error.what());
+  } catch (...) {
+    ShowException(kUnknownError);
+  }
+  return false;
+}
+
+void KorvelApplication::ShowException(const std::string& message) {
+  try {
+    const std::string text = ErrorDisplayText(message);
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+  } catch (...) {
+    // Nothing more can be shown; the loop must still go on.
+  }
+}
+
+int RunApplication(int& argc, char** argv, ProgramParts parts,
+                   const std::function<void(TfrmModule&)>& started) {
+  // The catalogue and the other program-wide objects come before the application.
+  std::unique_ptr<Program> program;
+  std::string startError;
+  try {
+    program = std::make_unique<Program>(std::move(parts));
+  } catch (const std::exception& error) {
+    startError = error.what();
+  } catch (...) {
+    startError = kUnknownError;
+  }
+  KorvelApplication app(argc, argv);
+  app.Title = kApplicationTitle;
+  app.setDesktopFileName(QStringLiteral("korvel-tools"));
+  app.setWindowIcon(ApplicationIcon());
+  if (!program) {
+    app.ShowException(startError);
+    return 0;
+  }
+  try {
+    TfrmModule frmModule(*program);
+    frmModule.show();
+    if (started)
+      started(frmModule);
+    app.exec();
+  } catch (const std::exception& error) {
+    app.ShowException(error.what());
+  } catch (...) {
+    app.ShowException(kUnknownError);
+  }
+  return 0;
+}
+
+}  // namespace korvel

@@ -1,0 +1,44 @@
+// The application object and the entry routine: title, main window, message loop,
+// and the error display for whatever escapes a handler or the start-up.
+#pragma once
+
+#include <QApplication>
+#include <functional>
+#include <string>
+
+#include "ui/program.h"
+
+namespace korvel {
+
+class TfrmModule;
+
+inline constexpr char kApplicationTitle[] = "KORVEL V5 Tools";
+
+// The error display's text: `message`, with "." appended when its last character
+// sorts after ".".
+std::string ErrorDisplayText(const std::string& message);
+
+class KorvelApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  KorvelApplication(int& argc, char** argv);
+
+  // Caption of the error display.
+  std::string Title;
+
+  // Every event passes here: an exception a handler lets out stops at this point,
+  // is shown, and the loop goes on.
+  bool notify(QObject* receiver, QEvent* event) override;
+  // The error display: a critical message box with one OK button; returns when
+  // the user has closed it.
+  void ShowException(const std::string& message);
+};
+
+// The entry routine: builds the program-wide objects (before the application
+// object), runs the window until it is closed, and gives 0 in every case.
+// `started`, when given, runs once the window is shown, before the loop.
+int RunApplication(int& argc, char** argv, ProgramParts parts = {},
+                   const std::function<void(TfrmModule&)>& started = {});
+
+}  // namespace korvel

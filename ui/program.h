@@ -1,0 +1,63 @@
+// The program-wide objects: one Program per run, created before the application
+// object (the catalogue must exist first) and outliving the main window.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "link/module_link.h"
+#include "link/trace.h"
+#include "platform/clock.h"
+#include "platform/port_map.h"
+#include "platform/serial_port.h"
+#include "platform/tone.h"
+#include "ui/catalogue.h"
+#include "ui/settings.h"
+
+namespace korvel {
+
+// What a Program is built from. Every part left empty is the system's own.
+struct ProgramParts {
+  std::filesystem::path registryFile;          // empty: DefaultRegistryFile()
+  std::unique_ptr<Clock> clock;                // null: MakeSystemClock()
+  std::unique_ptr<SerialPortBackend> backend;  // null: MakeSerialPortBackend(port map)
+  std::unique_ptr<Tone> tone;                  // null: MakeSystemTone()
+  std::optional<Trace> trace;                  // none: Trace::FromEnvironment()
+};
+
+class Program {
+ public:
+  explicit Program(ProgramParts parts = {});
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Program-wide state shared by the window and the operations.
+  const korvel::MessageCatalogue MessageCatalogue;
+  korvel::ToolSettings ToolSettings;
+  std::int32_t LanguageIndex = 0;
+  bool ModuleReady = false;
+  bool CardReading = false;
+
+  // Message `row` in the current language, as the catalogue stores it.
+  const std::string& Message(int row) const { return MessageCatalogue.Message(row, LanguageIndex); }
+
+  const std::filesystem::path& registryFile() const { return registryFile_; }
+  Clock& clock() { return *clock_; }
+  const PortMap& portMap() const { return portMap_; }
+  SerialPortBackend& backend() { return *backend_; }
+  ModuleLink& link() { return link_; }
+  Tone& tone() { return *tone_; }
+
+ private:
+  std::filesystem::path registryFile_;
+  std::unique_ptr<Clock> clock_;
+  RegistryPortMap portMap_;
+  std::unique_ptr<SerialPortBackend> backend_;
+  ModuleLink link_;
+  std::unique_ptr<Tone> tone_;
+};
+
+}  // namespace korvel

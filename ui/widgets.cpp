@@ -1,0 +1,129 @@
+#include "ui/widgets.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPalette>
+
+namespace korvel {
+namespace {
+
+// One pixel of frame around `rect`: top and left in `topLeft`, bottom and right in
+// `bottomRight`. Gives the rectangle inside it.
+QRect DrawEdge(QPainter& painter, const QRect& rect, const QColor& topLeft,
+               const QColor& bottomRight) {
+  painter.setPen(topLeft);
+  painter.drawLine(rect.topLeft(), rect.topRight());
+  painter.drawLine(rect.topLeft(), rect.bottomLeft());
+  painter.setPen(bottomRight);
+  painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+  painter.drawLine(rect.topRight(), rect.bottomRight());
+  return rect.adjusted(1, 1, -1, -1);
+}
+
+QRect DrawBevel(QPainter& painter, const QRect& rect, Bevel bevel, const QPalette& palette) {
+  switch (bevel) {
+    case Bevel::Raised:
+      return DrawEdge(painter, rect, palette.color(QPalette::Light), palette.color(QPalette::Dark));
+    case Bevel::Lowered:
+      return DrawEdge(painter, rect, palette.color(QPalette::Dark), palette.color(QPalette::Light));
+    case Bevel::Space:
+      return rect.adjusted(1, 1, -1, -1);
+    case Bevel::None:
+      break;
+  }
+  return rect;
+}
+
+}  // namespace
+
+Panel::Panel(QWidget* parent, Bevel outer, Bevel inner, int borderWidth)
+    : QWidget(parent), outer_(outer), inner_(inner), borderWidth_(borderWidth) {
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Window);
+}
+
+void Panel::setText(const QString& text) {
+  if (text == text_)
+    return;
+  text_ = text;
+  update();
+}
+
+QColor Panel::Color() const {
+  return palette().color(QPalette::Window);
+}
+
+void Panel::SetColor(const QColor& color) {
+  QPalette p = palette();
+  p.setColor(QPalette::Window, color);
+  setPalette(p);
+}
+
+QColor Panel::FontColor() const {
+  return palette().color(QPalette::WindowText);
+}
+
+void Panel::SetFontColor(const QColor& color) {
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, color);
+  setPalette(p);
+}
+
+QRect Panel::CaptionRect() const {
+  int inset = 2 + borderWidth_;  // the sunken border, then the gap
+  inset += outer_ == Bevel::None ? 0 : 1;
+  inset += inner_ == Bevel::None ? 0 : 1;
+  return rect().adjusted(inset, inset, -inset, -inset);
+}
+
+void Panel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QPalette& p = palette();
+  // The sunken border: a grey and white outer line, a black and face-coloured inner one.
+  QRect r = DrawEdge(painter, rect(), p.color(QPalette::Dark), p.color(QPalette::Light));
+  r = DrawEdge(painter, r, p.color(QPalette::Shadow), p.color(QPalette::Midlight));
+  r = DrawBevel(painter, r, outer_, p);
+  r = r.adjusted(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
+  DrawBevel(painter, r, inner_, p);
+  painter.setPen(p.color(QPalette::WindowText));
+  painter.setFont(font());
+  painter.drawText(CaptionRect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+}
+
+BitmapButton::BitmapButton(QWidget* parent) : QPushButton(parent) {
+  // Enter clicks the focused button, as everywhere on the original desktop.
+  setAutoDefault(true);
+}
+
+void BitmapButton::SetPicture(const QPixmap& normal, const QPixmap& disabled) {
+  QIcon icon;
+  icon.addPixmap(normal, QIcon::Normal);
+  if (!disabled.isNull())
+    icon.addPixmap(disabled, QIcon::Disabled);
+  setIcon(icon);
+  setIconSize(normal.deviceIndependentSize().toSize());
+}
+
+Shape::Shape(QWidget* parent) : QWidget(parent) {}
+
+void Shape::SetBrushColor(const QColor& color) {
+  if (color == brush_)
+    return;
+  brush_ = color;
+  update();
+}
+
+QRect Shape::CircleRect() const {
+  const int side = std::min(width(), height());
+  return QRect((width() - side) / 2, (height() - side) / 2, side, side);
+}
+
+void Shape::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(brush_);
+  painter.drawEllipse(QRectF(CircleRect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+}  // namespace korvel

@@ -1,0 +1,82 @@
+// Small stand-ins for the window's control kinds: a bevelled panel, a button with a
+// picture, the lamp shape and a timer with a Tag.
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+namespace korvel {
+
+enum class Bevel { None, Lowered, Raised, Space };
+
+// A panel: a sunken 2-pixel border, an outer and an inner bevel with an optional gap
+// between them, a background colour and a caption centred both ways.
+class Panel : public QWidget {
+  Q_OBJECT
+
+ public:
+  Panel(QWidget* parent, Bevel outer, Bevel inner, int borderWidth);
+
+  QString text() const { return text_; }
+  void setText(const QString& text);
+  QColor Color() const;
+  void SetColor(const QColor& color);
+  QColor FontColor() const;
+  void SetFontColor(const QColor& color);
+  // The rectangle inside border and bevels, where the caption is centred.
+  QRect CaptionRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  Bevel outer_;
+  Bevel inner_;
+  int borderWidth_;
+};
+
+// A push button with a picture drawn left of its caption, the pair centred; the
+// picture has a greyed twin shown while the button is disabled.
+class BitmapButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  explicit BitmapButton(QWidget* parent);
+  // An empty `disabled` lets the style grey the picture itself.
+  void SetPicture(const QPixmap& normal, const QPixmap& disabled = QPixmap());
+};
+
+// The status lamp: the largest circle that fits the box, filled with the brush
+// colour and outlined 1 pixel black.
+class Shape : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Shape(QWidget* parent);
+  QColor BrushColor() const { return brush_; }
+  void SetBrushColor(const QColor& color);
+  // The circle's bounding square inside the box.
+  QRect CircleRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor brush_{Qt::white};
+};
+
+// A timer with an integer for the handler's own use.
+class TagTimer : public QTimer {
+  Q_OBJECT
+
+ public:
+  using QTimer::QTimer;
+  int Tag = 0;
+};
+
+}  // namespace korvel
