@@ -45,7 +45,8 @@ TEST_P(FuzzCorpusTest, EveryCommittedInputKeepsItsProperties) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpusTest,
                          ::testing::Values(TargetRow{"receive_step", CheckReceiveStep},
-                                           TargetRow{"reg_file", CheckRegFileRoundTrip}),
+                                           TargetRow{"reg_file", CheckRegFileRoundTrip},
+                                           TargetRow{"field_cut", CheckFieldCut}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -21,6 +21,11 @@ std::optional<std::string> CheckReceiveStep(Input input);
 // equivalent from its own serialized text, and that text must be stable.
 std::optional<std::string> CheckRegFileRoundTrip(Input input);
 
+// Bytes 0-1 and 2-3 are a signed start and length (big-endian), the rest a
+// reply: the cut keeps to its definition, also for the fields of every frame
+// those bytes complete on the line.
+std::optional<std::string> CheckFieldCut(Input input);
+
 // What a libFuzzer entry gives back: 0, or the process aborts with `target`
 // and the problem on stderr, so the fuzzer keeps the input as a crash.
 int ReportOrAbort(const char* target, const std::optional<std::string>& problem);
