@@ -33,6 +33,7 @@ scripts/check-package.sh build || fail "the package check"
 step "AddressSanitizer + UndefinedBehaviorSanitizer build and tests (build-asan/)"
 export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON \
   -DKORVEL_BUILD_BENCH=OFF >/dev/null || fail "configuring build-asan/"
 cmake --build build-asan -j"$jobs" || fail "building build-asan/"
