@@ -95,7 +95,7 @@ std::string RegeditExport(const std::string& utf8Text) {
 }
 
 class SettingsDamage : public ::testing::Test {
- protected:
+ public:
   std::pair<ToolSettings, std::int32_t> Load() const {
     ToolSettings settings{99, "junk", 99, "junk"};
     std::int32_t index = 99;
@@ -118,6 +118,7 @@ class SettingsDamage : public ::testing::Test {
     return names;
   }
 
+ protected:
   TempFolder folder_;
   fs::path file_ = folder_.path() / "VORDA" / "KORVEL_Tools.reg";
 };
@@ -324,6 +325,20 @@ class StartGate {
   int fds_[2];
 };
 
+// A third instance that loads again and again until `stop` opens; it ends with
+// kTornRead when a load sees the defaults or the port map gone, as from a half-written file.
+pid_t StartLoader(const SettingsDamage& test, StartGate& stop) {
+  return StartChild([&test, &stop] {
+    while (!stop.IsOpen()) {
+      const ToolSettings now = test.Load().first;
+      if (now.ScanCommNo == 0 || now.LanguageFlag == "English" || test.Com3() != "/dev/pts/4") {
+        return static_cast<int>(kTornRead);
+      }
+    }
+    return static_cast<int>(kOk);
+  });
+}
+
 // Settings that differ in every round and in every field.
 ToolSettings RoundSettings(int r) {
   return {10 + r, LineSettingTable[r % 12], r % 12, "Flag" + std::to_string(r)};
@@ -336,22 +351,21 @@ TEST_F(SettingsDamage, TwoInstancesSavingAtOnceLoseNothing) {
   WriteBytes(file_, kGoodFile);
   constexpr int kRounds = 20;
   StartGate stop;
-  const pid_t reader = StartChild([&] {
-    while (!stop.IsOpen()) {
-      const ToolSettings now = Load().first;
-      if (now.ScanCommNo == 0 || now.LanguageFlag == "English" || Com3() != "/dev/pts/4") {
-        return static_cast<int>(kTornRead);
-      }
-    }
-    return static_cast<int>(kOk);
-  });
+  const pid_t reader = StartLoader(*this, stop);
   for (int r = 1; r <= kRounds; ++r) {
     StartGate start;
     const ToolSettings mine = RoundSettings(r);
-    const pid_t scanner =
-        StartChild([&] { return start.Wait() ? (SaveScanSettings(file_, mine), 0) : 1; });
-    const pid_t linguist =
-        StartChild([&] { return start.Wait() ? (SaveLanguageFlag(file_, mine), 0) : 1; });
+    const auto instance = [&](void (*save)(const fs::path&, const ToolSettings&)) {
+      return StartChild([&, save] {
+        if (!start.Wait()) {
+          return 1;
+        }
+        save(file_, mine);
+        return static_cast<int>(kOk);
+      });
+    };
+    const pid_t scanner = instance(SaveScanSettings);
+    const pid_t linguist = instance(SaveLanguageFlag);
     start.Open();
     ASSERT_EQ(WaitChild(scanner), kOk);
     ASSERT_EQ(WaitChild(linguist), kOk);
