@@ -229,6 +229,9 @@ class Parser {
   }
 
   bool ParseData(std::string_view data, RegValue& value) {
+    if (data.empty()) {
+      return false;  // `"name"=` and nothing more: a line cut short
+    }
     if (data.front() == '"') {
       std::string_view rest;
       std::optional<std::string> text = ParseQuoted(data, rest);

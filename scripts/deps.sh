@@ -6,7 +6,9 @@ KORVEL_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   libasound2-dev
+  dpkg-dev
   fonts-liberation fonts-dejavu-core fonts-wqy-zenhei
+  clang
 )
 
 korvel_missing_packages() {
@@ -40,4 +42,13 @@ korvel_install_packages() {
 
 korvel_ensure_build_deps() {
   korvel_install_packages "${KORVEL_PACKAGES[@]}"
+}
+
+# libFuzzer ships in the compiler runtime package of the installed clang's version
+# (libclang-rt-14-dev for clang 14).
+korvel_ensure_fuzz_deps() {
+  command -v clang++ >/dev/null 2>&1 || return 0
+  local major
+  major="$(clang++ -dumpversion | cut -d. -f1)"
+  korvel_install_packages "libclang-rt-${major}-dev"
 }

@@ -146,10 +146,10 @@ TEST(CommandTransactions, BaudRateCommandSwitchesTheModule) {
   ASSERT_TRUE(SendBaudRate(line.link(), 10));
   ASSERT_TRUE(line.module().WaitForFrames(1, 1000ms));
   // The module switches once its reply is out; give its thread a moment.
-  for (int i = 0; i < 100 && line.module().Setting().Text() != "115200,n,8,1"; ++i) {
+  for (int i = 0; i < 100 && sim::LineSettingText(line.module().Setting()) != "115200,n,8,1"; ++i) {
     std::this_thread::sleep_for(10ms);
   }
-  EXPECT_EQ(line.module().Setting().Text(), "115200,n,8,1");
+  EXPECT_EQ(sim::LineSettingText(line.module().Setting()), "115200,n,8,1");
 }
 
 TEST(CommandTransactions, IndexThatNamesNoLineSettingSendsNothing) {
@@ -158,7 +158,7 @@ TEST(CommandTransactions, IndexThatNamesNoLineSettingSendsNothing) {
   EXPECT_FALSE(SendBaudRate(line.link(), 12));
   EXPECT_FALSE(SendBaudRate(line.link(), -1));
   EXPECT_FALSE(line.module().WaitForFrames(1, 300ms));
-  EXPECT_EQ(line.module().Setting().Text(), "19200,e,8,1");
+  EXPECT_EQ(sim::LineSettingText(line.module().Setting()), "19200,e,8,1");
 }
 
 TEST(CommandTransactions, ClearEmptiesTheCustomerRegister) {

@@ -24,12 +24,12 @@ void PrintTo(const SettingRow& row, std::ostream* os) {
 class LineSettingParseTest : public ::testing::TestWithParam<SettingRow> {};
 
 TEST_P(LineSettingParseTest, ParsesOrRefuses) {
-  const auto setting = ParseLineSetting(GetParam().text);
+  const auto setting = ParseModuleSetting(GetParam().text);
   if (GetParam().parsed == nullptr) {
     EXPECT_FALSE(setting);
   } else {
     ASSERT_TRUE(setting);
-    EXPECT_EQ(setting->Text(), GetParam().parsed);
+    EXPECT_EQ(LineSettingText(*setting), GetParam().parsed);
   }
 }
 
@@ -37,13 +37,46 @@ INSTANTIATE_TEST_SUITE_P(Texts, LineSettingParseTest,
                          ::testing::Values(SettingRow{"Default", "19200,e,8,1", "19200,e,8,1"},
                                            SettingRow{"Uppercase", "115200,N,8,1", "115200,n,8,1"},
                                            SettingRow{"OddSevenTwo", "9600,o,7,2", "9600,o,7,2"},
-                                           SettingRow{"OneAndAHalf", "4800,n,8,1.5", "4800,n,8,2"},
+                                           SettingRow{"OneAndAHalf", "4800,n,8,1.5",
+                                                      "4800,n,8,1.5"},
                                            SettingRow{"OddBaud", "19201,e,8,1", nullptr},
                                            SettingRow{"MarkParity", "19200,m,8,1", nullptr},
+                                           SettingRow{"SpaceParity", "19200,s,8,1", nullptr},
+                                           SettingRow{"BeyondPtySpeeds", "921600,e,8,1", nullptr},
                                            SettingRow{"NineBits", "19200,e,9,1", nullptr},
                                            SettingRow{"ThreeFields", "19200,e,8", nullptr},
                                            SettingRow{"Empty", "", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct MatchRow {
+  const char* name;
+  const char* module;
+  const char* tool;
+  bool heard;
+};
+
+void PrintTo(const MatchRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class LineSettingMatchTest : public ::testing::TestWithParam<MatchRow> {};
+
+TEST_P(LineSettingMatchTest, HearsOnlyWhatThePtyCanTellApart) {
+  const auto module = ParseLineSetting(GetParam().module);
+  const auto tool = ParseLineSetting(GetParam().tool);
+  ASSERT_TRUE(module && tool);
+  EXPECT_EQ(Matches(*module, *tool), GetParam().heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, LineSettingMatchTest,
+    ::testing::Values(MatchRow{"Same", "19200,e,8,1", "19200,e,8,1", true},
+                      MatchRow{"DataBitsLeftOut", "19200,e,8,1", "19200,e,7,1", true},
+                      MatchRow{"OneAndAHalfIsTwo", "9600,n,8,1.5", "9600,n,8,2", true},
+                      MatchRow{"OtherStopBits", "9600,n,8,1", "9600,n,8,2", false},
+                      MatchRow{"OtherParity", "19200,e,8,1", "19200,o,8,1", false},
+                      MatchRow{"OtherSpeed", "19200,e,8,1", "38400,e,8,1", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CliRow {
   const char* name;

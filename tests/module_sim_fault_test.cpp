@@ -141,7 +141,7 @@ TEST_F(FaultTest, RecordsEveryFrameWithItsTimeAndSetting) {
   EXPECT_FALSE(frames[1].answered);  // an unknown command
   EXPECT_LE(before, frames[0].crTime);
   EXPECT_LE(frames[0].crTime, frames[1].crTime);
-  EXPECT_EQ(frames[1].toolSetting->Text(), "19200,e,8,1");
+  EXPECT_EQ(LineSettingText(*frames[1].toolSetting), "19200,e,8,1");
   sim_->ClearFrames();
   EXPECT_TRUE(sim_->Frames().empty());
 }

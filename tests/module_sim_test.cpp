@@ -104,7 +104,7 @@ TEST_P(ToolSettingTest, AnswersOnlyAtItsOwnSetting) {
   const auto frames = sim->Frames();
   ASSERT_EQ(frames.size(), 1u);
   ASSERT_TRUE(frames[0].toolSetting);
-  EXPECT_EQ(frames[0].toolSetting->Text(), GetParam().toolSetting);
+  EXPECT_EQ(LineSettingText(*frames[0].toolSetting), GetParam().toolSetting);
   EXPECT_EQ(frames[0].answered, GetParam().answered);
 }
 
@@ -127,7 +127,7 @@ TEST_P(BaudChangeTest, E01SwitchesToTheTableEntryAfterItsAcknowledge) {
   const auto ack = Exchange(*sim, tool, kModuleLead, command);
   ASSERT_TRUE(ack);
   EXPECT_TRUE(ack->CheckReplyChecksum());
-  EXPECT_EQ(sim->Setting().Text(), LineSettingTable[index]);
+  EXPECT_EQ(LineSettingText(sim->Setting()), LineSettingTable[index]);
 
   ASSERT_TRUE(tool.Apply(LineSettingTable[index]));
   EXPECT_TRUE(Exchange(*sim, tool, kModuleLead, "S01"));
@@ -143,7 +143,7 @@ TEST(ModuleSimulatorTest, E01WithAnIndexOutsideTheTableIsNotAnswered) {
   auto sim = StartSim();
   ToolSide tool(sim->DevicePath(), "19200,e,8,1");
   EXPECT_FALSE(Exchange(*sim, tool, kModuleLead, "E01C"));
-  EXPECT_EQ(sim->Setting().Text(), "19200,e,8,1");
+  EXPECT_EQ(LineSettingText(sim->Setting()), "19200,e,8,1");
 }
 
 TEST(ModuleSimulatorTest, ClearCommandWipesTheCustomerText) {

@@ -52,7 +52,7 @@ ToolSide::~ToolSide() {
 }
 
 bool ToolSide::Apply(const std::string& text) {
-  const auto setting = ParseLineSetting(text);
+  const auto setting = ParseModuleSetting(text);
   const auto speed = setting ? SpeedOf(setting->baud) : std::nullopt;
   termios t{};
   if (!speed || tcgetattr(fd_, &t) != 0) {
@@ -63,11 +63,11 @@ bool ToolSide::Apply(const std::string& text) {
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cflag &= ~(PARENB | PARODD | CSTOPB);
   t.c_iflag &= ~INPCK;
-  if (setting->parity != 'n') {
-    t.c_cflag |= PARENB | (setting->parity == 'o' ? PARODD : 0);
+  if (setting->parity != Parity::None) {
+    t.c_cflag |= PARENB | (setting->parity == Parity::Odd ? PARODD : 0);
     t.c_iflag |= INPCK;
   }
-  if (setting->twoStopBits) {
+  if (setting->stopBits != StopBits::One) {
     t.c_cflag |= CSTOPB;
   }
   // glibc reports EINVAL on a pty, which drops PARENB, although the kernel

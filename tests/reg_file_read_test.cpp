@@ -153,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BareWord", RegText(kTools + "A=\"x\"\n")},
         BadCase{"ValueBeforeAnyKey", RegText("\"A\"=\"x\"\n" + kTools)},
         BadCase{"TruncatedInsideHex", RegText(kTools + "\"A\"=hex:01,02,\\\n")},
+        BadCase{"TruncatedAfterEquals", RegText(kTools + "\"A\"=")},
+        BadCase{"NothingAfterEquals", RegText(kTools + "\"A\"=  \n\"B\"=\"x\"\n")},
         BadCase{"EmptyKeyComponent", RegText("[HKEY_LOCAL_MACHINE\\\\Software]\n")},
         BadCase{"KeyWithoutRoot", RegText("[Software\\VORDA]\n")},
         BadCase{"KeyUnclosed", RegText("[HKEY_LOCAL_MACHINE\\Software\n")},

@@ -71,15 +71,10 @@ inline void WriteBytes(const fs::path& file, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Runs `body` in a forked child that, when we are root, first becomes "nobody"
-// (65534), so file permissions bind it. Gives the child's exit code: `body`'s
-// result, kCannotDropPrivileges, or 99 when it raised.
-inline int RunUnprivileged(const std::function<int()>& body) {
+// Starts `body` in a forked child, which exits with its result (99 when it raised).
+inline pid_t StartChild(const std::function<int()>& body) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(kCannotDropPrivileges);
-    }
     int code = 99;
     try {
       code = body();
@@ -87,11 +82,28 @@ inline int RunUnprivileged(const std::function<int()>& body) {
     }
     ::_exit(code);
   }
+  return child;
+}
+
+// The exit code of a child from StartChild; -1 when it did not exit normally.
+inline int WaitChild(pid_t child) {
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
     return -1;
   }
   return WEXITSTATUS(status);
+}
+
+// Runs `body` in a forked child that, when we are root, first becomes "nobody"
+// (65534), so file permissions bind it. Gives the child's exit code: `body`'s
+// result, kCannotDropPrivileges, or 99 when it raised.
+inline int RunUnprivileged(const std::function<int()>& body) {
+  return WaitChild(StartChild([&body] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      return kCannotDropPrivileges;
+    }
+    return body();
+  }));
 }
 
 // The text of a .reg file with the given lines after the 5.00 header.

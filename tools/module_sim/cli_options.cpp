@@ -56,7 +56,7 @@ const std::vector<OptionSpec>& Specs() {
       {"--setting", true,
        [](CliOptions& o, const std::string& v) {
          o.content.setting = v;
-         return ParseLineSetting(v).has_value();
+         return ParseModuleSetting(v).has_value();
        }},
       {"--serial", true, Text(&ModuleContent::serial, IdText)},
       {"--version-text", true, Text(&ModuleContent::versionText, Printable)},

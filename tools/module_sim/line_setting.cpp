@@ -3,10 +3,7 @@
 #include <termios.h>
 
 #include <array>
-#include <cctype>
-#include <charconv>
 #include <utility>
-#include <vector>
 
 namespace korvel::sim {
 
@@ -28,7 +25,7 @@ std::optional<std::uint32_t> BaudOfSpeed(speed_t speed) {
   return std::nullopt;
 }
 
-bool IsStandardBaud(std::uint32_t baud) {
+bool PtyReportsBaud(std::uint32_t baud) {
   for (const auto& entry : kSpeeds) {
     if (entry.second == baud) {
       return true;
@@ -37,62 +34,64 @@ bool IsStandardBaud(std::uint32_t baud) {
   return false;
 }
 
-std::vector<std::string_view> SplitFields(std::string_view text) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    fields.push_back(text.substr(start, comma - start));
-    if (comma == std::string_view::npos) {
-      return fields;
-    }
-    start = comma + 1;
+char ParityLetter(Parity parity) {
+  switch (parity) {
+    case Parity::None:
+      return 'n';
+    case Parity::Even:
+      return 'e';
+    case Parity::Odd:
+      return 'o';
+    case Parity::Mark:
+      return 'm';
+    case Parity::Space:
+      return 's';
   }
+  return '?';
 }
 
-std::optional<std::uint32_t> ParseNumber(std::string_view field) {
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (error != std::errc() || end != field.data() + field.size() || field.empty()) {
-    return std::nullopt;
+const char* StopBitsText(StopBits stopBits) {
+  switch (stopBits) {
+    case StopBits::One:
+      return "1";
+    case StopBits::OnePointFive:
+      return "1.5";
+    case StopBits::Two:
+      return "2";
   }
-  return value;
+  return "?";
+}
+
+int DataBitsOf(tcflag_t cflag) {
+  switch (cflag & CSIZE) {
+    case CS5:
+      return 5;
+    case CS6:
+      return 6;
+    case CS7:
+      return 7;
+    default:
+      return 8;
+  }
 }
 
 }  // namespace
 
-std::string LineSetting::Text() const {
-  return std::to_string(baud) + ',' + parity + ',' + std::to_string(dataBits) + ',' +
-         (twoStopBits ? "2" : "1");
+std::string LineSettingText(const LineSetting& setting) {
+  return std::to_string(setting.baud) + ',' + ParityLetter(setting.parity) + ',' +
+         std::to_string(setting.dataBits) + ',' + StopBitsText(setting.stopBits);
 }
 
-bool LineSetting::Matches(const LineSetting& other) const {
-  return baud == other.baud && parity == other.parity && twoStopBits == other.twoStopBits;
+bool Matches(const LineSetting& module, const LineSetting& tool) {
+  const bool moduleTwoStops = module.stopBits != StopBits::One;
+  const bool toolTwoStops = tool.stopBits != StopBits::One;
+  return module.baud == tool.baud && module.parity == tool.parity && moduleTwoStops == toolTwoStops;
 }
 
-std::optional<LineSetting> ParseLineSetting(std::string_view text) {
-  const auto fields = SplitFields(text);
-  if (fields.size() != 4 || fields[1].size() != 1) {
-    return std::nullopt;
-  }
-  LineSetting setting;
-  const auto baud = ParseNumber(fields[0]);
-  const auto data = ParseNumber(fields[2]);
-  if (!baud || !IsStandardBaud(*baud) || !data || *data < 5 || *data > 8) {
-    return std::nullopt;
-  }
-  setting.baud = *baud;
-  setting.dataBits = static_cast<int>(*data);
-  const char parity = static_cast<char>(std::tolower(static_cast<unsigned char>(fields[1][0])));
-  if (parity != 'n' && parity != 'e' && parity != 'o') {
-    return std::nullopt;
-  }
-  setting.parity = parity;
-  if (fields[3] == "1") {
-    setting.twoStopBits = false;
-  } else if (fields[3] == "1.5" || fields[3] == "2") {
-    setting.twoStopBits = true;
-  } else {
+std::optional<LineSetting> ParseModuleSetting(std::string_view text) {
+  const auto setting = ParseLineSetting(text);
+  if (!setting || !PtyReportsBaud(setting->baud) || setting->parity == Parity::Mark ||
+      setting->parity == Parity::Space) {
     return std::nullopt;
   }
   return setting;
@@ -108,25 +107,12 @@ std::optional<LineSetting> LineSettingFromTermios(const termios& attributes) {
   LineSetting setting;
   setting.baud = *outBaud;
   if ((attributes.c_iflag & INPCK) == 0) {
-    setting.parity = 'n';
+    setting.parity = Parity::None;
   } else {
-    setting.parity = (attributes.c_cflag & PARODD) != 0 ? 'o' : 'e';
+    setting.parity = (attributes.c_cflag & PARODD) != 0 ? Parity::Odd : Parity::Even;
   }
-  switch (attributes.c_cflag & CSIZE) {
-    case CS5:
-      setting.dataBits = 5;
-      break;
-    case CS6:
-      setting.dataBits = 6;
-      break;
-    case CS7:
-      setting.dataBits = 7;
-      break;
-    default:
-      setting.dataBits = 8;
-      break;
-  }
-  setting.twoStopBits = (attributes.c_cflag & CSTOPB) != 0;
+  setting.dataBits = DataBitsOf(attributes.c_cflag);
+  setting.stopBits = (attributes.c_cflag & CSTOPB) != 0 ? StopBits::Two : StopBits::One;
   return setting;
 }
 

@@ -1,35 +1,28 @@
-// A line setting as the simulated module holds it, and as it reads the one the
-// tool applied to the pseudo-terminal.
+// What the simulated module adds to the tool's line settings: their text form,
+// the setting a module may hold, and the one a tool applied to the pty.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/line_setting.h"
 
 struct termios;
 
 namespace korvel::sim {
 
-struct LineSetting {
-  std::uint32_t baud = 19200;
-  char parity = 'e';  // 'n', 'e' or 'o'
-  int dataBits = 8;
-  bool twoStopBits = false;  // "1.5" and "2" both mean two stop bits on the line
+// "19200,e,8,1"
+std::string LineSettingText(const LineSetting& setting);
 
-  // "19200,e,8,1"
-  std::string Text() const;
+// Whether a module at `module` hears a tool at `tool`. A Linux pty forces 8
+// data bits whatever the tool asks, so data bits are left out; "1.5" and "2"
+// are both two stop bits on the line.
+bool Matches(const LineSetting& module, const LineSetting& tool);
 
-  // Whether a module at this setting hears a tool at `other`. A Linux pty
-  // forces 8 data bits whatever the tool asks, so data bits are left out.
-  bool Matches(const LineSetting& other) const;
-
-  bool operator==(const LineSetting&) const = default;
-};
-
-// "baud,parity,data,stop" with parity n/e/o (either case), data 5-8, stop 1, 1.5
-// or 2 and a standard baud rate; nullopt for anything else.
-std::optional<LineSetting> ParseLineSetting(std::string_view text);
+// A line setting the module can hold: one the tool's parser accepts, with
+// parity n/e/o and a speed a pty reports, since no other could ever match.
+std::optional<LineSetting> ParseModuleSetting(std::string_view text);
 
 // What a tool applied to a pty, read back from its termios. A pty clears
 // PARENB, so parity is told by INPCK and PARODD, which survive; nullopt when the

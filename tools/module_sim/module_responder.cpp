@@ -85,7 +85,7 @@ Answer ModuleResponder::Respond(const std::vector<std::uint8_t>& frame,
                                 const std::optional<LineSetting>& toolSetting) {
   Answer answer;
   answer.checksumOk = CommandChecksumOk(frame);
-  if (!answer.checksumOk || !toolSetting || !setting_.Matches(*toolSetting)) {
+  if (!answer.checksumOk || !toolSetting || !Matches(setting_, *toolSetting)) {
     return answer;  // a module at another setting hears only noise
   }
   const std::string command = CommandText(frame);

@@ -42,7 +42,7 @@ std::optional<std::string> ContentError(const ModuleContent& content) {
 
 std::unique_ptr<ModuleSimulator> ModuleSimulator::Start(ModuleContent content, Faults faults,
                                                         std::string& error) {
-  const auto setting = ParseLineSetting(content.setting);
+  const auto setting = ParseModuleSetting(content.setting);
   if (!setting) {
     error = "not a line setting: " + content.setting;
     return nullptr;

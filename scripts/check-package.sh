@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build folder and checks what is in it:
+# file name, control fields, dependencies, the installed files and that the packaged
+# tool starts. Usage: scripts/check-package.sh [build folder]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+ICON_SIZES=(16 24 32 48 64 72 128)
+NEEDED=(libqt6widgets6 libqt6gui6 libqt6core6 libasound2 qt6-qpa-plugins fonts-liberation)
+CJK_FONTS=(fonts-wqy-zenhei fonts-noto-cjk)
+
+failures=0
+fail() {
+  echo "check-package: $*" >&2
+  failures=$((failures + 1))
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A stale package of an older version would match the same pattern.
+rm -f "$build"/korvel-tools_*.deb
+(cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || {
+  cat "$work/cpack.log" >&2
+  echo "check-package: cpack failed" >&2
+  exit 1
+}
+debs=("$build"/korvel-tools_*.deb)
+if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "check-package: expected one korvel-tools_*.deb in $build, found: ${debs[*]}" >&2
+  exit 1
+fi
+deb=${debs[0]}
+
+field() { dpkg-deb -f "$deb" "$1"; }
+
+check_control() {
+  local arch version
+  arch=$(dpkg --print-architecture)
+  version=$(field Version)
+  [ "$(basename "$deb")" = "korvel-tools_${version}_${arch}.deb" ] ||
+    fail "file name $(basename "$deb") is not korvel-tools_${version}_${arch}.deb"
+  [ "$(field Package)" = korvel-tools ] || fail "Package is '$(field Package)'"
+  [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
+  [ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
+  [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+    fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
+  [ -n "$(field Description | head -n1)" ] || fail "Description has no summary line"
+}
+
+# Each Depends entry, one per line, without version constraints: "a | b".
+depends_entries() {
+  field Depends | tr ',' '\n' | sed -E 's/\([^)]*\)//g; s/[[:space:]]+/ /g; s/^ //; s/ $//'
+}
+
+check_depends() {
+  local entries pkg
+  entries=$(depends_entries)
+  # Each needed package as an entry of its own or its first choice (shlibs may add alternatives).
+  for pkg in "${NEEDED[@]}"; do
+    grep -qE -- "^${pkg}( \||$)" <<<"$entries" || fail "Depends lacks $pkg: $(field Depends)"
+  done
+  grep -qx -- "${CJK_FONTS[0]} | ${CJK_FONTS[1]}" <<<"$entries" ||
+    fail "Depends lacks '${CJK_FONTS[0]} | ${CJK_FONTS[1]}': $(field Depends)"
+}
+
+check_listing() {
+  local listing path
+  listing=$(dpkg-deb -c "$deb" | awk '{print $1, $6}')
+  for path in ./usr/bin/korvel-tools ./usr/bin/korvel-module-sim; do
+    grep -q -- "^-rwxr-xr-x $path\$" <<<"$listing" || fail "no executable $path"
+  done
+  grep -q -- "^-rw-r--r-- ./usr/share/applications/korvel-tools.desktop\$" <<<"$listing" ||
+    fail "no ./usr/share/applications/korvel-tools.desktop"
+  local size
+  for size in "${ICON_SIZES[@]}"; do
+    path="./usr/share/icons/hicolor/${size}x${size}/apps/korvel-tools.png"
+    grep -q -- "^-rw-r--r-- $path\$" <<<"$listing" || fail "no $path"
+  done
+  # Everything belongs under /usr, and nothing of the build (headers, static libraries) leaks in.
+  if grep -v ' ./usr/' <<<"$listing" | grep -q .; then
+    fail "files outside /usr: $(grep -v ' ./usr/' <<<"$listing" | tr '\n' ' ')"
+  fi
+  if grep -E '/include/|/usr/local/|\.a$|\.h$' <<<"$listing" | grep -q .; then
+    fail "build files in the package: $(grep -E '/include/|/usr/local/|\.a$|\.h$' <<<"$listing")"
+  fi
+}
+
+# Width and height from a PNG's IHDR chunk (big-endian at bytes 16 and 20).
+png_size() {
+  local hex
+  hex=$(od -An -tx1 -j0 -N24 "$1" | tr -d ' \n')
+  [ "${hex:0:16}" = 89504e470d0a1a0a ] || return 1
+  echo "$((16#${hex:32:8}))x$((16#${hex:40:8}))"
+}
+
+check_files() {
+  local root=$work/root size png got
+  dpkg-deb -x "$deb" "$root"
+  for size in "${ICON_SIZES[@]}"; do
+    png=$root/usr/share/icons/hicolor/${size}x${size}/apps/korvel-tools.png
+    [ -f "$png" ] || continue
+    got=$(png_size "$png") || got="not a PNG"
+    [ "$got" = "${size}x${size}" ] || fail "icon ${size}x${size} is $got"
+  done
+  local desktop=$root/usr/share/applications/korvel-tools.desktop
+  [ -f "$desktop" ] || return 0
+  grep -qx 'Exec=korvel-tools' "$desktop" || fail "desktop file does not start korvel-tools"
+  grep -qx 'Icon=korvel-tools' "$desktop" || fail "desktop file does not name the icon"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop file"
+  fi
+}
+
+# The packaged binary, not the build's, must come up and stay up; settings go to a temp folder.
+check_starts() {
+  local tool=$work/root/usr/bin/korvel-tools status=0
+  [ -x "$tool" ] || return 0
+  mkdir -p "$work/config"
+  XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen \
+    timeout --kill-after=5 3 "$tool" >"$work/start.log" 2>&1 || status=$?
+  if [ "$status" -ne 124 ]; then
+    cat "$work/start.log" >&2
+    fail "packaged korvel-tools ended with status $status within 3 s instead of running"
+  fi
+}
+
+check_control
+check_depends
+check_listing
+check_files
+check_starts
+
+if [ "$failures" -ne 0 ]; then
+  echo "check-package: $failures problem(s) in $deb" >&2
+  exit 1
+fi
+echo "check-package: $deb is complete"
+echo "  Depends: $(field Depends)"

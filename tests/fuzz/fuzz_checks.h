@@ -1,0 +1,33 @@
+// Property checks behind the fuzz targets. Each takes one input as libFuzzer
+// hands it over and gives a description of the first broken property, or
+// nothing when all hold. The libFuzzer entry points abort on a description; the
+// corpus test replays the committed inputs through the same checks.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace korvel::fuzz {
+
+using Input = std::span<const std::uint8_t>;
+
+// First byte picks the reply lead (module or reader), the rest is fed to the
+// receive step one byte at a time.
+std::optional<std::string> CheckReceiveStep(Input input);
+
+// Parses the input as a .reg file; a document that parses must come back
+// equivalent from its own serialized text, and that text must be stable.
+std::optional<std::string> CheckRegFileRoundTrip(Input input);
+
+// Bytes 0-1 and 2-3 are a signed start and length (big-endian), the rest a
+// reply: the cut keeps to its definition, also for the fields of every frame
+// those bytes complete on the line.
+std::optional<std::string> CheckFieldCut(Input input);
+
+// What a libFuzzer entry gives back: 0, or the process aborts with `target`
+// and the problem on stderr, so the fuzzer keeps the input as a crash.
+int ReportOrAbort(const char* target, const std::optional<std::string>& problem);
+
+}  // namespace korvel::fuzz
