@@ -63,7 +63,7 @@ TEST_F(ModuleChange, BaudRateIndex10SendsE01AAndTheNextOperationUsesItWhileTheFi
   EXPECT_EQ(program().ToolSettings.ScanCommNo, kPort);
   EXPECT_EQ(test::FileBytes(registryFile()), before);
   EXPECT_EQ(StoredSettings(), (StoredScan{kPort, 5, "19200,e,8,1"}));
-  EXPECT_EQ(module.Setting().Text(), "115200,n,8,1");
+  EXPECT_EQ(sim::LineSettingText(module.Setting()), "115200,n,8,1");
 
   module.ClearFrames();
   ForgetBeeps();

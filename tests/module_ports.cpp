@@ -75,7 +75,7 @@ std::vector<std::string> Commands(const sim::ModuleSimulator& module) {
 std::vector<std::string> ToolSettingsOf(const sim::ModuleSimulator& module) {
   std::vector<std::string> settings;
   for (const sim::ReceivedFrame& frame : module.Frames())
-    settings.push_back(frame.toolSetting ? frame.toolSetting->Text() : "?");
+    settings.push_back(frame.toolSetting ? sim::LineSettingText(*frame.toolSetting) : "?");
   return settings;
 }
 
@@ -83,7 +83,8 @@ std::vector<std::string> Wire(const std::map<std::int32_t, const sim::ModuleSimu
   std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> frames;
   for (const auto& [n, module] : modules) {
     for (const sim::ReceivedFrame& frame : module->Frames()) {
-      const std::string setting = frame.toolSetting ? frame.toolSetting->Text() : "?";
+      const std::string setting =
+          frame.toolSetting ? sim::LineSettingText(*frame.toolSetting) : "?";
       frames.emplace_back(frame.crTime,
                           "COM" + std::to_string(n) + " " + CommandOf(frame) + " " + setting);
     }

@@ -142,7 +142,8 @@ TfrmModule& ToolOnPorts::Form() {
 sim::ModuleSimulator& ToolOnPorts::ReadyModuleOn(std::int32_t n, sim::ModuleContent content) {
   sim::ModuleSimulator& module = ModuleOn(n, std::move(content));
   std::int32_t index = 0;
-  while (LineSettingTable[static_cast<std::size_t>(index)] != module.Setting().Text())
+  while (LineSettingTable[static_cast<std::size_t>(index)] !=
+         sim::LineSettingText(module.Setting()))
     ++index;
   StoreScan({n, index, LineSettingTable[static_cast<std::size_t>(index)]});
   Click(Form().btnScan);
