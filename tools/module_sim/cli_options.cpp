@@ -14,7 +14,7 @@ namespace {
 
 using Apply = std::function<bool(CliOptions&, const std::string&)>;
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;
   bool takesValue;
   Apply apply;
@@ -50,8 +50,8 @@ Apply Text(std::string ModuleContent::*member, bool (*valid)(const std::string&)
   };
 }
 
-const std::vector<OptionSpec>& Specs() {
-  static const std::vector<OptionSpec> specs = {
+const std::vector<OptionRule>& Rules() {
+  static const std::vector<OptionRule> rules = {
       {"--help", false, [](CliOptions& o, const std::string&) { return (o.help = true); }},
       {"--setting", true,
        [](CliOptions& o, const std::string& v) {
@@ -99,13 +99,13 @@ const std::vector<OptionSpec>& Specs() {
          return !v.empty();
        }},
   };
-  return specs;
+  return rules;
 }
 
-const OptionSpec* FindSpec(std::string_view name) {
-  for (const OptionSpec& spec : Specs()) {
-    if (spec.name == name) {
-      return &spec;
+const OptionRule* FindRule(std::string_view name) {
+  for (const OptionRule& rule : Rules()) {
+    if (rule.name == name) {
+      return &rule;
     }
   }
   return nullptr;
@@ -138,21 +138,21 @@ std::optional<CliOptions> ParseCli(const std::vector<std::string>& args, std::st
     const std::string& arg = args[i];
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = FindSpec(name);
-    if (spec == nullptr) {
+    const OptionRule* rule = FindRule(name);
+    if (rule == nullptr) {
       error = "unknown option: " + arg;
       return std::nullopt;
     }
     std::string value;
     if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
-    } else if (spec->takesValue && i + 1 < args.size()) {
+    } else if (rule->takesValue && i + 1 < args.size()) {
       value = args[++i];
-    } else if (spec->takesValue) {
+    } else if (rule->takesValue) {
       error = name + " needs a value";
       return std::nullopt;
     }
-    if ((!spec->takesValue && equals != std::string::npos) || !spec->apply(options, value)) {
+    if ((!rule->takesValue && equals != std::string::npos) || !rule->apply(options, value)) {
       error = "bad value for " + name + ": " + value;
       return std::nullopt;
     }
