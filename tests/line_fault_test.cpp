@@ -180,7 +180,7 @@ std::chrono::milliseconds Between(SteadyClock::time_point from, SteadyClock::tim
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from);
 }
 
-TEST_F(LineFaults, AStreamingDeviceOnCom1CostsEachTransactionAtMostTheLimit) {
+TEST_F(LineFaults, AStreamingDeviceOnCom1HoldsNeitherTheSweepNorTheWindow) {
   constexpr char kFast[] = "115200,n,8,1";
   sim::Faults stream;
   stream.stream = true;
@@ -205,14 +205,13 @@ TEST_F(LineFaults, AStreamingDeviceOnCom1CostsEachTransactionAtMostTheLimit) {
   // Each transaction on the streaming port: its frame to the next frame sent.
   EXPECT_LT(Between(streamed[0].crTime, streamed[1].crTime), 3500ms);
   EXPECT_LT(Between(streamed[1].crTime, answered.front().crTime), 3500ms);
-  // The lamp blinked on: its timer ran before, between and after the stream's stretches.
+  // The lamp blinked on all the while: its 200 ms timer was never held up for long.
   ASSERT_FALSE(ticks.empty());
   std::vector<std::chrono::milliseconds> gaps{Between(clicked, ticks.front()),
                                               Between(ticks.back(), done)};
   for (std::size_t i = 1; i < ticks.size(); ++i)
     gaps.push_back(Between(ticks[i - 1], ticks[i]));
-  // Two attempts back to back on the stream, with no idle read between them.
-  EXPECT_LT(*std::max_element(gaps.begin(), gaps.end()), 6000ms);
+  EXPECT_LT(*std::max_element(gaps.begin(), gaps.end()), 1000ms) << ticks.size() << " ticks";
 }
 
 }  // namespace
