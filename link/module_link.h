@@ -52,6 +52,7 @@ class ModuleLink {
   void SendFrame(std::uint8_t lead, const char* text, std::uint8_t n);
   bool AwaitReply(std::uint8_t replyLead);
   bool FinishFrame();
+  void Pump();
   // The open port, or the invalid handle, on which every primitive achieves nothing.
   PortHandle Port() const;
 

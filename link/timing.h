@@ -15,6 +15,8 @@ inline constexpr std::uint32_t kReadWaitMs = 1;
 inline constexpr std::uint32_t kReplyWindowMs = 250;
 // Hard end of a transaction whose peer streams bytes but never completes a frame.
 inline constexpr std::uint32_t kStreamLimitMs = 2000;
+// While bytes stream without an idle read, the window still handles its messages this often.
+inline constexpr std::uint32_t kStreamPumpMs = 50;
 // A write gives up when the port takes no bytes for this long (a peer that stopped reading).
 inline constexpr std::uint32_t kWriteLimitMs = 1000;
 

@@ -43,6 +43,7 @@ void ModuleLink::SendFrame(std::uint8_t lead, const char* text, std::uint8_t n) 
 bool ModuleLink::AwaitReply(std::uint8_t replyLead) {
   const std::uint32_t start = clock_.timeGetTime();
   std::uint32_t elapsed = 0;
+  std::uint32_t pumped = 0;  // elapsed at the last pump
   while (true) {
     std::uint8_t byte = 0;
     if (backend_.ReadByte(Port(), byte)) {
@@ -51,18 +52,29 @@ bool ModuleLink::AwaitReply(std::uint8_t replyLead) {
       }
       // A peer that streams without pause would otherwise hold the window for as long as it
       // streams; the reply window itself is still judged only at idle reads.
-      if (static_cast<std::uint32_t>(clock_.timeGetTime() - start) >= timing::kStreamLimitMs) {
+      const std::uint32_t streaming = clock_.timeGetTime() - start;
+      if (streaming >= timing::kStreamLimitMs) {
         return false;
+      }
+      // Nor may it freeze the window: its messages are still handled every so often.
+      if (streaming - pumped >= timing::kStreamPumpMs) {
+        Pump();
+        pumped = streaming;
       }
       continue;
     }
-    if (pump_) {
-      pump_();
-    }
+    Pump();
     elapsed = clock_.timeGetTime() - start;  // unsigned: right across the counter's wrap
+    pumped = elapsed;
     if (elapsed > timing::kReplyWindowMs) {
       return false;
     }
+  }
+}
+
+void ModuleLink::Pump() {
+  if (pump_) {
+    pump_();
   }
 }
 

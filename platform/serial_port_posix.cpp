@@ -63,6 +63,12 @@ int TakeExclusive(int fd) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     return errno == EWOULDBLOCK ? EBUSY : errno;
   }
+  // Another program's exclusive mode refuses every open but root's; refuse root's too.
+  // Our own close clears the mode, so a set mode is never ours.
+  int exclusive = 0;
+  if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+    return EBUSY;
+  }
   if (::ioctl(fd, TIOCEXCL) != 0) {
     return errno;
   }

@@ -2,6 +2,7 @@
 // and the line setting as the peer sees them.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -125,6 +126,19 @@ TEST(CommPortTest, PortLockedByAnotherProgramGivesFalse) {
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   LinkUnderTest ut({{12, peer.path()}});
   EXPECT_FALSE(ut.link.OpenCommPort(12, "19200,e,8,1"));
+  ::close(other);
+  EXPECT_TRUE(ut.link.OpenCommPort(12, "19200,e,8,1"));
+}
+
+// The kernel lets root past exclusive mode; the port is still another program's.
+TEST(CommPortTest, PortInExclusiveModeOfAnotherProgramGivesFalse) {
+  test::PtyPeer peer;
+  const int other = ::open(peer.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
+  LinkUnderTest ut({{12, peer.path()}});
+  EXPECT_FALSE(ut.link.OpenCommPort(12, "19200,e,8,1"));
+  ::ioctl(other, TIOCNXCL);
   ::close(other);
   EXPECT_TRUE(ut.link.OpenCommPort(12, "19200,e,8,1"));
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/registry.h"
 #include "platform/system_error.h"
 
 namespace korvel::test {
@@ -52,6 +53,13 @@ void WriteRegistryFile(const std::filesystem::path& file,
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << RegistryText(devices, scan);
+}
+
+void MapPort(const std::filesystem::path& file, std::int32_t n, const std::string& device) {
+  Registry registry(file, RegistryAccess::KEY_ALL_ACCESS);
+  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+  registry.OpenKey("\\Software\\VORDA\\KORVEL_Tools\\Ports", true);
+  registry.WriteString("COM" + std::to_string(n), device);
 }
 
 std::string FileBytes(const std::filesystem::path& file) {
@@ -108,6 +116,17 @@ bool DeviceFree(const std::string& path, std::string& why) {
     why = path + ": flock: " + SystemErrorMessage(errno);
   ::close(fd);
   return locked;
+}
+
+int DescriptorsOn(const std::string& path) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+    if (!ec && (target == path || target == path + " (deleted)"))
+      ++count;
+  }
+  return count;
 }
 
 }  // namespace korvel::test

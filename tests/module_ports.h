@@ -33,6 +33,8 @@ std::string RegistryText(const std::map<std::int32_t, std::string>& devices,
 void WriteRegistryFile(const std::filesystem::path& file,
                        const std::map<std::int32_t, std::string>& devices,
                        const std::optional<StoredScan>& scan);
+// Names `device` as COMn in the file's port map, leaving every other value as it is.
+void MapPort(const std::filesystem::path& file, std::int32_t n, const std::string& device);
 
 // The whole file, byte for byte ("" when it cannot be read).
 std::string FileBytes(const std::filesystem::path& file);
@@ -50,5 +52,9 @@ std::vector<std::string> Wire(const std::map<std::int32_t, const sim::ModuleSimu
 // Whether another program could take the device now: it opens and an exclusive
 // flock on it succeeds. Gives the reason when not.
 bool DeviceFree(const std::string& path, std::string& why);
+
+// How many descriptors of this process refer to the device, also after its node went
+// away with an unplugged adapter.
+int DescriptorsOn(const std::string& path);
 
 }  // namespace korvel::test

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QTest>
+#include <filesystem>
 #include <stdexcept>
 
 #include "link/timing.h"
@@ -115,6 +116,8 @@ sim::ModuleSimulator& ToolOnPorts::ModuleOn(std::int32_t n, sim::ModuleContent c
   if (!module)
     throw std::runtime_error("no simulated module: " + error);
   devices_[n] = module->DevicePath();
+  if (program_)
+    MapPort(registryFile(), n, module->DevicePath());  // plugged in while the tool runs
   modules_.push_back(std::move(module));
   return *modules_.back();
 }
@@ -162,6 +165,11 @@ void ToolOnPorts::Click(QAbstractButton* button) {
 void ToolOnPorts::ExpectPortsReleased() {
   EXPECT_FALSE(program().link().IsOpen());
   for (const auto& module : modules_) {
+    if (module->Unplugged() && !std::filesystem::exists(module->DevicePath())) {
+      // The node went with the adapter; only the simulator's own end may remain.
+      EXPECT_EQ(DescriptorsOn(module->DevicePath()), 1) << "still held: " << module->DevicePath();
+      continue;
+    }
     std::string why;
     EXPECT_TRUE(DeviceFree(module->DevicePath(), why)) << "still held: " << why;
   }

@@ -89,7 +89,7 @@ class ToolOnPorts : public testing::Test {
   ToolOnPorts();
   ~ToolOnPorts() override;
 
-  // A simulated module behind COMn.
+  // A simulated module behind COMn; once the tool runs, mapped in its file at once.
   sim::ModuleSimulator& ModuleOn(std::int32_t n, sim::ModuleContent content = {},
                                  sim::Faults faults = {});
   // A module that hears every frame and answers none.

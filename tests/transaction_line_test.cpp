@@ -126,6 +126,21 @@ TEST(TransactionLineTest, StreamEndsOnceTheLimitHasPassed) {
   EXPECT_LE(unread, 1250u);
 }
 
+TEST(TransactionLineTest, StreamStillLetsTheWindowHandleItsMessages) {
+  LineFixture f(std::make_unique<test::StepClock>(1));
+  int streamPumps = 0;
+  f.link.SetMessagePump([&] {
+    if (f.link.ReplyCount() > 0) {
+      ++streamPumps;
+    }
+  });
+  auto peerSide = BurstAfterFrame(f.peer, std::string(3000, 'A'));
+  EXPECT_FALSE(f.link.ModuleTransact("S01"));
+  // One pump per 50 ms of the 2000 ms that the stream may last, with no idle read among them.
+  EXPECT_GE(streamPumps, 30);
+  EXPECT_LE(streamPumps, 41);
+}
+
 TEST(TransactionLineTest, PumpRunsWhileWaitingAndItsWorkCounts) {
   LineFixture f(MakeSystemClock());
   int pumps = 0;
