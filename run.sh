@@ -10,10 +10,17 @@ if [ "${1:-}" = "--demo" ]; then
   demo=1
   shift
 fi
-# Said before the build, not after it.
-if [ "$demo" = 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run.sh --demo: no display; start it from a terminal in your desktop session (or over ssh -X)." >&2
+# A window needs a display, or a Qt platform chosen by hand (QT_QPA_PLATFORM=offscreen).
+has_display() {
+  [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]
+}
+no_display() {
+  echo "run.sh: no display; start it from a terminal in your desktop session (or over ssh -X)." >&2
   exit 1
+}
+# Said before the build, not after it.
+if [ "$demo" = 1 ] && ! has_display; then
+  no_display
 fi
 
 source scripts/deps.sh
@@ -25,7 +32,5 @@ cmake --build build -j"$(nproc)"
 if [ "$demo" = 1 ]; then
   exec scripts/demo.sh build "$@"
 fi
-if [ -x build/ui/korvel-tools ]; then
-  exec build/ui/korvel-tools "$@"
-fi
-exec build/tools/korvel-module-sim --help
+has_display || no_display
+exec build/ui/korvel-tools "$@"

@@ -14,7 +14,7 @@ tool="${KORVEL_DEMO_TOOL:-$build/ui/korvel-tools}"
 sim="$build/tools/korvel-module-sim"
 card=0A1B2C3D
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "demo: no display; start it from a terminal in your desktop session (or over ssh -X)." >&2
   exit 1
 fi
