@@ -41,10 +41,21 @@ void ReadStoredSettings(Registry& registry, ToolSettings& settings, std::int32_t
   registry.CloseKey();
 }
 
-// Opens (creating) the settings key for writing; false when it cannot.
-bool OpenForSaving(Registry& registry) {
-  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
-  return registry.OpenKey(kSettingsKey, true);
+// One save: the key opened (created if need be), then `write`. Every registry error is
+// dropped here; a failed write keeps what was written before it.
+template <typename Write>
+void SaveValues(const std::filesystem::path& registryFile, Write write) {
+  try {
+    Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
+    registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKey(kSettingsKey, true)) {
+      return;
+    }
+    write(registry);
+    registry.CloseKey();
+  } catch (const std::exception&) {
+    // Registry trouble never reaches the user.
+  }
 }
 
 }  // namespace
@@ -63,31 +74,17 @@ void LoadSettings(const std::filesystem::path& registryFile, ToolSettings& setti
 }
 
 void SaveScanSettings(const std::filesystem::path& registryFile, const ToolSettings& settings) {
-  try {
-    Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
-    if (!OpenForSaving(registry)) {
-      return;
-    }
+  SaveValues(registryFile, [&settings](Registry& registry) {
     registry.WriteInteger("ScanCommNo", settings.ScanCommNo);
     registry.WriteInteger("ScanBaudRateNo", settings.ScanBaudRateNo);
     registry.WriteString("ScanBaudRate", settings.ScanBaudRate);
-    registry.CloseKey();
-  } catch (const std::exception&) {
-    // A failed save keeps what was written before it and reports nothing.
-  }
+  });
 }
 
 void SaveLanguageFlag(const std::filesystem::path& registryFile, const ToolSettings& settings) {
-  try {
-    Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
-    if (!OpenForSaving(registry)) {
-      return;
-    }
+  SaveValues(registryFile, [&settings](Registry& registry) {
     registry.WriteString("LanguageFlag", settings.LanguageFlag);
-    registry.CloseKey();
-  } catch (const std::exception&) {
-    // As above: nothing reaches the user.
-  }
+  });
 }
 
 std::int32_t LineSettingIndex(std::int32_t ScanBaudRateNo) {
