@@ -17,24 +17,14 @@ bool SelectsLineSetting(std::int32_t index) {
 
 // The presence check and, at once, the baud-rate command; the pair up to twice.
 bool SwitchModule(TfrmModule& form, std::int32_t index) {
-  Program& program = form.program();
-  ModuleLink& link = program.link();
-  ToolSettings& settings = program.ToolSettings;
-  ScopedCommPort port(link, settings.ScanCommNo, settings.ScanBaudRate);
-  if (!port.IsOpen())
+  ModuleLink& link = form.program().link();
+  if (!AfterPresenceCheck(form, kAttempts, [&] { return SendBaudRate(link, index); }))
     return false;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    PauseBeforeAttempt(form);
-    if (!ProbeModule(link))
-      continue;
-    if (SendBaudRate(link, index)) {
-      // In memory only: the registry keeps the setting the last sweep found.
-      settings.ScanBaudRateNo = index;
-      settings.ScanBaudRate = LineSettingTable[static_cast<std::size_t>(index)];
-      return true;
-    }
-  }
-  return false;
+  // In memory only: the registry keeps the setting the last sweep found.
+  ToolSettings& settings = form.program().ToolSettings;
+  settings.ScanBaudRateNo = index;
+  settings.ScanBaudRate = LineSettingTable[static_cast<std::size_t>(index)];
+  return true;
 }
 
 void SetBaudRate(TfrmModule& form) {

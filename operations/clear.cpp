@@ -14,20 +14,11 @@ constexpr int kAttempts = 2;
 
 // The presence check, a gap, the clear command; the whole up to twice.
 bool ClearModule(TfrmModule& form) {
-  Program& program = form.program();
-  ModuleLink& link = program.link();
-  ScopedCommPort port(link, program.ToolSettings.ScanCommNo, program.ToolSettings.ScanBaudRate);
-  if (!port.IsOpen())
-    return false;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    PauseBeforeAttempt(form);
-    if (!ProbeModule(link))
-      continue;
+  ModuleLink& link = form.program().link();
+  return AfterPresenceCheck(form, kAttempts, [&] {
     Pause(form, timing::kClearGapMs);
-    if (SendClear(link))
-      return true;
-  }
-  return false;
+    return SendClear(link);
+  });
 }
 
 void Clear(TfrmModule& form) {

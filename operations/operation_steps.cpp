@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "link/timing.h"
+#include "operations/commands.h"
 #include "ui/Module.h"
 #include "ui/application.h"
 #include "ui/cursor.h"
@@ -34,6 +35,20 @@ void RunOperation(TfrmModule& form, void (*body)(TfrmModule&)) {
     error = kUnknownError;
   }
   ShowError(error);
+}
+
+bool AfterPresenceCheck(TfrmModule& form, int attempts, const std::function<bool()>& command) {
+  Program& program = form.program();
+  ScopedCommPort port(program.link(), program.ToolSettings.ScanCommNo,
+                      program.ToolSettings.ScanBaudRate);
+  if (!port.IsOpen())
+    return false;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    PauseBeforeAttempt(form);
+    if (ProbeModule(program.link()) && command())
+      return true;
+  }
+  return false;
 }
 
 void PauseBeforeAttempt(TfrmModule& form) {

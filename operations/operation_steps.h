@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "link/module_link.h"
@@ -54,6 +55,11 @@ bool ReadyOrRefuse(TfrmModule& form);
 
 // Shows message `row` in pnMsg and gives the lamp and tone of `success`.
 void ShowOutcome(TfrmModule& form, bool success, int successRow, int failureRow);
+
+// On the module's port at its present setting, up to `attempts` times: the attempt
+// pause, the presence check "S01" (15 bytes) and, when it passes, `command`. True at the
+// first answered command; false also when the port does not open.
+bool AfterPresenceCheck(TfrmModule& form, int attempts, const std::function<bool()>& command);
 
 // The port, open from construction to Close or destruction; closed only when this
 // object opened it.
