@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/probe_output.h"
 #include "tests/ui_test_support.h"
 
 namespace korvel {
@@ -28,14 +29,6 @@ std::string RunCommand(const std::string& command, int& status) {
   return out;
 }
 
-std::string Line(const std::string& out, const std::string& key) {
-  const auto start = out.find(key + ": ");
-  if (start == std::string::npos)
-    return {};
-  const auto from = start + key.size() + 2;
-  return out.substr(from, out.find('\n', from) - from);
-}
-
 TEST(Demo, FindsTheSimulatedModuleOnCom3AndShowsItsCardWithSettingsOfItsOwn) {
   test::TempDir tmp;
   const std::string command =
@@ -47,10 +40,10 @@ TEST(Demo, FindsTheSimulatedModuleOnCom3AndShowsItsCardWithSettingsOfItsOwn) {
 
   ASSERT_TRUE(WIFEXITED(status)) << out;
   EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-  EXPECT_EQ(Line(out, "scan"), "Get Module Info Ok. (COM : #3)") << out;
-  EXPECT_EQ(Line(out, "card"), "Card ID: 0A1B2C3D") << out;
-  EXPECT_EQ(Line(out, "end"), "Read Card Ok") << out;
-  const std::filesystem::path registry = Line(out, "registry");
+  EXPECT_EQ(test::ProbeLine(out, "scan"), "Get Module Info Ok. (COM : #3)") << out;
+  EXPECT_EQ(test::ProbeLine(out, "card"), "Card ID: 0A1B2C3D") << out;
+  EXPECT_EQ(test::ProbeLine(out, "end"), "Read Card Ok") << out;
+  const std::filesystem::path registry = test::ProbeLine(out, "registry");
   EXPECT_EQ(registry.parent_path().parent_path().parent_path(), tmp.path()) << out;
   // The simulator stopped and the folder went with it.
   EXPECT_FALSE(std::filesystem::exists(registry.parent_path().parent_path()));

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/module_ports.h"
+#include "tests/probe_output.h"
 #include "tests/registry_test_support.h"
 
 extern char** environ;
@@ -150,15 +151,6 @@ ProbeRun RunProbe(const fs::path& configHome, bool unprivileged, const fs::path&
   return run;
 }
 
-// The value after "key: " on its line of the probe's output.
-std::string Line(const std::string& out, const std::string& key) {
-  const auto start = out.find(key + ": ");
-  if (start == std::string::npos)
-    return {};
-  const auto from = start + key.size() + 2;
-  return out.substr(from, out.find('\n', from) - from);
-}
-
 enum class Device { Module, RegularFile };
 
 struct RefusalCase {
@@ -209,8 +201,9 @@ TEST_P(RefusedPort, IsPassedOverWithItsReasonAndTheScanFindsTheModuleBehind) {
 
   ASSERT_NE(run.exitCode, testing::kCannotDropPrivileges);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(Line(run.out, "scan"), "Get Module Info Ok. (COM : #2)") << run.out << run.err;
-  EXPECT_EQ(Line(run.out, "end"), "Read Card Ok") << run.out;
+  EXPECT_EQ(test::ProbeLine(run.out, "scan"), "Get Module Info Ok. (COM : #2)")
+      << run.out << run.err;
+  EXPECT_EQ(test::ProbeLine(run.out, "end"), "Read Card Ok") << run.out;
   EXPECT_TRUE(refused->Frames().empty()) << "a frame reached the refused port";
   EXPECT_FALSE(module->Frames().empty());
   EXPECT_NE(run.err.find(com1 + ": " + c.reason + "\n"), std::string::npos) << run.err;
