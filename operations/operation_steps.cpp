@@ -23,6 +23,9 @@ void ShowError(const std::string& message) noexcept {
 }  // namespace
 
 void RunOperation(TfrmModule& form, void (*body)(TfrmModule&)) {
+  // A press that arrives while another operation pumps its messages starts nothing.
+  if (form.OperationRunning())
+    return;
   std::string error;
   try {
     // The guard goes before the error shows: the box must not find the port held.

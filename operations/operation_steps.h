@@ -32,9 +32,9 @@ inline constexpr int kClearOk = 37;
 inline constexpr int kClearError = 38;
 }  // namespace msg
 
-// Runs `body` as one operation. Whatever path it leaves by, the port is closed and the
-// window idle afterwards; an exception stops here and goes to the application's error
-// display, never into the event loop.
+// Runs `body` as one operation, unless one is running already. Whatever path it leaves by, the port
+// is closed and the window idle afterwards; an exception stops here and goes to the application's
+// error display, never into the event loop.
 void RunOperation(TfrmModule& form, void (*body)(TfrmModule&));
 
 // The pause that opens every attempt.

@@ -2,6 +2,7 @@
 // and the port released and the window idle on every way out, an error included.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -56,6 +57,82 @@ INSTANTIATE_TEST_SUITE_P(Operations, RefusedBeforeAScan,
                          [](const ::testing::TestParamInfo<ButtonCase>& info) {
                            return info.param.name;
                          });
+
+// Presses as a screen reader gives them: through the accessibility action, which
+// reaches a control whatever the window's input state.
+void PressAccessibly(QWidget* control) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+  ASSERT_NE(accessible, nullptr);
+  ASSERT_NE(accessible->actionInterface(), nullptr);
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+using NoOperationInsideAnother = test::ToolOnPorts;
+
+TEST_F(NoOperationInsideAnother, PressesDuringAScanLeaveItExactlyAsIfUndisturbed) {
+  auto& com1 = SilentOn(1);
+  auto& com2 = SilentOn(2);
+  auto& com3 = ModuleOn(3);
+  TfrmModule& f = Form();
+  WindowWatch watch(f);
+  const std::vector<QAbstractButton*> buttons = {f.btnScan, f.btnBaudRate, f.btnClear,
+                                                 f.btnReadCard, f.btnExit};
+  int pumps = 0;
+  bool pressedAccessibly = false;
+  bool clickedDirectly = false;
+  watch.onPump = [&] {
+    ++pumps;
+    if (!pressedAccessibly) {
+      pressedAccessibly = true;
+      for (QAbstractButton* button : buttons)
+        PressAccessibly(button);
+    } else if (!clickedDirectly && Shown(f.pnMsg->text()) == "Scan COM : #2") {
+      clickedDirectly = true;
+      for (QAbstractButton* button : buttons)
+        button->click();
+    }
+  };
+  Click(f.btnScan);
+
+  ASSERT_TRUE(pressedAccessibly);
+  ASSERT_TRUE(clickedDirectly);
+  EXPECT_EQ(test::Wire({{1, &com1}, {2, &com2}, {3, &com3}}),
+            (std::vector<std::string>{"COM1 S01 19200,e,8,1", "COM1 S01 19200,e,8,1",
+                                      "COM2 S01 19200,e,8,1", "COM2 S01 19200,e,8,1",
+                                      "COM3 S01 19200,e,8,1", "COM3 V01 19200,e,8,1",
+                                      "COM3 G06 19200,e,8,1"}));
+  EXPECT_EQ(Shown(watch.messages),
+            (std::vector<std::string>{"Start Scan Module!", "Scan Module (COM:1-16)....",
+                                      "Scan COM : #1", "Scan COM : #2", "Scan COM : #3"}));
+  ExpectOutcome(true, "Get Module Info Ok. (COM : #3)");
+  EXPECT_TRUE(f.isVisible()) << "Exit closed the window inside the scan";
+  EXPECT_EQ(Shown(f.btnReadCard->text()), "Read Card");
+  EXPECT_FALSE(program().CardReading);
+
+  // Once idle, the same press works again.
+  ForgetBeeps();
+  PressAccessibly(f.btnClear);
+  QTRY_COMPARE_WITH_TIMEOUT(beeps().size(), std::size_t{1}, 5000);
+  ExpectOutcome(true, "Clear Customer Register Ok");
+}
+
+TEST_F(NoOperationInsideAnother, ALanguagePressWhileTheWindowIsDisabledChangesNothing) {
+  ModuleOn(3);
+  TfrmModule& f = Form();
+  WindowWatch watch(f);
+  bool pressed = false;
+  watch.onPump = [&] {
+    if (!pressed && !f.WindowEnabled()) {
+      pressed = true;
+      f.btnGB->click();
+    }
+  };
+  Click(f.btnScan);
+
+  ASSERT_TRUE(pressed);
+  ExpectOutcome(true, "Get Module Info Ok. (COM : #3)");
+  EXPECT_EQ(program().LanguageIndex, 0);
+}
 
 // Closes the application's error display as soon as it shows, keeping its text.
 class ErrorDisplayCloser {

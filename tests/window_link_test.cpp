@@ -58,5 +58,14 @@ TEST_F(WindowOnALine, IdleGuardClosesThePortAndFreesTheWindowWhenAnOperationThro
   program().link().CloseCommPort();
 }
 
+TEST_F(WindowOnALine, IdleGuardLeavesOpenAPortThatWasOpenBeforeIt) {
+  TfrmModule& f = form();
+  ASSERT_TRUE(program().link().OpenCommPort(kPort, "19200,e,8,1"));
+  { IdleGuard guard(f); }
+  EXPECT_TRUE(program().link().IsOpen());
+  EXPECT_FALSE(f.OperationRunning());
+  program().link().CloseCommPort();
+}
+
 }  // namespace
 }  // namespace korvel

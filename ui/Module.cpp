@@ -84,6 +84,8 @@ void TfrmModule::btnClearClick() {
 }
 
 void TfrmModule::btnExitClick() {
+  if (operationRunning_)
+    return;
   close();
 }
 
@@ -126,6 +128,10 @@ void TfrmModule::btnReadCardClick() {
 }
 
 void TfrmModule::SelectLanguage(std::int32_t index, const char* flag) {
+  // A press that reaches a disabled window some other way than by mouse or key (an
+  // accessibility action, a queued signal) is input all the same.
+  if (!windowEnabled_)
+    return;
   program_.LanguageIndex = index;
   program_.ToolSettings.LanguageFlag = flag;
   SaveLanguageFlag();
@@ -162,9 +168,9 @@ void TfrmModule::ProcessMessages() {
   QCoreApplication::processEvents();
 }
 
-void TfrmModule::RestoreIdle() noexcept {
+void TfrmModule::RestoreIdle(bool closePort) noexcept {
   try {
-    if (program_.link().IsOpen())
+    if (closePort && program_.link().IsOpen())
       program_.link().CloseCommPort();
   } catch (...) {
     // The port's own failure must not keep the window locked.

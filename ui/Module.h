@@ -70,9 +70,14 @@ class TfrmModule : public QWidget {
   void SignalOutcome(Outcome outcome);
   // Handles all pending window messages once.
   void ProcessMessages();
-  // Back to idle whatever state an operation left: port closed, window enabled,
-  // tmrBusy off, default cursor. Never throws.
-  void RestoreIdle() noexcept;
+  // Back to idle whatever state an operation left: window enabled, tmrBusy off,
+  // default cursor, and the port closed when `closePort`. Never throws.
+  void RestoreIdle(bool closePort = true) noexcept;
+
+  // From an operation's first step to its last: no other operation may start, nor
+  // may the window close, however a press arrives.
+  bool OperationRunning() const { return operationRunning_; }
+  void SetOperationRunning(bool running) { operationRunning_ = running; }
 
   // Message `row` in the current language, as stored bytes.
   const std::string& Message(int row) const { return program_.Message(row); }
@@ -110,6 +115,7 @@ class TfrmModule : public QWidget {
 
   Program& program_;
   bool windowEnabled_ = true;
+  bool operationRunning_ = false;
   bool centred_ = false;
   std::string ModuleSerial;
 };

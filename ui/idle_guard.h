@@ -1,5 +1,5 @@
-// Brings the window back to idle when an operation is left by any path, an
-// escaping exception included.
+// Marks an operation as running and brings the window back to idle when it is left
+// by any path, an escaping exception included.
 #pragma once
 
 #include "ui/Module.h"
@@ -8,13 +8,20 @@ namespace korvel {
 
 class IdleGuard {
  public:
-  explicit IdleGuard(TfrmModule& form) : form_(form) {}
-  ~IdleGuard() { form_.RestoreIdle(); }
+  explicit IdleGuard(TfrmModule& form) : form_(form), portWasOpen_(form.program().link().IsOpen()) {
+    form_.SetOperationRunning(true);
+  }
+  ~IdleGuard() {
+    // A port open before the operation began belongs to someone else.
+    form_.RestoreIdle(!portWasOpen_);
+    form_.SetOperationRunning(false);
+  }
   IdleGuard(const IdleGuard&) = delete;
   IdleGuard& operator=(const IdleGuard&) = delete;
 
  private:
   TfrmModule& form_;
+  bool portWasOpen_;
 };
 
 }  // namespace korvel
