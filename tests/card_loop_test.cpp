@@ -30,6 +30,30 @@ const Texts kDisabledThenEnabled{"-btnScan",     "-btnBaudRate", "-btnClear",   
                                  "-btnExit",     "+btnScan",     "+btnBaudRate", "+btnClear",
                                  "+cmbBaudRate", "+btnExit"};
 
+// The darkest colour inside a button without a picture: its caption's ink.
+QRgb CaptionInk(const QImage& window, const QWidget& button) {
+  const QRect inside = button.geometry().adjusted(6, 6, -6, -6);
+  QRgb darkest = qRgb(255, 255, 255);
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb pixel = window.pixel(x, y);
+      if (qGray(pixel) < qGray(darkest))
+        darkest = pixel;
+    }
+  }
+  return darkest;
+}
+
+int YellowPixels(const QImage& window, const QWidget& control) {
+  const QRect box = control.geometry();
+  int count = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    for (int x = box.left(); x <= box.right(); ++x)
+      count += window.pixel(x, y) == clYellow().rgb() ? 1 : 0;
+  }
+  return count;
+}
+
 class CardLoop : public test::ToolOnPorts {
  protected:
   // Between two cards: the flash of the last one is over.
@@ -95,6 +119,40 @@ TEST_F(CardLoop, ShowsEveryCardUntilASecondClickEndsIt) {
   ExpectOutcome(true, "Read Card Ok");
   EXPECT_EQ(Shown(f.btnReadCard->text()), "Read Card");
   ExpectLoopOver();
+}
+
+TEST_F(CardLoop, ControlsDisabledByTheLoopLookDisabledAndTheDisabledWindowLooksUnchanged) {
+  ReadyModuleOn(kPort, test::ContentWithCard(kCard));
+  TfrmModule& f = Form();
+  const QImage idle = f.grab().toImage();
+  WindowWatch watch(f);
+  QImage starting;
+  QImage inLoop;
+  watch.onPump = [&] {
+    if (!f.WindowEnabled() && starting.isNull()) {
+      starting = f.grab().toImage();
+    } else if (program().CardReading && inLoop.isNull()) {
+      inLoop = f.grab().toImage();
+      QTest::mouseClick(f.btnReadCard, Qt::LeftButton);
+    }
+  };
+  Click(f.btnReadCard);
+
+  ASSERT_FALSE(starting.isNull());
+  ASSERT_FALSE(inLoop.isNull());
+  const QRgb enabledInk = CaptionInk(idle, *f.btnClear);
+  // While an operation holds the whole window nothing greys.
+  EXPECT_EQ(CaptionInk(starting, *f.btnClear), enabledInk);
+  EXPECT_EQ(CaptionInk(starting, *f.btnBaudRate), CaptionInk(idle, *f.btnBaudRate));
+  // In the loop btnClear is greyed like btnBaudRate beside it, and the list loses its colours.
+  const QRgb greyed = CaptionInk(inLoop, *f.btnBaudRate);
+  EXPECT_NE(greyed, enabledInk);
+  EXPECT_EQ(CaptionInk(inLoop, *f.btnClear), greyed);
+  EXPECT_GT(YellowPixels(idle, *f.cmbBaudRate), 0);
+  EXPECT_EQ(YellowPixels(inLoop, *f.cmbBaudRate), 0);
+  const QImage after = f.grab().toImage();
+  EXPECT_EQ(CaptionInk(after, *f.btnClear), enabledInk);
+  EXPECT_GT(YellowPixels(after, *f.cmbBaudRate), 0);
 }
 
 TEST_F(CardLoop, ALanguageButtonWorksDuringTheLoopAndTheNextClickStillEndsIt) {

@@ -28,6 +28,11 @@ QFont SerifFont(int pixelSize, bool bold) {
                 pixelSize, bold);
 }
 
+void SetControlColor(QPalette& palette, QPalette::ColorRole role, const QColor& color) {
+  palette.setColor(QPalette::Active, role, color);
+  palette.setColor(QPalette::Inactive, role, color);
+}
+
 QColor clHighlight() {
   return QGuiApplication::palette().color(QPalette::Highlight);
 }

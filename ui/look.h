@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 namespace korvel {
 
@@ -29,6 +30,10 @@ inline QColor clBlack() {
 inline QColor clActiveCaption() {
   return QColor(10, 36, 106);
 }
+
+// A control's own colour for `role`, in the active and inactive groups only: once the
+// control is disabled the style's disabled look shows, as it does for every other.
+void SetControlColor(QPalette& palette, QPalette::ColorRole role, const QColor& color);
 
 // Colours of the desktop's scheme, from the application palette.
 QColor clHighlight();

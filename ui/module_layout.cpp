@@ -19,7 +19,7 @@ Control* Place(Control* control, const char* name, const QRect& geometry) {
 
 void SetColor(QWidget& control, QPalette::ColorRole role, const QColor& color) {
   QPalette palette = control.palette();
-  palette.setColor(role, color);
+  SetControlColor(palette, role, color);
   control.setPalette(palette);
 }
 

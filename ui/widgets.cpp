@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "ui/look.h"
+
 namespace korvel {
 namespace {
 
@@ -55,7 +57,7 @@ QColor Panel::Color() const {
 
 void Panel::SetColor(const QColor& color) {
   QPalette p = palette();
-  p.setColor(QPalette::Window, color);
+  SetControlColor(p, QPalette::Window, color);
   setPalette(p);
 }
 
@@ -65,7 +67,7 @@ QColor Panel::FontColor() const {
 
 void Panel::SetFontColor(const QColor& color) {
   QPalette p = palette();
-  p.setColor(QPalette::WindowText, color);
+  SetControlColor(p, QPalette::WindowText, color);
   setPalette(p);
 }
 
