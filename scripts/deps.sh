@@ -4,7 +4,7 @@
 KORVEL_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-base-private-dev libgl-dev
   libasound2-dev
   dpkg-dev
   fonts-liberation fonts-dejavu-core fonts-wqy-zenhei

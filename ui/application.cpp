@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ui/Module.h"
+#include "ui/accessibility.h"
 #include "ui/pictures.h"
 
 namespace korvel {
@@ -20,7 +21,9 @@ std::string ErrorDisplayText(const std::string& message) {
   return message;
 }
 
-KorvelApplication::KorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+KorvelApplication::KorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  InstallAccessibility();
+}
 
 bool KorvelApplication::notify(QObject* receiver, QEvent* event) {
   try {

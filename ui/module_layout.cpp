@@ -129,8 +129,13 @@ void TfrmModule::CreateButtons() {
   SetColor(*btnEng, QPalette::ButtonText, clRed());
   btnGB = Place(new BitmapButton(this), "btnGB", QRect(152, 344, 145, 24));
   btnGB->SetPicture(QPixmap::fromImage(SimplifiedChinesePicture()));
+  // Picture-only buttons: their names are the words the pictures show.
+  btnGB->setAccessibleName(QStringLiteral("簡体"));
+  btnGB->setAccessibleDescription(QStringLiteral("Simplified Chinese"));
   btnBIG5 = Place(new BitmapButton(this), "btnBIG5", QRect(304, 344, 145, 24));
   btnBIG5->SetPicture(QPixmap::fromImage(TraditionalChinesePicture()));
+  btnBIG5->setAccessibleName(QStringLiteral("繁體"));
+  btnBIG5->setAccessibleDescription(QStringLiteral("Traditional Chinese"));
   for (BitmapButton* button : {btnGB, btnBIG5})
     button->setFont(SansSerifFont(11, false));
 

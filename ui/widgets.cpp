@@ -1,5 +1,6 @@
 #include "ui/widgets.h"
 
+#include <QAccessible>
 #include <QIcon>
 #include <QPainter>
 #include <QPalette>
@@ -47,8 +48,14 @@ Panel::Panel(QWidget* parent, Bevel outer, Bevel inner, int borderWidth)
 void Panel::setText(const QString& text) {
   if (text == text_)
     return;
+  const QString old = text_;
   text_ = text;
   update();
+  // So a screen reader announces a result or a card as it appears.
+  QAccessibleEvent renamed(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&renamed);
+  QAccessibleTextUpdateEvent changed(this, 0, old, text_);
+  QAccessible::updateAccessibility(&changed);
 }
 
 QColor Panel::Color() const {
@@ -113,6 +120,8 @@ void Shape::SetBrushColor(const QColor& color) {
     return;
   brush_ = color;
   update();
+  QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&described);
 }
 
 QRect Shape::CircleRect() const {
