@@ -6,6 +6,7 @@
 
 #include "ui/Module.h"
 #include "ui/accessibility.h"
+#include "ui/display_check.h"
 #include "ui/pictures.h"
 
 namespace korvel {
@@ -49,7 +50,7 @@ void KorvelApplication::ShowException(const std::string& message) {
   }
 }
 
-int RunApplication(int& argc, char** argv, ProgramParts parts,
+int RunApplication(int argc, char** argv, ProgramParts parts,
                    const std::function<void(TfrmModule&)>& started) {
   // The catalogue and the other program-wide objects come before the application.
   std::unique_ptr<Program> program;
@@ -61,7 +62,13 @@ int RunApplication(int& argc, char** argv, ProgramParts parts,
   } catch (...) {
     startError = kUnknownError;
   }
-  KorvelApplication app(argc, argv);
+  // The tool takes no arguments, so none reach Qt either (-style, -platform, -reverse).
+  std::string name = argc > 0 && argv[0] != nullptr ? argv[0] : "korvel-tools";
+  int qtArgc = 1;
+  char* qtArgv[] = {name.data(), nullptr};
+  auto displayCheck = std::make_unique<DisplayCheck>();
+  KorvelApplication app(qtArgc, qtArgv);
+  displayCheck.reset();
   app.Title = kApplicationTitle;
   app.setDesktopFileName(QStringLiteral("korvel-tools"));
   app.setWindowIcon(ApplicationIcon());

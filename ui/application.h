@@ -36,9 +36,11 @@ class KorvelApplication : public QApplication {
 };
 
 // The entry routine: builds the program-wide objects (before the application
-// object), runs the window until it is closed, and gives 0 in every case.
+// object), runs the window until it is closed, and gives 0. Arguments after the
+// program name are ignored. Without a usable display it prints one line and
+// ends the process with status 1.
 // `started`, when given, runs once the window is shown, before the loop.
-int RunApplication(int& argc, char** argv, ProgramParts parts = {},
+int RunApplication(int argc, char** argv, ProgramParts parts = {},
                    const std::function<void(TfrmModule&)>& started = {});
 
 }  // namespace korvel

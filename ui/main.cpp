@@ -1,5 +1,4 @@
-// KORVEL V5 Tools. Takes no arguments of its own; Qt's options (-platform and the
-// like) are still honoured by Qt.
+// KORVEL V5 Tools. Takes no arguments; the Qt platform comes from QT_QPA_PLATFORM.
 #include "ui/application.h"
 
 int main(int argc, char** argv) {
