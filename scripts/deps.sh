@@ -9,6 +9,9 @@ KORVEL_PACKAGES=(
   dpkg-dev
   fonts-liberation fonts-dejavu-core fonts-wqy-zenhei
   clang
+  # Reading the real window over AT-SPI (tests/atspi_test.sh): an X server, a session bus,
+  # the accessibility bus and Python's bindings to it. Tests only, not the package's.
+  xvfb dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 korvel_missing_packages() {
