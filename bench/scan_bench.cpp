@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "core/operation_timing.h"
 #include "link/timing.h"
 #include "tests/module_ports.h"
 #include "ui/Module.h"
-#include "ui/program.h"
+#include "core/program.h"
 
 namespace {
 

@@ -20,20 +20,6 @@ inline constexpr std::uint32_t kStreamPumpMs = 50;
 // A write gives up when the port takes no bytes for this long (a peer that stopped reading).
 inline constexpr std::uint32_t kWriteLimitMs = 1000;
 
-// Pause that opens every attempt of an operation, so the module is idle again.
-inline constexpr std::uint32_t kAttemptPauseMs = 50;
-// Gap between the presence check and the clear command, while the module settles.
-inline constexpr std::uint32_t kClearGapMs = 100;
-// How long a card identifier flashes the message panel red.
-inline constexpr std::uint32_t kCardFlashMs = 300;
-// Blink period of the status lamp while scanning.
-inline constexpr std::uint32_t kBusyBlinkMs = 200;
-
-// Outcome tones.
-inline constexpr std::uint32_t kSuccessToneHz = 1000;
-inline constexpr std::uint32_t kFailureToneHz = 300;
-inline constexpr std::uint32_t kToneMs = 300;
-
 // A registry write waits this long for another copy of the tool to finish its own write;
 // a writer holds the lock for milliseconds, so a longer wait means a stuck process.
 inline constexpr std::uint32_t kRegistryLockWaitMs = 2000;

@@ -1,6 +1,6 @@
 // The catalogue's bytes, checked against this test's own copy of the texts and
 // decoded with an iconv conversion of its own (the catalogue only encodes).
-#include "ui/catalogue.h"
+#include "core/catalogue.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/catalogue_texts.h"
+#include "core/catalogue_texts.h"
 
 namespace korvel {
 namespace {

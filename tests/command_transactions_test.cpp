@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "link/module_link.h"
-#include "operations/commands.h"
+#include "core/commands.h"
 #include "platform/clock.h"
 #include "tests/pty_peer.h"
 #include "tools/module_sim/module_simulator.h"

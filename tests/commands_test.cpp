@@ -1,12 +1,13 @@
 // Command builders, field cuts and display texts of the command set.
-#include "operations/commands.h"
+#include "core/commands.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "link/frame.h"
-#include "ui/catalogue.h"
+#include "core/catalogue.h"
+#include "core/messages.h"
 
 namespace korvel {
 namespace {
@@ -188,9 +189,9 @@ TEST(DisplayText, BlankFormsAreAsLongAsTheirFields) {
 
 TEST(DisplayText, LabelsAreTheCatalogueFieldNames) {
   const MessageCatalogue catalogue;
-  EXPECT_EQ(catalogue.Message(kSerialLabelMessage, 0), "S/N");
-  EXPECT_EQ(catalogue.Message(kVersionLabelMessage, 0), "VER");
-  EXPECT_EQ(catalogue.Message(kCustomerLabelMessage, 0), "Customer");
+  EXPECT_EQ(catalogue.Message(msg::kSerialLabel, 0), "S/N");
+  EXPECT_EQ(catalogue.Message(msg::kVersionLabel, 0), "VER");
+  EXPECT_EQ(catalogue.Message(msg::kCustomerLabel, 0), "Customer");
 }
 
 }  // namespace

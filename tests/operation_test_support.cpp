@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "link/timing.h"
+#include "core/operation_timing.h"
 #include "ui/cursor.h"
 #include "ui/look.h"
-#include "ui/settings.h"
+#include "core/settings.h"
 
 namespace korvel::test {
 

@@ -15,7 +15,7 @@
 #include "platform/reg_file.h"
 #include "platform/registry.h"
 #include "tests/registry_test_support.h"
-#include "ui/settings.h"
+#include "core/settings.h"
 
 namespace korvel {
 namespace {

@@ -1,5 +1,5 @@
 // The four persisted settings over a real registry file in a temp $XDG_CONFIG_HOME.
-#include "ui/settings.h"
+#include "core/settings.h"
 
 #include <gtest/gtest.h>
 

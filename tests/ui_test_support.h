@@ -13,7 +13,7 @@
 
 #include "platform/tone.h"
 #include "ui/application.h"
-#include "ui/program.h"
+#include "core/program.h"
 
 namespace korvel::test {
 
@@ -90,7 +90,7 @@ inline ProgramParts TestParts(const TempDir& dir, std::shared_ptr<std::vector<To
 #include <QString>
 
 #include "ui/Module.h"
-#include "ui/settings.h"
+#include "core/settings.h"
 
 namespace korvel::test {
 

@@ -17,7 +17,7 @@
 
 #include "tests/ui_test_support.h"
 #include "ui/cursor.h"
-#include "ui/idle_guard.h"
+#include "core/idle_guard.h"
 #include "ui/look.h"
 #include "ui/pictures.h"
 
@@ -351,7 +351,7 @@ TEST_F(Window, SetCaptionDecodesInTheCurrentLanguage) {
 TEST_F(Window, IdleGuardRestoresIdleWhenAnOperationThrows) {
   TfrmModule& f = form();
   try {
-    IdleGuard guard(f);
+    IdleGuard guard(program(), f);
     SetScreenCursor(ScreenCursor::Hourglass);
     f.SetBusy(1);
     throw std::runtime_error("lost");

@@ -9,7 +9,7 @@
 #include "tests/pty_peer.h"
 #include "tests/ui_test_support.h"
 #include "ui/cursor.h"
-#include "ui/idle_guard.h"
+#include "core/idle_guard.h"
 
 namespace korvel {
 namespace {
@@ -42,7 +42,7 @@ TEST_F(WindowOnALine, TransactionsPumpTheWindowsMessages) {
 TEST_F(WindowOnALine, IdleGuardClosesThePortAndFreesTheWindowWhenAnOperationThrows) {
   TfrmModule& f = form();
   try {
-    IdleGuard guard(f);
+    IdleGuard guard(program(), f);
     SetScreenCursor(ScreenCursor::Hourglass);
     f.SetBusy(1);
     ASSERT_TRUE(program().link().OpenCommPort(kPort, "19200,e,8,1"));
@@ -61,7 +61,7 @@ TEST_F(WindowOnALine, IdleGuardClosesThePortAndFreesTheWindowWhenAnOperationThro
 TEST_F(WindowOnALine, IdleGuardLeavesOpenAPortThatWasOpenBeforeIt) {
   TfrmModule& f = form();
   ASSERT_TRUE(program().link().OpenCommPort(kPort, "19200,e,8,1"));
-  { IdleGuard guard(f); }
+  { IdleGuard guard(program(), f); }
   EXPECT_TRUE(program().link().IsOpen());
   EXPECT_FALSE(f.OperationRunning());
   program().link().CloseCommPort();

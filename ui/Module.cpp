@@ -8,8 +8,13 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "link/timing.h"
-#include "operations/commands.h"
+#include "core/commands.h"
+#include "core/idle_guard.h"
+#include "core/messages.h"
+#include "core/operation_steps.h"
+#include "core/operations.h"
+#include "core/settings.h"
+#include "ui/application.h"
 #include "ui/cursor.h"
 #include "ui/look.h"
 #include "ui/text_codec.h"
@@ -53,11 +58,11 @@ bool IsUserInput(QEvent::Type type) {
 }  // namespace
 
 void TfrmModule::btnScanClick() {
-  ScanModule(*this);
+  ScanModule(program_, *this);
 }
 
 void TfrmModule::btnBaudRateClick() {
-  SetModuleBaudRate(*this);
+  SetModuleBaudRate(program_, *this);
 }
 
 void TfrmModule::FormCreate() {
@@ -80,11 +85,11 @@ void TfrmModule::tmrBusyTimer() {
 }
 
 void TfrmModule::btnClearClick() {
-  ClearCustomerRegister(*this);
+  ClearCustomerRegister(program_, *this);
 }
 
 void TfrmModule::btnExitClick() {
-  if (operationRunning_)
+  if (program_.OperationRunning)
     return;
   close();
 }
@@ -107,24 +112,24 @@ void TfrmModule::FormShow() {
     std::string text;
   };
   const Step steps[] = {
-      {this, Message(0)},
-      {pnMsg, Message(1)},
-      {pnSerial, BlankSerialText(Message(kSerialLabelMessage))},
-      {pnVersion, BlankVersionText(Message(kVersionLabelMessage))},
-      {pnCustomer, BlankCustomerText(Message(kCustomerLabelMessage))},
-      {lblBaudRate, Message(4) + ":"},
-      {btnScan, Message(14)},
-      {btnBaudRate, Message(5)},
-      {btnExit, Message(11)},
-      {btnClear, Message(36)},
-      {btnReadCard, Message(28)},
+      {this, Message(msg::kTitle)},
+      {pnMsg, Message(msg::kStartScanModule)},
+      {pnSerial, BlankSerialText(Message(msg::kSerialLabel))},
+      {pnVersion, BlankVersionText(Message(msg::kVersionLabel))},
+      {pnCustomer, BlankCustomerText(Message(msg::kCustomerLabel))},
+      {lblBaudRate, Message(msg::kBaudRateLabel) + ":"},
+      {btnScan, Message(msg::kScanModule)},
+      {btnBaudRate, Message(msg::kSetBaudRateButton)},
+      {btnExit, Message(msg::kExit)},
+      {btnClear, Message(msg::kClearButton)},
+      {btnReadCard, Message(msg::kReadCard)},
   };
   for (const Step& step : steps)
     SetCaption(*step.control, step.text);
 }
 
 void TfrmModule::btnReadCardClick() {
-  ReadCard(*this);
+  ReadCard(program_, *this);
 }
 
 void TfrmModule::SelectLanguage(std::int32_t index, const char* flag) {
@@ -157,27 +162,61 @@ void TfrmModule::SetWindowEnabled(bool enabled) {
 }
 
 void TfrmModule::SignalOutcome(Outcome outcome) {
-  const bool success = outcome == Outcome::Success;
-  shComm->SetBrushColor(success ? clYellow() : clRed());
-  // The tone blocks the loop; paint first so lamp and message show while it sounds.
+  korvel::SignalOutcome(program_, *this, outcome);
+}
+
+void TfrmModule::ShowLamp(Outcome outcome) {
+  shComm->SetBrushColor(outcome == Outcome::Success ? clYellow() : clRed());
+  // The tone that follows blocks the loop: paint now so lamp and message show meanwhile.
   repaint();
-  program_.tone().Beep(success ? timing::kSuccessToneHz : timing::kFailureToneHz, timing::kToneMs);
 }
 
 void TfrmModule::ProcessMessages() {
   QCoreApplication::processEvents();
 }
 
-void TfrmModule::RestoreIdle(bool closePort) noexcept {
-  try {
-    if (closePort && program_.link().IsOpen())
-      program_.link().CloseCommPort();
-  } catch (...) {
-    // The port's own failure must not keep the window locked.
-  }
-  SetWindowEnabled(true);
-  tmrBusy->stop();
-  SetScreenCursor(ScreenCursor::Default);
+void TfrmModule::ShowError(const std::string& message) {
+  if (auto* app = qobject_cast<KorvelApplication*>(QCoreApplication::instance()))
+    app->ShowException(message);
+}
+
+void TfrmModule::ShowText(InfoPanel panel, const std::string& bytes) {
+  Panel* const panels[] = {pnMsg, pnSerial, pnVersion, pnCustomer};
+  SetCaption(*panels[static_cast<int>(panel)], bytes);
+}
+
+std::int32_t TfrmModule::ListIndex() const {
+  return cmbBaudRate->currentIndex();
+}
+
+void TfrmModule::SetListIndex(std::int32_t index) {
+  cmbBaudRate->setCurrentIndex(index);
+}
+
+bool TfrmModule::LockChecked() const {
+  return chkLock->isChecked();
+}
+
+void TfrmModule::SetCursor(ScreenCursor cursor) {
+  SetScreenCursor(cursor);
+}
+
+void TfrmModule::SetCardFlash(bool on) {
+  pnMsg->SetColor(on ? clRed() : clActiveCaption());
+}
+
+void TfrmModule::SetReadCardCaption(const std::string& bytes) {
+  SetCaption(*btnReadCard, bytes);
+}
+
+void TfrmModule::SetOtherControlsEnabled(bool enabled) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{btnScan, btnBaudRate, btnClear, cmbBaudRate, btnExit})
+    control->setEnabled(enabled);
+}
+
+bool TfrmModule::OtherControlsEnabled() const {
+  return btnScan->isEnabled();
 }
 
 QString TfrmModule::Display(const std::string& bytes) const {
@@ -195,10 +234,6 @@ void TfrmModule::SetCaption(QWidget& control, const std::string& bytes) {
   } else if (control.isWindow()) {
     control.setWindowTitle(text);
   }
-}
-
-void TfrmModule::SaveScanSettings() {
-  korvel::SaveScanSettings(program_.registryFile(), program_.ToolSettings);
 }
 
 void TfrmModule::SaveLanguageFlag() {

@@ -10,15 +10,13 @@
 #include <cstdint>
 #include <string>
 
-#include "operations/operations.h"
-#include "ui/program.h"
+#include "core/module_view.h"
+#include "core/program.h"
 #include "ui/widgets.h"
 
 namespace korvel {
 
-enum class Outcome { Success, Failure };
-
-class TfrmModule : public QWidget {
+class TfrmModule : public QWidget, public ModuleView {
   Q_OBJECT
 
  public:
@@ -58,26 +56,32 @@ class TfrmModule : public QWidget {
   void FormShow();
   void btnReadCardClick();
 
+  // The view the operations drive.
+  void ShowText(InfoPanel panel, const std::string& bytes) override;
+  std::int32_t ListIndex() const override;
+  void SetListIndex(std::int32_t index) override;
+  bool LockChecked() const override;
   // Busy state: only 1 means on.
-  void SetBusy(std::uint8_t on);
+  void SetBusy(std::uint8_t on) override;
   // The window's Enabled: while false no control takes a click or a key, yet none
   // of them looks any different.
-  bool WindowEnabled() const { return windowEnabled_; }
-  void SetWindowEnabled(bool enabled);
+  void SetWindowEnabled(bool enabled) override;
+  void SetCursor(ScreenCursor cursor) override;
+  void ShowLamp(Outcome outcome) override;
+  void SetCardFlash(bool on) override;
+  void SetReadCardCaption(const std::string& bytes) override;
+  // btnScan, btnBaudRate, btnClear, cmbBaudRate and btnExit, in this order.
+  void SetOtherControlsEnabled(bool enabled) override;
+  bool OtherControlsEnabled() const override;
+  // Handles all pending window messages once.
+  void ProcessMessages() override;
+  void ShowError(const std::string& message) override;
 
+  bool WindowEnabled() const { return windowEnabled_; }
   // Lamp yellow and the high tone, or lamp red and the low tone; returns once the
   // tone has sounded.
   void SignalOutcome(Outcome outcome);
-  // Handles all pending window messages once.
-  void ProcessMessages();
-  // Back to idle whatever state an operation left: window enabled, tmrBusy off,
-  // default cursor, and the port closed when `closePort`. Never throws.
-  void RestoreIdle(bool closePort = true) noexcept;
-
-  // From an operation's first step to its last: no other operation may start, nor
-  // may the window close, however a press arrives.
-  bool OperationRunning() const { return operationRunning_; }
-  void SetOperationRunning(bool running) { operationRunning_ = running; }
+  bool OperationRunning() const { return program_.OperationRunning; }
 
   // Message `row` in the current language, as stored bytes.
   const std::string& Message(int row) const { return program_.Message(row); }
@@ -86,13 +90,11 @@ class TfrmModule : public QWidget {
   // Puts catalogue bytes on a panel, label or button, or in the window's title bar.
   void SetCaption(QWidget& control, const std::string& bytes);
 
-  void SaveScanSettings();
   void SaveLanguageFlag();
 
   Program& program() { return program_; }
-  // The serial number of the module found last; only Scan Module writes it.
-  const std::string& moduleSerial() const { return ModuleSerial; }
-  void SetModuleSerial(const std::string& serial) { ModuleSerial = serial; }
+  // The serial number of the module found last.
+  const std::string& moduleSerial() const { return program_.ModuleSerial; }
 
  signals:
   // After the window's Enabled has changed.
@@ -115,9 +117,7 @@ class TfrmModule : public QWidget {
 
   Program& program_;
   bool windowEnabled_ = true;
-  bool operationRunning_ = false;
   bool centred_ = false;
-  std::string ModuleSerial;
 };
 
 }  // namespace korvel

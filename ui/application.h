@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/program.h"
+#include "core/program.h"
 
 namespace korvel {
 

@@ -2,13 +2,15 @@
 // colours, pictures, handlers and keyboard order.
 #include <QPixmap>
 
-#include "link/timing.h"
 #include "ui/Module.h"
 #include "ui/look.h"
 #include "ui/pictures.h"
 
 namespace korvel {
 namespace {
+
+// Blink period of the status lamp while scanning.
+constexpr int kBusyBlinkMs = 200;
 
 template <typename Control>
 Control* Place(Control* control, const char* name, const QRect& geometry) {
@@ -43,10 +45,15 @@ TfrmModule::TfrmModule(Program& program, QWidget* parent)
   for (QWidget* child : findChildren<QWidget*>())
     child->installEventFilter(this);
   btnScan->setFocus();
+  // While a transaction waits for reply bytes the window keeps repainting, its
+  // timer keeps ticking and, where it is enabled, it takes clicks.
+  program_.link().SetMessagePump([this] { ProcessMessages(); });
   FormCreate();
 }
 
-TfrmModule::~TfrmModule() = default;
+TfrmModule::~TfrmModule() {
+  program_.link().SetMessagePump({});
+}
 
 void TfrmModule::CreateControls() {
   CreatePanels();
@@ -75,7 +82,7 @@ void TfrmModule::CreateControls() {
 
   tmrBusy = new TagTimer(this);
   tmrBusy->setObjectName(QStringLiteral("tmrBusy"));
-  tmrBusy->setInterval(static_cast<int>(timing::kBusyBlinkMs));
+  tmrBusy->setInterval(kBusyBlinkMs);
 }
 
 void TfrmModule::CreatePanels() {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "link/frame.h"
-#include "operations/commands.h"
+#include "core/commands.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 namespace korvel::fuzz {

@@ -1,6 +1,6 @@
 // Punctuation, digits and Latin letters inside the Chinese texts are ASCII, as
 // the controls show them; the product profile names stay in Latin letters.
-#include "ui/catalogue_texts.h"
+#include "core/catalogue_texts.h"
 
 namespace korvel {
 namespace {

@@ -14,8 +14,8 @@
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
 #include "platform/tone.h"
-#include "ui/catalogue.h"
-#include "ui/settings.h"
+#include "core/catalogue.h"
+#include "core/settings.h"
 
 namespace korvel {
 
@@ -40,6 +40,11 @@ class Program {
   std::int32_t LanguageIndex = 0;
   bool ModuleReady = false;
   bool CardReading = false;
+  // The serial number of the module found last; only Scan Module writes it.
+  std::string ModuleSerial;
+  // From an operation's first step to its last: no other operation may start, nor
+  // may the window close, however a press arrives.
+  bool OperationRunning = false;
 
   // Message `row` in the current language, as the catalogue stores it.
   const std::string& Message(int row) const { return MessageCatalogue.Message(row, LanguageIndex); }

@@ -1,6 +1,4 @@
-#include "ui/program.h"
-
-#include <QCoreApplication>
+#include "core/program.h"
 
 #include "platform/registry.h"
 
@@ -31,13 +29,6 @@ Program::Program(ProgramParts parts)
       portMap_(registryFile_),
       backend_(BackendOf(parts, portMap_)),
       link_(*backend_, *clock_, parts.trace.value_or(Trace::FromEnvironment())),
-      tone_(ToneOf(parts)) {
-  // While a transaction waits for reply bytes the window keeps repainting, its
-  // timer keeps ticking and, where it is enabled, it takes clicks.
-  link_.SetMessagePump([] {
-    if (QCoreApplication::instance() != nullptr)
-      QCoreApplication::processEvents();
-  });
-}
+      tone_(ToneOf(parts)) {}
 
 }  // namespace korvel

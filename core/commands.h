@@ -6,7 +6,7 @@
 //   if (ProbeModule(link)) serial = SerialNumber(link.LastReply());
 //   if (RequestVersion(link)) version = VersionText(link.LastReply());
 //   pnSerial caption: BlankSerialText(label) before, FieldText(label, serial) after,
-//   where label is catalogue message kSerialLabelMessage in the current language.
+//   where label is catalogue message msg::kSerialLabel in the current language.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +31,6 @@ inline constexpr std::int32_t kCardReplyLength = 17;
 
 // Number of line settings the baud-rate command can name (LineSettingTable).
 inline constexpr std::int32_t kBaudRateIndexCount = 12;
-
-// Catalogue rows of the labels in front of the three module fields.
-inline constexpr int kSerialLabelMessage = 15;    // "S/N"
-inline constexpr int kVersionLabelMessage = 17;   // "VER"
-inline constexpr int kCustomerLabelMessage = 35;  // "Customer"
 
 // "E01" and the index as one uppercase hexadecimal digit: "E010" to "E01B".
 // An index outside 0-11 names no line setting and gives an empty text.

@@ -1,4 +1,4 @@
-#include "ui/settings.h"
+#include "core/settings.h"
 
 #include "link/module_link.h"
 #include "platform/registry.h"

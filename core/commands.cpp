@@ -1,6 +1,6 @@
 // The pure half of the command set: command builders, field cuts and display
 // texts. The transactions are in command_transactions.cpp.
-#include "operations/commands.h"
+#include "core/commands.h"
 
 namespace korvel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "ui/catalogue.h"
+#include "core/catalogue.h"
 
 namespace korvel {
 

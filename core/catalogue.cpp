@@ -1,10 +1,10 @@
-#include "ui/catalogue.h"
+#include "core/catalogue.h"
 
 #include <iconv.h>
 
 #include <string_view>
 
-#include "ui/catalogue_texts.h"
+#include "core/catalogue_texts.h"
 
 namespace korvel {
 namespace {

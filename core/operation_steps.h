@@ -1,65 +1,59 @@
 // Steps the four operations share: running one safely, the attempt pause, the
-// port held for one stretch of work, the refusal before a scan and the window
-// disabled without the blinking lamp.
+// port held for one stretch of work, the refusal before a scan, the outcome and
+// the window disabled without the blinking lamp.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "core/module_view.h"
+#include "core/program.h"
 #include "link/module_link.h"
 
 namespace korvel {
 
-class TfrmModule;
+// What an operation works with: the program-wide state and the window.
+struct Operation {
+  Program& program;
+  ModuleView& view;
 
-// Catalogue rows the operations show.
-namespace msg {
-inline constexpr int kStartScanModule = 1;
-inline constexpr int kScanModule = 14;
-inline constexpr int kScanCom = 18;
-inline constexpr int kModuleInfoOk = 19;
-inline constexpr int kModuleInfoError = 20;
-inline constexpr int kModuleNotFind = 21;
-inline constexpr int kReadCard = 28;
-inline constexpr int kCancelReadCard = 29;
-inline constexpr int kReadCardOk = 30;
-inline constexpr int kReadCardError = 31;
-inline constexpr int kSetBaudRate = 32;
-inline constexpr int kSetBaudRateOk = 33;
-inline constexpr int kSetBaudRateError = 34;
-inline constexpr int kClearOk = 37;
-inline constexpr int kClearError = 38;
-}  // namespace msg
+  // Message `row` in the current language.
+  const std::string& Message(int row) const { return program.Message(row); }
+  void Show(InfoPanel panel, const std::string& bytes) const { view.ShowText(panel, bytes); }
+};
 
-// Runs `body` as one operation, unless one is running already. Whatever path it leaves by, the port
-// is closed and the window idle afterwards; an exception stops here and goes to the application's
-// error display, never into the event loop.
-void RunOperation(TfrmModule& form, void (*body)(TfrmModule&));
+// Runs `body` as one operation, unless one is running already. Whatever path it
+// leaves by, the port it opened is closed and the window idle afterwards; an
+// exception stops here and goes to the view's error display.
+void RunOperation(Program& program, ModuleView& view, void (*body)(Operation&));
 
 // The pause that opens every attempt.
-void PauseBeforeAttempt(TfrmModule& form);
-void Pause(TfrmModule& form, std::uint32_t milliseconds);
+void PauseBeforeAttempt(Operation& op);
+void Pause(Operation& op, std::uint32_t milliseconds);
 
 // " : #" and the port number, as the scan texts end.
 std::string PortNumberText(std::int32_t n);
 
 // Hourglass, window disabled through its Enabled alone (the lamp keeps its colour), pump.
-void DisableWindow(TfrmModule& form);
+void DisableWindow(Operation& op);
 // Window enabled, default cursor.
-void EnableWindow(TfrmModule& form);
+void EnableWindow(Operation& op);
+
+// The lamp and the tone of `outcome`; returns once the tone has sounded.
+void SignalOutcome(Program& program, ModuleView& view, Outcome outcome);
 
 // Gives true when a scan has made the module ready; otherwise refuses with message 1,
 // the red lamp and the low tone, the port untouched.
-bool ReadyOrRefuse(TfrmModule& form);
+bool ReadyOrRefuse(Operation& op);
 
 // Shows message `row` in pnMsg and gives the lamp and tone of `success`.
-void ShowOutcome(TfrmModule& form, bool success, int successRow, int failureRow);
+void ShowOutcome(Operation& op, bool success, int successRow, int failureRow);
 
 // On the module's port at its present setting, up to `attempts` times: the attempt
 // pause, the presence check "S01" (15 bytes) and, when it passes, `command`. True at the
 // first answered command; false also when the port does not open.
-bool AfterPresenceCheck(TfrmModule& form, int attempts, const std::function<bool()>& command);
+bool AfterPresenceCheck(Operation& op, int attempts, const std::function<bool()>& command);
 
 // The port, open from construction to Close or destruction; closed only when this
 // object opened it.

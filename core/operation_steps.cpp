@@ -1,0 +1,108 @@
+#include "core/operation_steps.h"
+
+#include <exception>
+
+#include "core/commands.h"
+#include "core/idle_guard.h"
+#include "core/messages.h"
+#include "core/operation_timing.h"
+
+namespace korvel {
+namespace {
+
+constexpr char kUnknownError[] = "Unexpected error";
+
+}  // namespace
+
+void RestoreIdle(Program& program, ModuleView& view, bool closePort) noexcept {
+  try {
+    if (closePort && program.link().IsOpen())
+      program.link().CloseCommPort();
+  } catch (...) {
+    // The port's own failure must not keep the window locked.
+  }
+  try {
+    view.SetBusy(0);
+    view.SetCursor(ScreenCursor::Default);
+  } catch (...) {
+    // Nothing more can be done for the window here.
+  }
+}
+
+void RunOperation(Program& program, ModuleView& view, void (*body)(Operation&)) {
+  // A press that arrives while another operation pumps its messages starts nothing.
+  if (program.OperationRunning)
+    return;
+  std::string error;
+  try {
+    // The guard goes before the error shows: the display must not find the port held.
+    IdleGuard guard(program, view);
+    Operation op{program, view};
+    body(op);
+    return;
+  } catch (const std::exception& raised) {
+    error = raised.what();
+  } catch (...) {
+    error = kUnknownError;
+  }
+  view.ShowError(error);
+}
+
+bool AfterPresenceCheck(Operation& op, int attempts, const std::function<bool()>& command) {
+  Program& program = op.program;
+  ScopedCommPort port(program.link(), program.ToolSettings.ScanCommNo,
+                      program.ToolSettings.ScanBaudRate);
+  if (!port.IsOpen())
+    return false;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    PauseBeforeAttempt(op);
+    if (ProbeModule(program.link()) && command())
+      return true;
+  }
+  return false;
+}
+
+void PauseBeforeAttempt(Operation& op) {
+  Pause(op, timing::kAttemptPauseMs);
+}
+
+void Pause(Operation& op, std::uint32_t milliseconds) {
+  op.program.clock().Sleep(milliseconds);
+}
+
+std::string PortNumberText(std::int32_t n) {
+  return " : #" + std::to_string(n);
+}
+
+void DisableWindow(Operation& op) {
+  op.view.SetCursor(ScreenCursor::Hourglass);
+  op.view.SetWindowEnabled(false);
+  op.view.ProcessMessages();
+}
+
+void EnableWindow(Operation& op) {
+  op.view.SetWindowEnabled(true);
+  op.view.SetCursor(ScreenCursor::Default);
+}
+
+void SignalOutcome(Program& program, ModuleView& view, Outcome outcome) {
+  const bool success = outcome == Outcome::Success;
+  // The tone blocks the loop; the lamp shows first so it is seen while the tone sounds.
+  view.ShowLamp(outcome);
+  program.tone().Beep(success ? timing::kSuccessToneHz : timing::kFailureToneHz, timing::kToneMs);
+}
+
+bool ReadyOrRefuse(Operation& op) {
+  if (op.program.ModuleReady)
+    return true;
+  op.Show(InfoPanel::Message, op.Message(msg::kStartScanModule));
+  SignalOutcome(op.program, op.view, Outcome::Failure);
+  return false;
+}
+
+void ShowOutcome(Operation& op, bool success, int successRow, int failureRow) {
+  op.Show(InfoPanel::Message, op.Message(success ? successRow : failureRow));
+  SignalOutcome(op.program, op.view, success ? Outcome::Success : Outcome::Failure);
+}
+
+}  // namespace korvel

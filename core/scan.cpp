@@ -1,0 +1,161 @@
+// Scan Module: the remembered port first, then the sweep over COM1-COM16 and the
+// twelve line settings, then serial number, version and customer text.
+#include "core/commands.h"
+#include "core/messages.h"
+#include "core/operation_steps.h"
+#include "core/operations.h"
+#include "core/settings.h"
+#include "link/module_link.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::int32_t kFirstPort = 1;
+constexpr std::int32_t kLastPort = 16;
+constexpr int kRememberedAttempts = 3;
+constexpr int kSweepAttempts = 2;
+constexpr int kInformationAttempts = 2;
+constexpr char kScanRange[] = " (COM:1-16)....";
+
+// Up to `attempts` probes on the open port; true at the first 15-byte answer.
+bool Probe(Operation& op, int attempts) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    PauseBeforeAttempt(op);
+    if (ProbeModule(op.program.link()))
+      return true;
+  }
+  return false;
+}
+
+void ShowScanningPort(Operation& op, std::int32_t n) {
+  op.Show(InfoPanel::Message, op.Message(msg::kScanCom) + PortNumberText(n));
+}
+
+// The port and setting a module answered at last time. Found here, nothing is saved.
+bool ProbeRememberedPort(Operation& op) {
+  const ToolSettings& settings = op.program.ToolSettings;
+  op.view.SetListIndex(LineSettingIndex(settings.ScanBaudRateNo));
+  ScopedCommPort port(op.program.link(), settings.ScanCommNo, settings.ScanBaudRate);
+  if (!port.IsOpen())
+    return false;
+  ShowScanningPort(op, settings.ScanCommNo);
+  return Probe(op, kRememberedAttempts);
+}
+
+// Port n and setting `index` become the scan settings, saved at once.
+void RememberModule(Operation& op, std::int32_t n, std::int32_t index) {
+  ToolSettings& settings = op.program.ToolSettings;
+  settings.ScanCommNo = n;
+  settings.ScanBaudRate = LineSettingTable[static_cast<std::size_t>(index)];
+  settings.ScanBaudRateNo = index;
+  SaveScanSettings(op.program.registryFile(), settings);
+}
+
+// The settings of port n in index order, or only the remembered one while the lock
+// box is checked; a port that does not open is left at once.
+bool SweepPort(Operation& op, std::int32_t n) {
+  const bool locked = op.view.LockChecked();
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(LineSettingTable.size()); ++i) {
+    const std::int32_t index =
+        locked ? LineSettingIndex(op.program.ToolSettings.ScanBaudRateNo) : i;
+    op.view.SetListIndex(index);
+    ScopedCommPort port(op.program.link(), n, LineSettingTable[static_cast<std::size_t>(index)]);
+    if (!port.IsOpen())
+      return false;
+    ShowScanningPort(op, n);
+    if (Probe(op, kSweepAttempts)) {
+      RememberModule(op, n, index);
+      return true;
+    }
+    if (locked)
+      return false;
+  }
+  return false;
+}
+
+bool Sweep(Operation& op) {
+  for (std::int32_t n = kFirstPort; n <= kLastPort; ++n) {
+    if (SweepPort(op, n))
+      return true;
+  }
+  return false;
+}
+
+// "V01" up to twice; once answered, "G06" at once and never again.
+bool ReadModuleInformation(Operation& op) {
+  Program& program = op.program;
+  ModuleLink& link = program.link();
+  const std::int32_t n = program.ToolSettings.ScanCommNo;
+  ScopedCommPort port(link, n, program.ToolSettings.ScanBaudRate);
+  if (!port.IsOpen())
+    return false;
+  for (int attempt = 0; attempt < kInformationAttempts; ++attempt) {
+    PauseBeforeAttempt(op);
+    if (!RequestVersion(link))
+      continue;
+    op.Show(InfoPanel::Version,
+            FieldText(op.Message(msg::kVersionLabel), VersionText(link.LastReply())));
+    op.view.ProcessMessages();
+    if (!RequestCustomer(link))
+      return false;
+    op.Show(InfoPanel::Customer,
+            FieldText(op.Message(msg::kCustomerLabel), CustomerText(link.LastReply())));
+    op.Show(InfoPanel::Message, op.Message(msg::kModuleInfoOk) + PortNumberText(n) + ")");
+    program.ModuleReady = true;
+    return true;
+  }
+  return false;
+}
+
+// The module answered: show its serial number, then read and show the rest.
+void InformAboutModule(Operation& op) {
+  Program& program = op.program;
+  op.view.SetListIndex(LineSettingIndex(program.ToolSettings.ScanBaudRateNo));
+  // LastReply still holds the accepted "S01" reply.
+  program.ModuleSerial = SerialNumber(program.link().LastReply());
+  op.Show(InfoPanel::Serial, FieldText(op.Message(msg::kSerialLabel), program.ModuleSerial));
+  if (ReadModuleInformation(op)) {
+    op.view.SetBusy(0);
+    SignalOutcome(program, op.view, Outcome::Success);
+    return;
+  }
+  op.Show(InfoPanel::Message, op.Message(msg::kModuleInfoError) +
+                                  PortNumberText(program.ToolSettings.ScanCommNo) + ")");
+  op.view.SetBusy(0);
+  SignalOutcome(program, op.view, Outcome::Failure);
+}
+
+void ReportModuleNotFound(Operation& op) {
+  op.view.SetBusy(0);
+  op.view.SetListIndex(kDefaultLineSettingIndex);
+  op.Show(InfoPanel::Message, op.Message(msg::kModuleNotFind));
+  SignalOutcome(op.program, op.view, Outcome::Failure);
+}
+
+void Scan(Operation& op) {
+  Program& program = op.program;
+  op.view.SetCursor(ScreenCursor::Hourglass);
+  op.view.ProcessMessages();
+  op.view.SetBusy(1);
+  op.Show(InfoPanel::Message, op.Message(msg::kScanModule) + kScanRange);
+  op.Show(InfoPanel::Serial, BlankSerialText(op.Message(msg::kSerialLabel)));
+  op.Show(InfoPanel::Version, BlankVersionText(op.Message(msg::kVersionLabel)));
+  op.Show(InfoPanel::Customer, BlankCustomerText(op.Message(msg::kCustomerLabel)));
+  op.view.ProcessMessages();
+  program.ModuleReady = false;
+  const bool found =
+      (program.ToolSettings.ScanCommNo > 0 && ProbeRememberedPort(op)) || Sweep(op);
+  if (found)
+    InformAboutModule(op);
+  else
+    ReportModuleNotFound(op);
+  op.view.SetCursor(ScreenCursor::Default);
+}
+
+}  // namespace
+
+void ScanModule(Program& program, ModuleView& view) {
+  RunOperation(program, view, Scan);
+}
+
+}  // namespace korvel
