@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/operation_timing.h"
+#include "core/program.h"
 #include "link/timing.h"
 #include "tests/module_ports.h"
 #include "ui/Module.h"
-#include "core/program.h"
 
 namespace {
 

@@ -5,13 +5,10 @@
 #include <string_view>
 
 #include "core/catalogue_texts.h"
+#include "core/languages.h"
 
 namespace korvel {
 namespace {
-
-// iconv's names of the Chinese columns' encodings; column 0 is ASCII as written.
-constexpr const char* kSimplifiedEncoding = "GB2312";
-constexpr const char* kTraditionalEncoding = "BIG5";
 
 // One iconv conversion descriptor from UTF-8, closed when it goes out of scope.
 class Utf8Encoder {
@@ -56,8 +53,9 @@ class Utf8Encoder {
 }  // namespace
 
 MessageCatalogue::MessageCatalogue() {
-  Utf8Encoder simplified(kSimplifiedEncoding);
-  Utf8Encoder traditional(kTraditionalEncoding);
+  // Column 0 is ASCII as written; the Chinese columns are encoded here.
+  Utf8Encoder simplified(korvel::kLanguages[1].encoding);
+  Utf8Encoder traditional(korvel::kLanguages[2].encoding);
   const auto& texts = CatalogueTexts();
   for (int row = 0; row < kRows; ++row) {
     const CatalogueText& text = texts[row];

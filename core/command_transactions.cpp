@@ -1,7 +1,7 @@
 // The command set over the link: one transaction per command, and the reply
 // test by which the sending operation accepts its answer.
-#include "link/module_link.h"
 #include "core/commands.h"
+#include "link/module_link.h"
 
 namespace korvel {
 

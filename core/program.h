@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "core/catalogue.h"
+#include "core/settings.h"
 #include "link/module_link.h"
 #include "link/trace.h"
 #include "platform/clock.h"
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
 #include "platform/tone.h"
-#include "core/catalogue.h"
-#include "core/settings.h"
 
 namespace korvel {
 

@@ -143,8 +143,7 @@ void Scan(Operation& op) {
   op.Show(InfoPanel::Customer, BlankCustomerText(op.Message(msg::kCustomerLabel)));
   op.view.ProcessMessages();
   program.ModuleReady = false;
-  const bool found =
-      (program.ToolSettings.ScanCommNo > 0 && ProbeRememberedPort(op)) || Sweep(op);
+  const bool found = (program.ToolSettings.ScanCommNo > 0 && ProbeRememberedPort(op)) || Sweep(op);
   if (found)
     InformAboutModule(op);
   else

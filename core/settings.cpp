@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include "core/languages.h"
 #include "link/module_link.h"
 #include "platform/registry.h"
 
@@ -9,35 +10,23 @@ namespace {
 
 constexpr const char* kSettingsKey = "\\Software\\VORDA\\KORVEL_Tools";
 
-std::int32_t LanguageIndexOf(const std::string& flag) {
-  // Exact byte comparisons, case included.
-  if (flag == "ChineseGB") {
-    return 1;
-  }
-  if (flag == "ChineseBIG5") {
-    return 2;
-  }
-  return 0;
-}
-
 // Fills the fields in their stored order; a raise leaves that field and every later one as it is.
 void ReadStoredSettings(Registry& registry, ToolSettings& settings, std::int32_t& LanguageIndex) {
   registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
   if (!registry.OpenKey(kSettingsKey, false)) {
     return;
   }
-  settings.ScanCommNo = registry.ValueExists("ScanCommNo") ? registry.ReadInteger("ScanCommNo") : 0;
-  settings.ScanBaudRate =
-      registry.ValueExists("ScanBaudRate") ? registry.ReadString("ScanBaudRate") : "19200,e,8,1";
-  settings.ScanBaudRateNo =
-      registry.ValueExists("ScanBaudRateNo") ? registry.ReadInteger("ScanBaudRateNo") : 5;
-  if (registry.ValueExists("LanguageFlag")) {
-    settings.LanguageFlag = registry.ReadString("LanguageFlag");
-    LanguageIndex = LanguageIndexOf(settings.LanguageFlag);
-  } else {
-    settings.LanguageFlag = "English";
-    LanguageIndex = 0;
-  }
+  const ToolSettings defaults;
+  settings.ScanCommNo =
+      registry.ValueExists("ScanCommNo") ? registry.ReadInteger("ScanCommNo") : defaults.ScanCommNo;
+  settings.ScanBaudRate = registry.ValueExists("ScanBaudRate") ? registry.ReadString("ScanBaudRate")
+                                                               : defaults.ScanBaudRate;
+  settings.ScanBaudRateNo = registry.ValueExists("ScanBaudRateNo")
+                                ? registry.ReadInteger("ScanBaudRateNo")
+                                : defaults.ScanBaudRateNo;
+  settings.LanguageFlag = registry.ValueExists("LanguageFlag") ? registry.ReadString("LanguageFlag")
+                                                               : defaults.LanguageFlag;
+  LanguageIndex = LanguageOfFlag(settings.LanguageFlag).index;
   registry.CloseKey();
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "link/module_link.h"
 #include "core/commands.h"
+#include "link/module_link.h"
 #include "platform/clock.h"
 #include "tests/pty_peer.h"
 #include "tools/module_sim/module_simulator.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "link/frame.h"
 #include "core/catalogue.h"
 #include "core/messages.h"
+#include "link/frame.h"
 
 namespace korvel {
 namespace {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "core/operation_timing.h"
+#include "core/settings.h"
 #include "ui/cursor.h"
 #include "ui/look.h"
-#include "core/settings.h"
 
 namespace korvel::test {
 

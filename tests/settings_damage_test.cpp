@@ -10,12 +10,12 @@
 #include <set>
 #include <vector>
 
+#include "core/settings.h"
 #include "link/module_link.h"
 #include "platform/port_map.h"
 #include "platform/reg_file.h"
 #include "platform/registry.h"
 #include "tests/registry_test_support.h"
-#include "core/settings.h"
 
 namespace korvel {
 namespace {

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/program.h"
 #include "platform/tone.h"
 #include "ui/application.h"
-#include "core/program.h"
 
 namespace korvel::test {
 
@@ -89,8 +89,8 @@ inline ProgramParts TestParts(const TempDir& dir, std::shared_ptr<std::vector<To
 
 #include <QString>
 
-#include "ui/Module.h"
 #include "core/settings.h"
+#include "ui/Module.h"
 
 namespace korvel::test {
 

@@ -15,9 +15,9 @@
 #include <QWindow>
 #include <stdexcept>
 
+#include "core/idle_guard.h"
 #include "tests/ui_test_support.h"
 #include "ui/cursor.h"
-#include "core/idle_guard.h"
 #include "ui/look.h"
 #include "ui/pictures.h"
 

@@ -5,11 +5,11 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "core/idle_guard.h"
 #include "platform/registry.h"
 #include "tests/pty_peer.h"
 #include "tests/ui_test_support.h"
 #include "ui/cursor.h"
-#include "core/idle_guard.h"
 
 namespace korvel {
 namespace {

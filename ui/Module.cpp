@@ -10,6 +10,7 @@
 
 #include "core/commands.h"
 #include "core/idle_guard.h"
+#include "core/languages.h"
 #include "core/messages.h"
 #include "core/operation_steps.h"
 #include "core/operations.h"
@@ -95,15 +96,15 @@ void TfrmModule::btnExitClick() {
 }
 
 void TfrmModule::btnEngClick() {
-  SelectLanguage(0, "English");
+  SelectLanguage(kLanguages[0]);
 }
 
 void TfrmModule::btnGBClick() {
-  SelectLanguage(1, "ChineseGB");
+  SelectLanguage(kLanguages[1]);
 }
 
 void TfrmModule::btnBIG5Click() {
-  SelectLanguage(2, "ChineseBIG5");
+  SelectLanguage(kLanguages[2]);
 }
 
 void TfrmModule::FormShow() {
@@ -132,13 +133,13 @@ void TfrmModule::btnReadCardClick() {
   ReadCard(program_, *this);
 }
 
-void TfrmModule::SelectLanguage(std::int32_t index, const char* flag) {
+void TfrmModule::SelectLanguage(const Language& language) {
   // A press that reaches a disabled window some other way than by mouse or key (an
   // accessibility action, a queued signal) is input all the same.
   if (!windowEnabled_)
     return;
-  program_.LanguageIndex = index;
-  program_.ToolSettings.LanguageFlag = flag;
+  program_.LanguageIndex = language.index;
+  program_.ToolSettings.LanguageFlag = language.flag;
   SaveLanguageFlag();
   FormShow();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/languages.h"
 #include "core/module_view.h"
 #include "core/program.h"
 #include "ui/widgets.h"
@@ -112,7 +113,7 @@ class TfrmModule : public QWidget, public ModuleView {
   void CreateButtons();
   void ConnectHandlers();
   void SetTabOrder();
-  void SelectLanguage(std::int32_t index, const char* flag);
+  void SelectLanguage(const Language& language);
   void CentreOnDesktop();
 
   Program& program_;

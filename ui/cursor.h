@@ -5,7 +5,6 @@
 
 namespace korvel {
 
-
 // Sets the cursor; setting the one already shown changes nothing.
 void SetScreenCursor(ScreenCursor cursor);
 ScreenCursor CurrentScreenCursor();

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "core/languages.h"
+
 namespace korvel {
 namespace {
 
@@ -58,10 +60,11 @@ QString AsciiOnly(const std::string& bytes) {
 }  // namespace
 
 QString ToDisplay(const std::string& bytes, std::int32_t languageIndex) {
-  if (languageIndex != 1 && languageIndex != 2) {
+  const Language& language = LanguageAt(languageIndex);
+  if (language.index == 0) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
   }
-  Converter converter(languageIndex == 1 ? "GB2312" : "BIG5");
+  Converter converter(language.encoding);
   if (!converter.IsOpen())
     return AsciiOnly(bytes);
   const std::string utf8 = converter.ToUtf8(bytes);

@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "link/frame.h"
 #include "core/commands.h"
+#include "link/frame.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 namespace korvel::fuzz {
