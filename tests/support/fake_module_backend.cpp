@@ -1,0 +1,105 @@
+#include "tests/support/fake_module_backend.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "tools/module_sim/line_setting.h"
+
+namespace korvel::test {
+namespace {
+
+// One byte read waits this long for a byte that does not come.
+constexpr std::uint32_t kReadWaitMs = 1;
+
+// "\\.\COM3" gives 3; anything else 0.
+std::int32_t PortNumber(const std::string& name) {
+  int n = 0;
+  char rest = 0;
+  return std::sscanf(name.c_str(), "\\\\.\\COM%d%c", &n, &rest) == 1 ? n : 0;
+}
+
+// The command text of a frame: after the lead, before the check characters and CR.
+std::string CommandOf(const std::vector<std::uint8_t>& frame) {
+  return frame.size() < 4 ? std::string() : std::string(frame.begin() + 1, frame.end() - 3);
+}
+
+}  // namespace
+
+void FakeModuleBackend::AddModule(std::int32_t n, sim::ModuleContent content, sim::Faults faults) {
+  const auto setting = sim::ParseModuleSetting(content.setting);
+  if (!setting)
+    throw std::invalid_argument("no module can hold " + content.setting);
+  ports_[n].responder =
+      std::make_unique<sim::ModuleResponder>(std::move(content), *setting, std::move(faults));
+}
+
+void FakeModuleBackend::AddSilentPort(std::int32_t n) {
+  ports_[n];
+}
+
+FakeModuleBackend::Port* FakeModuleBackend::PortOf(PortHandle handle) {
+  const auto found = ports_.find(static_cast<std::int32_t>(handle));
+  return found != ports_.end() && found->second.open ? &found->second : nullptr;
+}
+
+PortOpenResult FakeModuleBackend::Open(const std::string& name) {
+  const std::int32_t n = PortNumber(name);
+  const auto found = ports_.find(n);
+  if (found == ports_.end())
+    return {.handle = kInvalidPortHandle, .device = "", .error = "No such file or directory"};
+  if (found->second.open)
+    return {.handle = kInvalidPortHandle, .device = name, .error = "Device or resource busy"};
+  found->second.open = true;
+  found->second.input.clear();
+  ++openCount_;
+  return {.handle = n, .device = name, .error = ""};
+}
+
+void FakeModuleBackend::ApplyLineSetting(PortHandle handle, const char* setting) {
+  if (Port* port = PortOf(handle))
+    port->setting = setting;
+}
+
+void FakeModuleBackend::Purge(PortHandle handle) {
+  if (Port* port = PortOf(handle))
+    port->input.clear();
+}
+
+void FakeModuleBackend::Write(PortHandle handle, const std::uint8_t* data, std::size_t count) {
+  Port* port = PortOf(handle);
+  if (port == nullptr)
+    return;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto frame = port->assembler.Step(data[i]);
+    if (!frame)
+      continue;
+    wire_.push_back("COM" + std::to_string(handle) + " " + CommandOf(*frame) + " " + port->setting);
+    if (!port->responder)
+      continue;
+    const sim::Answer answer =
+        port->responder->Respond(*frame, sim::ParseModuleSetting(port->setting));
+    port->input.insert(port->input.end(), answer.reply.begin(), answer.reply.end());
+    if (answer.switchTo)
+      port->responder->SwitchSetting(*answer.switchTo);
+  }
+}
+
+bool FakeModuleBackend::ReadByte(PortHandle handle, std::uint8_t& byte) {
+  Port* port = PortOf(handle);
+  if (port == nullptr || port->input.empty()) {
+    clock_.Advance(kReadWaitMs);
+    return false;
+  }
+  byte = port->input.front();
+  port->input.pop_front();
+  return true;
+}
+
+void FakeModuleBackend::Close(PortHandle handle) {
+  if (Port* port = PortOf(handle)) {
+    port->open = false;
+    --openCount_;
+  }
+}
+
+}  // namespace korvel::test

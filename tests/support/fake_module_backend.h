@@ -1,0 +1,62 @@
+// The serial backend seam played by simulated modules in memory: each COMn may hold
+// a module (the simulator's own responder), hold nothing that answers, or not exist.
+// Reads that find no byte move the virtual clock by the read wait, as a real port
+// waits, so transactions time out in virtual time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/serial_port.h"
+#include "tests/support/virtual_clock.h"
+#include "tools/module_sim/module_responder.h"
+
+namespace korvel::test {
+
+class FakeModuleBackend final : public SerialPortBackend {
+ public:
+  explicit FakeModuleBackend(VirtualClock& clock) : clock_(clock) {}
+
+  // A module behind COMn.
+  void AddModule(std::int32_t n, sim::ModuleContent content = {}, sim::Faults faults = {});
+  // COMn opens but nothing answers.
+  void AddSilentPort(std::int32_t n);
+  sim::ModuleResponder& module(std::int32_t n) { return *ports_.at(n).responder; }
+
+  // Every frame the tool sent, as "COMn COMMAND SETTING", in order.
+  const std::vector<std::string>& wire() const { return wire_; }
+  // How many ports are open now.
+  int openPorts() const { return openCount_; }
+
+  PortOpenResult Open(const std::string& name) override;
+  PortTimeouts GetTimeouts(PortHandle) override { return {}; }
+  void SetTimeouts(PortHandle, const PortTimeouts&) override {}
+  void SetWorkingTimeouts(PortHandle) override {}
+  void ApplyLineSetting(PortHandle handle, const char* setting) override;
+  void Purge(PortHandle handle) override;
+  void Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
+  bool ReadByte(PortHandle handle, std::uint8_t& byte) override;
+  void Close(PortHandle handle) override;
+
+ private:
+  struct Port {
+    std::unique_ptr<sim::ModuleResponder> responder;  // null: a silent port
+    bool open = false;
+    std::string setting;
+    sim::CommandAssembler assembler;
+    std::deque<std::uint8_t> input;
+  };
+  Port* PortOf(PortHandle handle);
+
+  VirtualClock& clock_;
+  std::map<std::int32_t, Port> ports_;
+  std::vector<std::string> wire_;
+  int openCount_ = 0;
+};
+
+}  // namespace korvel::test

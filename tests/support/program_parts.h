@@ -1,0 +1,64 @@
+// A Program's parts for tests: a registry file in a temp dir, a tone that records
+// what it would sound, no trace. No Qt, so the core's tests use it too.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/program.h"
+#include "platform/tone.h"
+
+namespace korvel::test {
+
+// A fresh directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-ui-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ToneCall {
+  std::uint32_t frequency;
+  std::uint32_t duration;
+  bool operator==(const ToneCall&) const = default;
+};
+
+class RecordingTone final : public Tone {
+ public:
+  explicit RecordingTone(std::shared_ptr<std::vector<ToneCall>> beeps) : beeps_(std::move(beeps)) {}
+  void Beep(std::uint32_t frequency, std::uint32_t duration) override {
+    beeps_->push_back({frequency, duration});
+  }
+
+ private:
+  std::shared_ptr<std::vector<test::ToneCall>> beeps_;
+};
+
+// Program parts with a registry file in `dir` and a recording tone.
+inline ProgramParts TestParts(const TempDir& dir, std::shared_ptr<std::vector<ToneCall>> beeps) {
+  ProgramParts parts;
+  parts.registryFile = dir.path() / "KORVEL_Tools.reg";
+  parts.tone = std::make_unique<RecordingTone>(std::move(beeps));
+  parts.trace = Trace(false);
+  return parts;
+}
+
+}  // namespace korvel::test

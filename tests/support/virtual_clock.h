@@ -1,0 +1,32 @@
+// A clock that never waits: pauses and idle reads move a virtual counter, so
+// operations with seconds of pauses run in microseconds.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace korvel::test {
+
+class VirtualClock final : public Clock {
+ public:
+  void Sleep(std::uint32_t milliseconds) override {
+    sleeps_.push_back(milliseconds);
+    now_ += milliseconds;
+  }
+  std::uint32_t timeGetTime() override { return now_; }
+  void Advance(std::uint32_t milliseconds) { now_ += milliseconds; }
+
+  // Every pause asked for, in order.
+  const std::vector<std::uint32_t>& sleeps() const { return sleeps_; }
+  // The pauses of the operations themselves (the attempt pause and longer), not the
+  // link's send pauses of 1 and 5 ms.
+  std::vector<std::uint32_t> OperationPauses() const;
+
+ private:
+  std::uint32_t now_ = 0;
+  std::vector<std::uint32_t> sleeps_;
+};
+
+}  // namespace korvel::test
