@@ -26,7 +26,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 
 // One byte, the command block, two check characters and CR, each with its pause.
 constexpr double kSendMs = 4 * korvel::timing::kSendBytePauseMs + korvel::timing::kSendBlockPauseMs;
-constexpr double kAttemptMs = korvel::timing::kAttemptPauseMs + kSendMs;
+constexpr double kAttemptMs = korvel::timing::kAttemptPause.count() + kSendMs;
 constexpr double kSilentAttemptMs = kAttemptMs + korvel::timing::kReplyWindowMs;
 
 // N silent ports tried twice each in the locked sweep, then "S01" and "V01" answered at
@@ -38,7 +38,7 @@ double FloorMs(int silentPorts) {
 // The outcome tone would add its 300 ms to every run; this one returns at once.
 class InstantTone final : public korvel::Tone {
  public:
-  void Beep(std::uint32_t, std::uint32_t) override {}
+  void Beep(korvel::ToneFrequency, korvel::ToneDuration) override {}
 };
 
 // The machine's clock, adding up how much longer than asked its pauses took.

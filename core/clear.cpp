@@ -16,7 +16,7 @@ constexpr int kAttempts = 2;
 bool ClearModule(Operation& op) {
   ModuleLink& link = op.program.link();
   return AfterPresenceCheck(op, kAttempts, [&] {
-    Pause(op, timing::kClearGapMs);
+    Pause(op, timing::kClearGap);
     return SendClear(link);
   });
 }

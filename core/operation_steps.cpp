@@ -63,11 +63,11 @@ bool AfterPresenceCheck(Operation& op, int attempts, const std::function<bool()>
 }
 
 void PauseBeforeAttempt(Operation& op) {
-  Pause(op, timing::kAttemptPauseMs);
+  Pause(op, timing::kAttemptPause);
 }
 
-void Pause(Operation& op, std::uint32_t milliseconds) {
-  op.program.clock().Sleep(milliseconds);
+void Pause(Operation& op, std::chrono::milliseconds duration) {
+  op.program.clock().Sleep(static_cast<std::uint32_t>(duration.count()));
 }
 
 std::string PortNumberText(std::int32_t n) {
@@ -89,7 +89,7 @@ void SignalOutcome(Program& program, ModuleView& view, Outcome outcome) {
   const bool success = outcome == Outcome::Success;
   // The tone blocks the loop; the lamp shows first so it is seen while the tone sounds.
   view.ShowLamp(outcome);
-  program.tone().Beep(success ? timing::kSuccessToneHz : timing::kFailureToneHz, timing::kToneMs);
+  program.tone().Beep(success ? timing::kSuccessTone : timing::kFailureTone, timing::kOutcomeTone);
 }
 
 bool ReadyOrRefuse(Operation& op) {

@@ -3,6 +3,7 @@
 // the window disabled without the blinking lamp.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,7 +31,7 @@ void RunOperation(Program& program, ModuleView& view, void (*body)(Operation&));
 
 // The pause that opens every attempt.
 void PauseBeforeAttempt(Operation& op);
-void Pause(Operation& op, std::uint32_t milliseconds);
+void Pause(Operation& op, std::chrono::milliseconds duration);
 
 // " : #" and the port number, as the scan texts end.
 std::string PortNumberText(std::int32_t n);

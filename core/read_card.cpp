@@ -58,7 +58,7 @@ void ReadOnce(Operation& op) {
   op.view.SetCardFlash(true);
   op.Show(InfoPanel::Message, CardIdText(CardId(link.LastReply())));
   op.view.ProcessMessages();
-  Pause(op, timing::kCardFlashMs);
+  Pause(op, timing::kCardFlash);
   op.view.SetCardFlash(false);
   op.view.ProcessMessages();
 }

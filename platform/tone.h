@@ -1,16 +1,24 @@
 // Audible outcome signal: a tone of a frequency and a duration.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
 namespace korvel {
 
+// A tone's pitch in hertz; its own type, so pitch and length cannot be swapped.
+struct ToneFrequency {
+  std::uint32_t hertz;
+  bool operator==(const ToneFrequency&) const = default;
+};
+using ToneDuration = std::chrono::milliseconds;
+
 class Tone {
  public:
   virtual ~Tone() = default;
-  // Sounds `frequency` Hz for `duration` ms and returns when it has sounded.
-  virtual void Beep(std::uint32_t frequency, std::uint32_t duration) = 0;
+  // Sounds `frequency` for `duration` and returns when it has sounded.
+  virtual void Beep(ToneFrequency frequency, ToneDuration duration) = 0;
 };
 
 // The platform's tone; without a sound device it waits the same time silently.

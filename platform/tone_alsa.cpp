@@ -79,12 +79,12 @@ class AlsaTone final : public Tone {
  public:
   explicit AlsaTone(std::string pcmName) : pcmName_(std::move(pcmName)) {}
 
-  void Beep(std::uint32_t frequency, std::uint32_t duration) override {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(duration);
+  void Beep(ToneFrequency frequency, ToneDuration duration) override {
+    const auto end = std::chrono::steady_clock::now() + duration;
     {
       Pcm pcm(pcmName_);
       if (pcm.IsOpen())
-        pcm.PlayAll(SineSamples(frequency, duration));
+        pcm.PlayAll(SineSamples(frequency.hertz, static_cast<std::uint32_t>(duration.count())));
     }
     // Without a device, after a failure, or on a PCM that does not keep time, the
     // caller still waits the tone's length, as it would with a working speaker.

@@ -60,7 +60,7 @@ void RecordingClock::Sleep(std::uint32_t milliseconds) {
 std::vector<std::uint32_t> RecordingClock::Pauses() const {
   std::vector<std::uint32_t> pauses;
   for (const std::uint32_t sleep : sleeps_) {
-    if (sleep >= timing::kAttemptPauseMs)
+    if (sleep >= timing::kAttemptPause.count())
       pauses.push_back(sleep);
   }
   return pauses;
@@ -176,7 +176,8 @@ void ToolOnPorts::ExpectPortsReleased() {
 }
 
 void ToolOnPorts::ExpectOutcome(bool success, const char* message) {
-  const ToneCall tone{success ? timing::kSuccessToneHz : timing::kFailureToneHz, timing::kToneMs};
+  const ToneCall tone{(success ? timing::kSuccessTone : timing::kFailureTone).hertz,
+                      static_cast<std::uint32_t>(timing::kOutcomeTone.count())};
   EXPECT_EQ(beeps(), std::vector<ToneCall>{tone});
   EXPECT_EQ(Form().shComm->BrushColor(), success ? clYellow() : clRed());
   EXPECT_EQ(Shown(Form().pnMsg->text()), message);

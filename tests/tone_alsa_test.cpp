@@ -74,7 +74,7 @@ TEST_P(AlsaFileTone, WritesASineOfTheFrequencyAndLength) {
   auto tone = MakeAlsaTone("file:'" + raw.string() + "',raw");
 
   const auto start = std::chrono::steady_clock::now();
-  tone->Beep(c.frequency, c.duration);
+  tone->Beep(ToneFrequency{c.frequency}, std::chrono::milliseconds(c.duration));
   const auto elapsed = std::chrono::steady_clock::now() - start;
 
   const std::vector<std::int16_t> samples = ReadSamples(raw);
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, AlsaFileTone,
 TEST(AlsaTone, WithoutADeviceWaitsTheToneSilently) {
   auto tone = MakeAlsaTone("korvel_no_such_pcm");
   const auto start = std::chrono::steady_clock::now();
-  tone->Beep(1000, 300);
+  tone->Beep(ToneFrequency{1000}, std::chrono::milliseconds(300));
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(300));
   EXPECT_LT(elapsed, std::chrono::seconds(5));

@@ -44,8 +44,8 @@ struct ToneCall {
 class RecordingTone final : public Tone {
  public:
   explicit RecordingTone(std::shared_ptr<std::vector<ToneCall>> beeps) : beeps_(std::move(beeps)) {}
-  void Beep(std::uint32_t frequency, std::uint32_t duration) override {
-    beeps_->push_back({frequency, duration});
+  void Beep(ToneFrequency frequency, ToneDuration duration) override {
+    beeps_->push_back({frequency.hertz, static_cast<std::uint32_t>(duration.count())});
   }
 
  private:
