@@ -10,6 +10,7 @@
 #include "core/operations.h"
 #include "core/settings.h"
 #include "tests/support/fake_module_backend.h"
+#include "tests/support/module_contents.h"
 #include "tests/support/program_parts.h"
 #include "tests/support/recording_view.h"
 #include "tests/support/virtual_clock.h"
@@ -17,31 +18,16 @@
 namespace korvel {
 namespace {
 
+using test::ContentAt;
+using test::ContentWithCard;
 using test::FakeModuleBackend;
 using test::ToneCall;
+using test::Unanswered;
 using Texts = std::vector<std::string>;
 
 const ToneCall kHighTone{1000, 300};
 const ToneCall kLowTone{300, 300};
 constexpr char kSetting[] = "19200,e,8,1";
-
-sim::ModuleContent ContentAt(const std::string& setting) {
-  sim::ModuleContent content;
-  content.setting = setting;
-  return content;
-}
-
-sim::ModuleContent ContentWithCard(const std::string& card) {
-  sim::ModuleContent content;
-  content.card = card;
-  return content;
-}
-
-sim::Faults Unanswered(std::vector<std::string> commands) {
-  sim::Faults faults;
-  faults.unanswered = std::move(commands);
-  return faults;
-}
 
 std::string Frame(int n, const char* command, const std::string& setting = kSetting) {
   return "COM" + std::to_string(n) + " " + command + " " + setting;

@@ -12,42 +12,6 @@
 
 namespace korvel::test {
 
-sim::ModuleContent ContentAt(const std::string& setting) {
-  sim::ModuleContent content;
-  content.setting = setting;
-  return content;
-}
-
-sim::ModuleContent ContentWithCard(const std::string& card) {
-  sim::ModuleContent content;
-  content.card = card;
-  return content;
-}
-
-sim::Faults Silent() {
-  sim::Faults faults;
-  faults.silent = true;
-  return faults;
-}
-
-sim::Faults Unanswered(std::vector<std::string> commands) {
-  sim::Faults faults;
-  faults.unanswered = std::move(commands);
-  return faults;
-}
-
-sim::Faults ProbeReplyOf(int length) {
-  sim::Faults faults;
-  faults.s01Length = length;
-  return faults;
-}
-
-sim::Faults InPieces() {
-  sim::Faults faults;
-  faults.pieces = true;
-  return faults;
-}
-
 void RecordingClock::Sleep(std::uint32_t milliseconds) {
   sleeps_.push_back(milliseconds);
   if (failOn_ == milliseconds) {

@@ -19,6 +19,7 @@
 
 #include "platform/clock.h"
 #include "tests/module_ports.h"
+#include "tests/support/module_contents.h"
 #include "tests/ui_test_support.h"
 #include "ui/Module.h"
 
@@ -27,15 +28,6 @@ namespace korvel::test {
 inline void PrintTo(const ToneCall& tone, std::ostream* os) {
   *os << tone.frequency << " Hz " << tone.duration << " ms";
 }
-
-// Module contents and faults, each with one thing set.
-sim::ModuleContent ContentAt(const std::string& setting);
-sim::ModuleContent ContentWithCard(const std::string& card);
-sim::Faults Silent();
-sim::Faults Unanswered(std::vector<std::string> commands);
-sim::Faults ProbeReplyOf(int length);
-// Every reply in pieces, so the tool pumps while it waits and a WindowWatch looks.
-sim::Faults InPieces();
 
 // The machine's clock, with every pause recorded; it can be told to fail one pause.
 class RecordingClock final : public Clock {
