@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <functional>
 #include <string_view>
 
 #include "tools/module_sim/line_setting.h"
@@ -12,7 +11,8 @@ namespace korvel::sim {
 
 namespace {
 
-using Apply = std::function<bool(CliOptions&, const std::string&)>;
+// Sets what one option names; false when its value is not acceptable.
+using Apply = bool (*)(CliOptions&, const std::string&);
 
 struct OptionRule {
   std::string_view name;
@@ -39,71 +39,82 @@ std::optional<int> Number(const std::string& text, int low, int high) {
   return value;
 }
 
-Apply Flag(bool Faults::*member) {
-  return [member](CliOptions& o, const std::string&) { return (o.faults.*member = true); };
+template <bool Faults::*member>
+bool SetFlag(CliOptions& o, const std::string&) {
+  return (o.faults.*member = true);
 }
 
-Apply Text(std::string ModuleContent::*member, bool (*valid)(const std::string&)) {
-  return [member, valid](CliOptions& o, const std::string& v) {
-    o.content.*member = v;
-    return valid(v);
-  };
+template <std::string ModuleContent::*member, bool (*valid)(const std::string&)>
+bool SetText(CliOptions& o, const std::string& v) {
+  o.content.*member = v;
+  return valid(v);
 }
 
-const std::vector<OptionRule>& Rules() {
-  static const std::vector<OptionRule> rules = {
-      {"--help", false, [](CliOptions& o, const std::string&) { return (o.help = true); }},
-      {"--setting", true,
-       [](CliOptions& o, const std::string& v) {
-         o.content.setting = v;
-         return ParseModuleSetting(v).has_value();
-       }},
-      {"--serial", true, Text(&ModuleContent::serial, IdText)},
-      {"--version-text", true, Text(&ModuleContent::versionText, Printable)},
-      {"--customer", true, Text(&ModuleContent::customerText, Printable)},
-      {"--card", true,
-       [](CliOptions& o, const std::string& v) {
-         o.content.card = v;
-         return IdText(v);
-       }},
-      {"--silent", false, Flag(&Faults::silent)},
-      {"--wrong-checksum", false, Flag(&Faults::wrongChecksum)},
-      {"--pieces", false, Flag(&Faults::pieces)},
-      {"--stream", false, Flag(&Faults::stream)},
-      {"--answer-from", true,
-       [](CliOptions& o, const std::string& v) {
-         const auto n = Number(v, 1, 1000000);
-         o.faults.answerFrom = n.value_or(1);
-         return n.has_value();
-       }},
-      {"--s01-length", true,
-       [](CliOptions& o, const std::string& v) {
-         o.faults.s01Length = Number(v, 4, 64);
-         return o.faults.s01Length.has_value();
-       }},
-      {"--unanswered", true,
-       [](CliOptions& o, const std::string& v) {
-         o.faults.unanswered.push_back(v);
-         return !v.empty() && Printable(v);
-       }},
-      {"--register", true,
-       [](CliOptions& o, const std::string& v) {
-         o.registerAs = PortValueName(v);
-         return o.registerAs.has_value();
-       }},
-      {"--unregister", false,
-       [](CliOptions& o, const std::string&) { return (o.unregister = true); }},
-      {"--registry-file", true,
-       [](CliOptions& o, const std::string& v) {
-         o.registryFile = v;
-         return !v.empty();
-       }},
-  };
-  return rules;
+bool SetHelp(CliOptions& o, const std::string&) {
+  return (o.help = true);
 }
+
+bool SetSetting(CliOptions& o, const std::string& v) {
+  o.content.setting = v;
+  return ParseModuleSetting(v).has_value();
+}
+
+bool SetCard(CliOptions& o, const std::string& v) {
+  o.content.card = v;
+  return IdText(v);
+}
+
+bool SetAnswerFrom(CliOptions& o, const std::string& v) {
+  const auto n = Number(v, 1, 1000000);
+  o.faults.answerFrom = n.value_or(1);
+  return n.has_value();
+}
+
+bool SetS01Length(CliOptions& o, const std::string& v) {
+  o.faults.s01Length = Number(v, 4, 64);
+  return o.faults.s01Length.has_value();
+}
+
+bool AddUnanswered(CliOptions& o, const std::string& v) {
+  o.faults.unanswered.push_back(v);
+  return !v.empty() && Printable(v);
+}
+
+bool SetRegister(CliOptions& o, const std::string& v) {
+  o.registerAs = PortValueName(v);
+  return o.registerAs.has_value();
+}
+
+bool SetUnregister(CliOptions& o, const std::string&) {
+  return (o.unregister = true);
+}
+
+bool SetRegistryFile(CliOptions& o, const std::string& v) {
+  o.registryFile = v;
+  return !v.empty();
+}
+
+constexpr OptionRule kRules[] = {
+    {"--help", false, SetHelp},
+    {"--setting", true, SetSetting},
+    {"--serial", true, SetText<&ModuleContent::serial, IdText>},
+    {"--version-text", true, SetText<&ModuleContent::versionText, Printable>},
+    {"--customer", true, SetText<&ModuleContent::customerText, Printable>},
+    {"--card", true, SetCard},
+    {"--silent", false, SetFlag<&Faults::silent>},
+    {"--wrong-checksum", false, SetFlag<&Faults::wrongChecksum>},
+    {"--pieces", false, SetFlag<&Faults::pieces>},
+    {"--stream", false, SetFlag<&Faults::stream>},
+    {"--answer-from", true, SetAnswerFrom},
+    {"--s01-length", true, SetS01Length},
+    {"--unanswered", true, AddUnanswered},
+    {"--register", true, SetRegister},
+    {"--unregister", false, SetUnregister},
+    {"--registry-file", true, SetRegistryFile},
+};
 
 const OptionRule* FindRule(std::string_view name) {
-  for (const OptionRule& rule : Rules()) {
+  for (const OptionRule& rule : kRules) {
     if (rule.name == name) {
       return &rule;
     }
