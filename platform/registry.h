@@ -1,5 +1,6 @@
 // Registry stand-in: keys and values kept in one text file in the Windows
 // .reg format. Offers what the tool needs of a registry accessor and nothing more.
+// The one way in from outside: the file's format and storage live in platform/registry/.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/reg_file.h"
+#include "platform/registry/reg_file.h"
 #include "platform/registry.h"
 #include "tests/registry_test_support.h"
 

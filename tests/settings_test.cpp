@@ -6,7 +6,7 @@
 #include <climits>
 #include <set>
 
-#include "platform/reg_file.h"
+#include "platform/registry/reg_file.h"
 #include "platform/registry.h"
 #include "tests/registry_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/reg_store.h"
+#include "platform/registry/reg_store.h"
 
 namespace korvel {
 

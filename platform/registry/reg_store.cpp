@@ -1,4 +1,4 @@
-#include "platform/reg_store.h"
+#include "platform/registry/reg_store.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
