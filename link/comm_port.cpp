@@ -1,8 +1,8 @@
 // The port half of the module link: open, close and the two write primitives.
 #include <string>
 
+#include "link/link_timing.h"
 #include "link/module_link.h"
-#include "link/timing.h"
 #include "platform/clock.h"
 
 namespace korvel {
@@ -42,14 +42,14 @@ void ModuleLink::CloseCommPort() {
 void ModuleLink::SendByte(int byte) {
   const auto value = static_cast<std::uint8_t>(byte & 0xFF);
   backend_.Write(Port(), &value, 1);
-  clock_.Sleep(timing::kSendBytePauseMs);
+  clock_.Sleep(timing::ClockMs(timing::kSendBytePause));
 }
 
 void ModuleLink::SendBytes(const std::uint8_t* bytes, std::int32_t count) {
   if (count > 0) {
     backend_.Write(Port(), bytes, static_cast<std::size_t>(count));
   }
-  clock_.Sleep(timing::kSendBlockPauseMs);
+  clock_.Sleep(timing::ClockMs(timing::kSendBlockPause));
 }
 
 PortHandle ModuleLink::Port() const {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "link/link_timing.h"
 #include "link/module_link.h"
-#include "link/timing.h"
 #include "platform/clock.h"
 
 namespace korvel {
@@ -53,11 +53,11 @@ bool ModuleLink::AwaitReply(std::uint8_t replyLead) {
       // A peer that streams without pause would otherwise hold the window for as long as it
       // streams; the reply window itself is still judged only at idle reads.
       const std::uint32_t streaming = clock_.timeGetTime() - start;
-      if (streaming >= timing::kStreamLimitMs) {
+      if (streaming >= timing::ClockMs(timing::kStreamLimit)) {
         return false;
       }
       // Nor may it freeze the window: its messages are still handled every so often.
-      if (streaming - pumped >= timing::kStreamPumpMs) {
+      if (streaming - pumped >= timing::ClockMs(timing::kStreamPump)) {
         Pump();
         pumped = streaming;
       }
@@ -66,7 +66,7 @@ bool ModuleLink::AwaitReply(std::uint8_t replyLead) {
     Pump();
     elapsed = clock_.timeGetTime() - start;  // unsigned: right across the counter's wrap
     pumped = elapsed;
-    if (elapsed > timing::kReplyWindowMs) {
+    if (elapsed > timing::ClockMs(timing::kReplyWindow)) {
       return false;
     }
   }

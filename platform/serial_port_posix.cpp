@@ -14,10 +14,10 @@
 #include <string_view>
 #include <thread>
 
-#include "link/timing.h"
 #include "platform/line_setting.h"
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
+#include "platform/serial_timing.h"
 #include "platform/system_error.h"
 
 namespace korvel {
@@ -266,7 +266,7 @@ void PosixSerialPort::Write(PortHandle handle, const std::uint8_t* data, std::si
   if (handle < 0) {
     return;
   }
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timing::kWriteLimitMs);
+  const auto deadline = SteadyClock::now() + timing::kWriteLimit;
   std::size_t done = 0;
   while (done < count) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
@@ -284,9 +284,9 @@ void PosixSerialPort::Write(PortHandle handle, const std::uint8_t* data, std::si
 }
 
 bool PosixSerialPort::ReadByte(PortHandle handle, std::uint8_t& byte) {
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timing::kReadWaitMs);
+  const auto deadline = SteadyClock::now() + timing::kReadWait;
   pollfd pfd{FdOf(handle), POLLIN, 0};
-  const int ready = ::poll(&pfd, 1, static_cast<int>(timing::kReadWaitMs));
+  const int ready = ::poll(&pfd, 1, static_cast<int>(timing::kReadWait.count()));
   if (ready > 0 && (pfd.revents & POLLIN) != 0 && ::read(FdOf(handle), &byte, 1) == 1) {
     return true;
   }

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "link/timing.h"
+#include "platform/registry/registry_timing.h"
 #include "platform/system_error.h"
 
 namespace korvel {
@@ -98,8 +98,7 @@ class WriteLock {
       problem = Describe(lockFile, errno);
       return false;
     }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timing::kRegistryLockWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + timing::kRegistryLockWait;
     while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) {
         problem = Describe(lockFile, errno);
@@ -109,7 +108,7 @@ class WriteLock {
         problem = lockFile.string() + ": held by another process";
         return false;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(timing::kRegistryLockPollMs));
+      std::this_thread::sleep_for(timing::kRegistryLockPoll);
     }
     return true;
   }
