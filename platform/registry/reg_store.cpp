@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/fds/unique_fd.h"
 #include "platform/registry/registry_timing.h"
 #include "platform/system_error.h"
 
@@ -17,29 +18,6 @@ namespace korvel {
 namespace fs = std::filesystem;
 
 namespace {
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { Close(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  void Reset(int fd) {
-    Close();
-    fd_ = fd;
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now; false when the close reports an error (a late write failure).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string Describe(const fs::path& path, int error) {
   return path.string() + ": " + SystemErrorMessage(error);

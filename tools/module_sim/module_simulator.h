@@ -16,7 +16,7 @@
 
 #include "tools/module_sim/line_setting.h"
 #include "tools/module_sim/module_responder.h"
-#include "tools/module_sim/pty.h"
+#include "platform/fds/pty.h"
 
 namespace korvel::sim {
 
