@@ -75,95 +75,6 @@ int TakeExclusive(int fd) {
   return 0;
 }
 
-struct BaudSpeed {
-  std::uint32_t baud;
-  speed_t speed;
-};
-
-// The rates the line-setting parser accepts, as the driver names them.
-constexpr BaudSpeed kSpeeds[] = {
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},
-    {150, B150},         {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000}};
-
-std::optional<speed_t> SpeedOf(std::uint32_t baud) {
-  for (const auto& entry : kSpeeds) {
-    if (entry.baud == baud) {
-      return entry.speed;
-    }
-  }
-  return std::nullopt;
-}
-
-// PARENB plus the flags that pick the parity kind; nothing when the platform lacks it.
-std::optional<tcflag_t> ParityFlags(Parity parity) {
-  switch (parity) {
-    case Parity::None:
-      return tcflag_t{0};
-    case Parity::Even:
-      return tcflag_t{PARENB};
-    case Parity::Odd:
-      return tcflag_t{PARENB | PARODD};
-#ifdef CMSPAR
-    case Parity::Mark:
-      return tcflag_t{PARENB | PARODD | CMSPAR};
-    case Parity::Space:
-      return tcflag_t{PARENB | CMSPAR};
-#endif
-    default:
-      return std::nullopt;
-  }
-}
-
-tcflag_t SizeFlag(int dataBits) {
-  switch (dataBits) {
-    case 5:
-      return CS5;
-    case 6:
-      return CS6;
-    case 7:
-      return CS7;
-    default:
-      return CS8;
-  }
-}
-
-// Binary-safe raw line with the text's four values; false leaves `tio` as it was.
-bool BuildTermios(const LineSetting& setting, termios& tio) {
-  const auto speed = SpeedOf(setting.baud);
-  const auto parity = ParityFlags(setting.parity);
-  if (!speed || !parity) {
-    return false;
-  }
-  termios raw = tio;
-  raw.c_iflag &=
-      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
-  raw.c_oflag &= ~OPOST;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  tcflag_t parityMask = PARENB | PARODD;
-#ifdef CMSPAR
-  parityMask |= CMSPAR;
-#endif
-  raw.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS | parityMask);
-  raw.c_cflag |= CLOCAL | CREAD | SizeFlag(setting.dataBits) | *parity;
-  if (setting.stopBits != StopBits::One) {
-    raw.c_cflag |= CSTOPB;  // with 5 data bits the driver sends 1.5 for this
-  }
-  if (setting.parity != Parity::None) {
-    raw.c_iflag |= INPCK;
-  }
-  if (::cfsetispeed(&raw, *speed) != 0 || ::cfsetospeed(&raw, *speed) != 0) {
-    return false;
-  }
-  tio = raw;
-  return true;
-}
-
 // Pads a read that ended early (hang-up, error) to its full wait, so no caller spins.
 void SleepUntil(SteadyClock::time_point deadline) {
   std::this_thread::sleep_until(deadline);
@@ -216,7 +127,7 @@ class PosixSerialPort final : public SerialPortBackend {
   void ApplyLineSetting(PortHandle handle, const char* setting) override {
     const auto parsed = ParseLineSetting(setting != nullptr ? setting : "");
     termios tio{};
-    if (!parsed || ::tcgetattr(FdOf(handle), &tio) != 0 || !BuildTermios(*parsed, tio)) {
+    if (!parsed || ::tcgetattr(FdOf(handle), &tio) != 0 || !ToTermios(*parsed, tio)) {
       return;
     }
     ::tcsetattr(FdOf(handle), TCSANOW, &tio);
