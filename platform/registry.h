@@ -27,6 +27,11 @@ enum class RegistryAccess {
 // $XDG_CONFIG_HOME/VORDA/KORVEL_Tools.reg, with $XDG_CONFIG_HOME defaulting to ~/.config.
 std::filesystem::path DefaultRegistryFile();
 
+// REG_SZ or REG_EXPAND_SZ value `name` of key `keyPath` ("\Software\...") under `root`,
+// from a single read of the file; nothing when the file, the key or such a value is not there.
+std::optional<std::string> ReadRegistryString(const std::filesystem::path& file, RootKey root,
+                                              const std::string& keyPath, const std::string& name);
+
 // One accessor: lives inside one call, holds at most one open key.
 class Registry {
  public:
