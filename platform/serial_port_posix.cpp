@@ -14,11 +14,11 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/fds/unique_fd.h"
 #include "platform/line_setting.h"
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
 #include "platform/serial_timing.h"
-#include "platform/system_error.h"
 
 namespace korvel {
 
@@ -89,20 +89,19 @@ class PosixSerialPort final : public SerialPortBackend {
     result.device = DevicePathOf(name);
     if (result.device.empty()) {
       result.device = name;
-      result.error = "no device for this port";
+      result.error = PortError{PortErrorKind::NoDevice};
       return result;
     }
-    const int fd = ::open(result.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      result.error = SystemErrorMessage(errno);
+    UniqueFd fd(::open(result.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+      result.error = PortErrorFromErrno(errno);
       return result;
     }
-    if (const int error = TakeExclusive(fd); error != 0) {
-      ::close(fd);
-      result.error = SystemErrorMessage(error);
+    if (const int error = TakeExclusive(fd.get()); error != 0) {
+      result.error = PortErrorFromErrno(error);
       return result;
     }
-    result.handle = fd;
+    result.handle = fd.Release();
     return result;
   }
 
@@ -116,26 +115,26 @@ class PosixSerialPort final : public SerialPortBackend {
     return timeouts;
   }
 
-  void SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override {
-    WriteReadTimeouts(handle, static_cast<cc_t>(timeouts.values[0]),
-                      static_cast<cc_t>(timeouts.values[1]));
+  bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override {
+    return WriteReadTimeouts(handle, static_cast<cc_t>(timeouts.values[0]),
+                             static_cast<cc_t>(timeouts.values[1]));
   }
 
   // A read never blocks by itself; the 1 ms wait is the poll in ReadByte.
-  void SetWorkingTimeouts(PortHandle handle) override { WriteReadTimeouts(handle, 0, 0); }
+  bool SetWorkingTimeouts(PortHandle handle) override { return WriteReadTimeouts(handle, 0, 0); }
 
-  void ApplyLineSetting(PortHandle handle, const char* setting) override {
+  bool ApplyLineSetting(PortHandle handle, const char* setting) override {
     const auto parsed = ParseLineSetting(setting != nullptr ? setting : "");
     termios tio{};
     if (!parsed || ::tcgetattr(FdOf(handle), &tio) != 0 || !ToTermios(*parsed, tio)) {
-      return;
+      return false;
     }
-    ::tcsetattr(FdOf(handle), TCSANOW, &tio);
+    return ::tcsetattr(FdOf(handle), TCSANOW, &tio) == 0;
   }
 
-  void Purge(PortHandle handle) override { ::tcflush(FdOf(handle), TCIOFLUSH); }
+  bool Purge(PortHandle handle) override { return ::tcflush(FdOf(handle), TCIOFLUSH) == 0; }
 
-  void Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
+  bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
   bool ReadByte(PortHandle handle, std::uint8_t& byte) override;
 
   void Close(PortHandle handle) override {
@@ -159,23 +158,23 @@ class PosixSerialPort final : public SerialPortBackend {
     }
   }
 
-  static void WriteReadTimeouts(PortHandle handle, cc_t vmin, cc_t vtime) {
+  static bool WriteReadTimeouts(PortHandle handle, cc_t vmin, cc_t vtime) {
     termios tio{};
     if (::tcgetattr(FdOf(handle), &tio) != 0) {
-      return;
+      return false;
     }
     tio.c_cc[VMIN] = vmin;
     tio.c_cc[VTIME] = vtime;
-    ::tcsetattr(FdOf(handle), TCSANOW, &tio);
+    return ::tcsetattr(FdOf(handle), TCSANOW, &tio) == 0;
   }
 
   const PortMap& map_;
 };
 
 // Waits for room before each piece, so a peer that stops reading cannot hang the caller.
-void PosixSerialPort::Write(PortHandle handle, const std::uint8_t* data, std::size_t count) {
+bool PosixSerialPort::Write(PortHandle handle, const std::uint8_t* data, std::size_t count) {
   if (handle < 0) {
-    return;
+    return false;
   }
   const auto deadline = SteadyClock::now() + timing::kWriteLimit;
   std::size_t done = 0;
@@ -184,14 +183,15 @@ void PosixSerialPort::Write(PortHandle handle, const std::uint8_t* data, std::si
     pollfd pfd{FdOf(handle), POLLOUT, 0};
     if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0 ||
         (pfd.revents & POLLOUT) == 0) {
-      return;
+      return false;
     }
     const ssize_t written = ::write(FdOf(handle), data + done, count - done);
     if (written < 0 && errno != EINTR) {
-      return;
+      return false;
     }
     done += written > 0 ? static_cast<std::size_t>(written) : 0;
   }
+  return true;
 }
 
 bool PosixSerialPort::ReadByte(PortHandle handle, std::uint8_t& byte) {

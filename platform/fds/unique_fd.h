@@ -29,6 +29,8 @@ class UniqueFd {
     Close();
     fd_ = fd;
   }
+  // Hands the descriptor over to a caller that keeps it open from now on.
+  int Release() { return std::exchange(fd_, -1); }
   // Closes now; false when the close reports an error (a late write failure).
   bool Close() {
     const int fd = std::exchange(fd_, -1);
