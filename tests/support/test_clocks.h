@@ -52,4 +52,21 @@ class StepClock final : public Clock {
   std::vector<std::uint32_t> sleeps_;
 };
 
+// Time that moves only when told to: a pause moves it by the pause, and a fake port moves
+// it by the waits it stands in for. Tests on it take no real time at all.
+class VirtualClock final : public Clock {
+ public:
+  void Sleep(std::uint32_t milliseconds) override {
+    sleeps_.push_back(milliseconds);
+    now_ += milliseconds;
+  }
+  std::uint32_t timeGetTime() override { return now_; }
+  void Advance(std::uint32_t milliseconds) { now_ += milliseconds; }
+  const std::vector<std::uint32_t>& sleeps() const { return sleeps_; }
+
+ private:
+  std::uint32_t now_ = 0;
+  std::vector<std::uint32_t> sleeps_;
+};
+
 }  // namespace korvel::test
