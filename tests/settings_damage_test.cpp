@@ -12,8 +12,8 @@
 
 #include "link/module_link.h"
 #include "platform/port_map.h"
-#include "platform/registry/reg_file.h"
 #include "platform/registry.h"
+#include "platform/registry/reg_file.h"
 #include "tests/registry_test_support.h"
 #include "ui/settings.h"
 
