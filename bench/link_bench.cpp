@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "link/link_timing.h"
 #include "link/module_link.h"
-#include "link/timing.h"
 #include "platform/clock.h"
 #include "platform/port_map.h"
 #include "tools/module_sim/module_simulator.h"
@@ -78,7 +78,7 @@ int main() {
   std::copy_if(answered.begin(), answered.end(), std::back_inserter(ok),
                [](double t) { return t >= 0; });
   const double sendPauses =
-      4 * korvel::timing::kSendBytePauseMs + korvel::timing::kSendBlockPauseMs;
+      (4 * korvel::timing::kSendBytePause + korvel::timing::kSendBlockPause).count();
 
   korvel::sim::Faults silent;
   silent.silent = true;

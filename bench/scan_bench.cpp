@@ -15,7 +15,7 @@
 
 #include "core/operation_timing.h"
 #include "core/program.h"
-#include "link/timing.h"
+#include "link/link_timing.h"
 #include "tests/module_ports.h"
 #include "ui/Module.h"
 
@@ -25,9 +25,10 @@ using Steady = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 
 // One byte, the command block, two check characters and CR, each with its pause.
-constexpr double kSendMs = 4 * korvel::timing::kSendBytePauseMs + korvel::timing::kSendBlockPauseMs;
+constexpr double kSendMs =
+    (4 * korvel::timing::kSendBytePause + korvel::timing::kSendBlockPause).count();
 constexpr double kAttemptMs = korvel::timing::kAttemptPause.count() + kSendMs;
-constexpr double kSilentAttemptMs = kAttemptMs + korvel::timing::kReplyWindowMs;
+constexpr double kSilentAttemptMs = kAttemptMs + korvel::timing::kReplyWindow.count();
 
 // N silent ports tried twice each in the locked sweep, then "S01" and "V01" answered at
 // once after their pause, and "G06" with no pause. Replies on a pty take no line time.

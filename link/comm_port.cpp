@@ -1,8 +1,8 @@
 // The port half of the module link: open, close and the two write primitives.
 #include <string>
 
+#include "link/link_timing.h"
 #include "link/module_link.h"
-#include "link/timing.h"
 #include "platform/clock.h"
 
 namespace korvel {
@@ -20,9 +20,11 @@ bool ModuleLink::OpenCommPort(std::int32_t n, const char* setting) {
   const PortOpenResult result = backend_.Open(CommPortName(n));
   CommHandle = result.handle;
   if (CommHandle == kInvalidPortHandle) {
-    trace_.OpenFailed(result.device, result.error);
+    lastOpenError_ = result.error.value_or(PortError{});
+    trace_.OpenFailed(result.device, PortErrorText(*lastOpenError_));
     return false;
   }
+  lastOpenError_.reset();
   open_ = true;
   SavedTimeouts = backend_.GetTimeouts(CommHandle);
   backend_.SetWorkingTimeouts(CommHandle);
@@ -39,17 +41,17 @@ void ModuleLink::CloseCommPort() {
   open_ = false;
 }
 
-void ModuleLink::SendByte(int byte) {
+bool ModuleLink::SendByte(int byte) {
   const auto value = static_cast<std::uint8_t>(byte & 0xFF);
-  backend_.Write(Port(), &value, 1);
-  clock_.Sleep(timing::kSendBytePauseMs);
+  const bool written = backend_.Write(Port(), &value, 1);
+  clock_.Sleep(timing::ClockMs(timing::kSendBytePause));
+  return written;
 }
 
-void ModuleLink::SendBytes(const std::uint8_t* bytes, std::int32_t count) {
-  if (count > 0) {
-    backend_.Write(Port(), bytes, static_cast<std::size_t>(count));
-  }
-  clock_.Sleep(timing::kSendBlockPauseMs);
+bool ModuleLink::SendBytes(const std::uint8_t* bytes, std::int32_t count) {
+  const bool written = count <= 0 || backend_.Write(Port(), bytes, static_cast<std::size_t>(count));
+  clock_.Sleep(timing::ClockMs(timing::kSendBlockPause));
+  return written;
 }
 
 PortHandle ModuleLink::Port() const {

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/frame.h"
 #include "link/trace.h"
+#include "link/transact_result.h"
 #include "platform/serial_port.h"
 
 namespace korvel {
@@ -31,14 +33,20 @@ class ModuleLink {
 
   // Serial port connection.
   bool OpenCommPort(std::int32_t n, const char* setting);
+  // Why the last OpenCommPort failed; nothing after one that succeeded.
+  const std::optional<PortError>& LastOpenError() const { return lastOpenError_; }
   void CloseCommPort();
-  void SendByte(int byte);
-  void SendBytes(const std::uint8_t* bytes, std::int32_t count);
+  // Each pauses after writing, whatever the port did; false when it did not take every byte.
+  bool SendByte(int byte);
+  bool SendBytes(const std::uint8_t* bytes, std::int32_t count);
   bool IsOpen() const { return open_; }
 
   // Command transactions: module frame (0x0F/0x0F) and reader frame (0x09/0x0A).
   bool ModuleTransact(const char* command);
   bool ReaderTransact(const char* command);
+  // The same transactions, telling why one failed; the wire sees exactly the same.
+  TransactResult ModuleTransactResult(const char* command);
+  TransactResult ReaderTransactResult(const char* command);
 
   std::int32_t ReplyCount() const { return rx_.ReplyCount; }
   const std::string& LastReply() const { return LastReply_; }
@@ -48,10 +56,11 @@ class ModuleLink {
   void SetMessagePump(std::function<void()> pump) { pump_ = std::move(pump); }
 
  private:
-  bool Transact(const char* command, std::uint8_t commandLead, std::uint8_t replyLead);
-  void SendFrame(std::uint8_t lead, const char* text, std::uint8_t n);
-  bool AwaitReply(std::uint8_t replyLead);
-  bool FinishFrame();
+  TransactResult Transact(const char* command, std::uint8_t commandLead, std::uint8_t replyLead);
+  bool SendFrame(std::uint8_t lead, const char* text, std::uint8_t n);
+  // Nothing when a reply came and checks; otherwise what the line did instead.
+  std::optional<TransactError> AwaitReply(std::uint8_t replyLead);
+  std::optional<TransactError> FinishFrame();
   void Pump();
   // The open port, or the invalid handle, on which every primitive achieves nothing.
   PortHandle Port() const;
@@ -62,6 +71,7 @@ class ModuleLink {
   PortHandle CommHandle = 0;
   PortTimeouts SavedTimeouts{};
   bool open_ = false;
+  std::optional<PortError> lastOpenError_;
   ReceiveState rx_;
   std::string LastReply_;
   std::function<void()> pump_;

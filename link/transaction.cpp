@@ -4,43 +4,65 @@
 #include <string_view>
 #include <vector>
 
+#include "link/link_timing.h"
 #include "link/module_link.h"
-#include "link/timing.h"
 #include "platform/clock.h"
 
 namespace korvel {
 
 bool ModuleLink::ModuleTransact(const char* command) {
-  return Transact(command, kModuleLead, kModuleLead);
+  return ModuleTransactResult(command).ok();
 }
 
 bool ModuleLink::ReaderTransact(const char* command) {
+  return ReaderTransactResult(command).ok();
+}
+
+TransactResult ModuleLink::ModuleTransactResult(const char* command) {
+  return Transact(command, kModuleLead, kModuleLead);
+}
+
+TransactResult ModuleLink::ReaderTransactResult(const char* command) {
   return Transact(command, kReaderCommandLead, kReaderReplyLead);
 }
 
-bool ModuleLink::Transact(const char* command, std::uint8_t commandLead, std::uint8_t replyLead) {
+// A closed port or a failed write still takes every pause and the whole reply window,
+// so the time a transaction takes never depends on how it failed.
+TransactResult ModuleLink::Transact(const char* command, std::uint8_t commandLead,
+                                    std::uint8_t replyLead) {
+  const bool wasOpen = open_;
   backend_.Purge(Port());
   rx_.Clear();
   const char* text = command != nullptr ? command : "";
   // The length travels as an 8-bit count, for the checksum and the write alike.
   const auto n = static_cast<std::uint8_t>(std::strlen(text) % 256);
-  SendFrame(commandLead, text, n);
-  return AwaitReply(replyLead);
+  const bool sent = SendFrame(commandLead, text, n);
+  const std::optional<TransactError> onTheLine = AwaitReply(replyLead);
+  if (!onTheLine) {
+    return {std::nullopt, LastReply_};
+  }
+  // The port's state explains a failure better than what the line did meanwhile.
+  if (!wasOpen) {
+    return {TransactError::NotOpen, {}};
+  }
+  return {sent ? *onTheLine : TransactError::WriteFailed, {}};
 }
 
-void ModuleLink::SendFrame(std::uint8_t lead, const char* text, std::uint8_t n) {
+bool ModuleLink::SendFrame(std::uint8_t lead, const char* text, std::uint8_t n) {
   const auto check = ToHexPair(FrameChecksum(lead, text, n));
-  SendByte(lead);
-  SendBytes(reinterpret_cast<const std::uint8_t*>(text), n);
-  SendByte(static_cast<unsigned char>(check[0]));
-  SendByte(static_cast<unsigned char>(check[1]));
-  SendByte(kFrameEnd);
+  // Every piece goes out and pauses even after a failed one: the line's timing stays the same.
+  bool sent = SendByte(lead);
+  sent = SendBytes(reinterpret_cast<const std::uint8_t*>(text), n) && sent;
+  sent = SendByte(static_cast<unsigned char>(check[0])) && sent;
+  sent = SendByte(static_cast<unsigned char>(check[1])) && sent;
+  sent = SendByte(kFrameEnd) && sent;
   if (trace_.enabled()) {
     trace_.Frame(true, BuildFrame(lead, std::string_view(text, n)), clock_.timeGetTime());
   }
+  return sent;
 }
 
-bool ModuleLink::AwaitReply(std::uint8_t replyLead) {
+std::optional<TransactError> ModuleLink::AwaitReply(std::uint8_t replyLead) {
   const std::uint32_t start = clock_.timeGetTime();
   std::uint32_t elapsed = 0;
   std::uint32_t pumped = 0;  // elapsed at the last pump
@@ -53,11 +75,11 @@ bool ModuleLink::AwaitReply(std::uint8_t replyLead) {
       // A peer that streams without pause would otherwise hold the window for as long as it
       // streams; the reply window itself is still judged only at idle reads.
       const std::uint32_t streaming = clock_.timeGetTime() - start;
-      if (streaming >= timing::kStreamLimitMs) {
-        return false;
+      if (streaming >= timing::ClockMs(timing::kStreamLimit)) {
+        return TransactError::StreamCap;
       }
       // Nor may it freeze the window: its messages are still handled every so often.
-      if (streaming - pumped >= timing::kStreamPumpMs) {
+      if (streaming - pumped >= timing::ClockMs(timing::kStreamPump)) {
         Pump();
         pumped = streaming;
       }
@@ -66,8 +88,8 @@ bool ModuleLink::AwaitReply(std::uint8_t replyLead) {
     Pump();
     elapsed = clock_.timeGetTime() - start;  // unsigned: right across the counter's wrap
     pumped = elapsed;
-    if (elapsed > timing::kReplyWindowMs) {
-      return false;
+    if (elapsed > timing::ClockMs(timing::kReplyWindow)) {
+      return TransactError::Silent;
     }
   }
 }
@@ -78,7 +100,7 @@ void ModuleLink::Pump() {
   }
 }
 
-bool ModuleLink::FinishFrame() {
+std::optional<TransactError> ModuleLink::FinishFrame() {
   LastReply_ = rx_.Text();
   if (trace_.enabled()) {
     // A frame whose end wrapped the position to 0 filled the whole buffer.
@@ -87,7 +109,10 @@ bool ModuleLink::FinishFrame() {
                                           rx_.ReplyBuffer.begin() + length);
     trace_.Frame(false, bytes, clock_.timeGetTime());
   }
-  return rx_.CheckReplyChecksum();
+  if (!rx_.CheckReplyChecksum()) {
+    return TransactError::BadCheck;
+  }
+  return std::nullopt;
 }
 
 }  // namespace korvel

@@ -41,17 +41,11 @@ std::string RegistryPortMap::DevicePath(std::int32_t n) const {
   if (n < 1 || n > kLastPort) {
     return "";
   }
-  const std::string name = "COM" + std::to_string(n);
-  try {
-    Registry registry(registryFile_, RegistryAccess::KEY_READ);
-    registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
-    if (registry.OpenKey(kPortsKey, false) && registry.ValueExists(name)) {
-      return registry.ReadString(name);
-    }
-  } catch (const std::exception&) {
-    // An entry of the wrong type counts as no entry.
-  }
-  return DefaultDevicePath(n);
+  // One read of the file per lookup: a port plugged or registered since counts at once.
+  // An entry that is not text counts as no entry.
+  const std::optional<std::string> mapped = ReadRegistryString(
+      registryFile_, RootKey::HKEY_LOCAL_MACHINE, kPortsKey, "COM" + std::to_string(n));
+  return mapped ? *mapped : DefaultDevicePath(n);
 }
 
 }  // namespace korvel

@@ -19,7 +19,7 @@ class PortMap {
 std::string DefaultDevicePath(std::int32_t n);
 
 // The map kept in the registry file under ...\KORVEL_Tools\Ports, values COM1..COM16,
-// read afresh on every lookup so a newly plugged or registered port counts at once.
+// read afresh, once, on every lookup so a newly plugged or registered port counts at once.
 class RegistryPortMap final : public PortMap {
  public:
   explicit RegistryPortMap(std::filesystem::path registryFile);

@@ -1,5 +1,6 @@
 // Registry stand-in: keys and values kept in one text file in the Windows
 // .reg format. Offers what the tool needs of a registry accessor and nothing more.
+// The one way in from outside: the file's format and storage live in platform/registry/.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,11 @@ enum class RegistryAccess {
 
 // $XDG_CONFIG_HOME/VORDA/KORVEL_Tools.reg, with $XDG_CONFIG_HOME defaulting to ~/.config.
 std::filesystem::path DefaultRegistryFile();
+
+// REG_SZ or REG_EXPAND_SZ value `name` of key `keyPath` ("\Software\...") under `root`,
+// from a single read of the file; nothing when the file, the key or such a value is not there.
+std::optional<std::string> ReadRegistryString(const std::filesystem::path& file, RootKey root,
+                                              const std::string& keyPath, const std::string& name);
 
 // One accessor: lives inside one call, holds at most one open key.
 class Registry {

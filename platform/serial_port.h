@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/port_error.h"
 
 namespace korvel {
 
@@ -24,8 +27,8 @@ struct PortTimeouts {
 
 struct PortOpenResult {
   PortHandle handle = kInvalidPortHandle;
-  std::string device;  // what the port name resolved to, for tracing
-  std::string error;   // the system's reason when handle is invalid
+  std::string device;              // what the port name resolved to, for tracing
+  std::optional<PortError> error;  // why, exactly when handle is invalid
 };
 
 class SerialPortBackend {
@@ -33,17 +36,19 @@ class SerialPortBackend {
   virtual ~SerialPortBackend() = default;
 
   // Opens a port by its Windows name ("\\.\COM3") for exclusive, synchronous
-  // reads and writes. Gives kInvalidPortHandle when absent, busy or refused.
+  // reads and writes. Gives kInvalidPortHandle and the reason when absent, busy or refused.
   virtual PortOpenResult Open(const std::string& name) = 0;
   virtual PortTimeouts GetTimeouts(PortHandle handle) = 0;
-  virtual void SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) = 0;
+  // Each of the following gives false when the port refused it.
+  virtual bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) = 0;
   // Time-outs under which a one-byte read returns within about 1 ms.
-  virtual void SetWorkingTimeouts(PortHandle handle) = 0;
+  virtual bool SetWorkingTimeouts(PortHandle handle) = 0;
   // Applies a "baud,parity,data,stop" text; a text the parser rejects changes nothing.
-  virtual void ApplyLineSetting(PortHandle handle, const char* setting) = 0;
+  virtual bool ApplyLineSetting(PortHandle handle, const char* setting) = 0;
   // Drops everything received and not yet sent.
-  virtual void Purge(PortHandle handle) = 0;
-  virtual void Write(PortHandle handle, const std::uint8_t* data, std::size_t count) = 0;
+  virtual bool Purge(PortHandle handle) = 0;
+  // True when every byte went to the port.
+  virtual bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) = 0;
   // Waits about 1 ms for one byte; true exactly when `byte` was stored.
   virtual bool ReadByte(PortHandle handle, std::uint8_t& byte) = 0;
   virtual void Close(PortHandle handle) = 0;

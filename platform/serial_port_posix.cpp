@@ -14,11 +14,11 @@
 #include <string_view>
 #include <thread>
 
-#include "link/timing.h"
+#include "platform/fds/unique_fd.h"
 #include "platform/line_setting.h"
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
-#include "platform/system_error.h"
+#include "platform/serial_timing.h"
 
 namespace korvel {
 
@@ -75,95 +75,6 @@ int TakeExclusive(int fd) {
   return 0;
 }
 
-struct BaudSpeed {
-  std::uint32_t baud;
-  speed_t speed;
-};
-
-// The rates the line-setting parser accepts, as the driver names them.
-constexpr BaudSpeed kSpeeds[] = {
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},
-    {150, B150},         {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000}};
-
-std::optional<speed_t> SpeedOf(std::uint32_t baud) {
-  for (const auto& entry : kSpeeds) {
-    if (entry.baud == baud) {
-      return entry.speed;
-    }
-  }
-  return std::nullopt;
-}
-
-// PARENB plus the flags that pick the parity kind; nothing when the platform lacks it.
-std::optional<tcflag_t> ParityFlags(Parity parity) {
-  switch (parity) {
-    case Parity::None:
-      return tcflag_t{0};
-    case Parity::Even:
-      return tcflag_t{PARENB};
-    case Parity::Odd:
-      return tcflag_t{PARENB | PARODD};
-#ifdef CMSPAR
-    case Parity::Mark:
-      return tcflag_t{PARENB | PARODD | CMSPAR};
-    case Parity::Space:
-      return tcflag_t{PARENB | CMSPAR};
-#endif
-    default:
-      return std::nullopt;
-  }
-}
-
-tcflag_t SizeFlag(int dataBits) {
-  switch (dataBits) {
-    case 5:
-      return CS5;
-    case 6:
-      return CS6;
-    case 7:
-      return CS7;
-    default:
-      return CS8;
-  }
-}
-
-// Binary-safe raw line with the text's four values; false leaves `tio` as it was.
-bool BuildTermios(const LineSetting& setting, termios& tio) {
-  const auto speed = SpeedOf(setting.baud);
-  const auto parity = ParityFlags(setting.parity);
-  if (!speed || !parity) {
-    return false;
-  }
-  termios raw = tio;
-  raw.c_iflag &=
-      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
-  raw.c_oflag &= ~OPOST;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  tcflag_t parityMask = PARENB | PARODD;
-#ifdef CMSPAR
-  parityMask |= CMSPAR;
-#endif
-  raw.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS | parityMask);
-  raw.c_cflag |= CLOCAL | CREAD | SizeFlag(setting.dataBits) | *parity;
-  if (setting.stopBits != StopBits::One) {
-    raw.c_cflag |= CSTOPB;  // with 5 data bits the driver sends 1.5 for this
-  }
-  if (setting.parity != Parity::None) {
-    raw.c_iflag |= INPCK;
-  }
-  if (::cfsetispeed(&raw, *speed) != 0 || ::cfsetospeed(&raw, *speed) != 0) {
-    return false;
-  }
-  tio = raw;
-  return true;
-}
-
 // Pads a read that ended early (hang-up, error) to its full wait, so no caller spins.
 void SleepUntil(SteadyClock::time_point deadline) {
   std::this_thread::sleep_until(deadline);
@@ -178,20 +89,19 @@ class PosixSerialPort final : public SerialPortBackend {
     result.device = DevicePathOf(name);
     if (result.device.empty()) {
       result.device = name;
-      result.error = "no device for this port";
+      result.error = PortError{PortErrorKind::NoDevice};
       return result;
     }
-    const int fd = ::open(result.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      result.error = SystemErrorMessage(errno);
+    UniqueFd fd(::open(result.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+      result.error = PortErrorFromErrno(errno);
       return result;
     }
-    if (const int error = TakeExclusive(fd); error != 0) {
-      ::close(fd);
-      result.error = SystemErrorMessage(error);
+    if (const int error = TakeExclusive(fd.get()); error != 0) {
+      result.error = PortErrorFromErrno(error);
       return result;
     }
-    result.handle = fd;
+    result.handle = fd.Release();
     return result;
   }
 
@@ -205,26 +115,26 @@ class PosixSerialPort final : public SerialPortBackend {
     return timeouts;
   }
 
-  void SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override {
-    WriteReadTimeouts(handle, static_cast<cc_t>(timeouts.values[0]),
-                      static_cast<cc_t>(timeouts.values[1]));
+  bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override {
+    return WriteReadTimeouts(handle, static_cast<cc_t>(timeouts.values[0]),
+                             static_cast<cc_t>(timeouts.values[1]));
   }
 
   // A read never blocks by itself; the 1 ms wait is the poll in ReadByte.
-  void SetWorkingTimeouts(PortHandle handle) override { WriteReadTimeouts(handle, 0, 0); }
+  bool SetWorkingTimeouts(PortHandle handle) override { return WriteReadTimeouts(handle, 0, 0); }
 
-  void ApplyLineSetting(PortHandle handle, const char* setting) override {
+  bool ApplyLineSetting(PortHandle handle, const char* setting) override {
     const auto parsed = ParseLineSetting(setting != nullptr ? setting : "");
     termios tio{};
-    if (!parsed || ::tcgetattr(FdOf(handle), &tio) != 0 || !BuildTermios(*parsed, tio)) {
-      return;
+    if (!parsed || ::tcgetattr(FdOf(handle), &tio) != 0 || !ToTermios(*parsed, tio)) {
+      return false;
     }
-    ::tcsetattr(FdOf(handle), TCSANOW, &tio);
+    return ::tcsetattr(FdOf(handle), TCSANOW, &tio) == 0;
   }
 
-  void Purge(PortHandle handle) override { ::tcflush(FdOf(handle), TCIOFLUSH); }
+  bool Purge(PortHandle handle) override { return ::tcflush(FdOf(handle), TCIOFLUSH) == 0; }
 
-  void Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
+  bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
   bool ReadByte(PortHandle handle, std::uint8_t& byte) override;
 
   void Close(PortHandle handle) override {
@@ -248,45 +158,46 @@ class PosixSerialPort final : public SerialPortBackend {
     }
   }
 
-  static void WriteReadTimeouts(PortHandle handle, cc_t vmin, cc_t vtime) {
+  static bool WriteReadTimeouts(PortHandle handle, cc_t vmin, cc_t vtime) {
     termios tio{};
     if (::tcgetattr(FdOf(handle), &tio) != 0) {
-      return;
+      return false;
     }
     tio.c_cc[VMIN] = vmin;
     tio.c_cc[VTIME] = vtime;
-    ::tcsetattr(FdOf(handle), TCSANOW, &tio);
+    return ::tcsetattr(FdOf(handle), TCSANOW, &tio) == 0;
   }
 
   const PortMap& map_;
 };
 
 // Waits for room before each piece, so a peer that stops reading cannot hang the caller.
-void PosixSerialPort::Write(PortHandle handle, const std::uint8_t* data, std::size_t count) {
+bool PosixSerialPort::Write(PortHandle handle, const std::uint8_t* data, std::size_t count) {
   if (handle < 0) {
-    return;
+    return false;
   }
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timing::kWriteLimitMs);
+  const auto deadline = SteadyClock::now() + timing::kWriteLimit;
   std::size_t done = 0;
   while (done < count) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
     pollfd pfd{FdOf(handle), POLLOUT, 0};
     if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0 ||
         (pfd.revents & POLLOUT) == 0) {
-      return;
+      return false;
     }
     const ssize_t written = ::write(FdOf(handle), data + done, count - done);
     if (written < 0 && errno != EINTR) {
-      return;
+      return false;
     }
     done += written > 0 ? static_cast<std::size_t>(written) : 0;
   }
+  return true;
 }
 
 bool PosixSerialPort::ReadByte(PortHandle handle, std::uint8_t& byte) {
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timing::kReadWaitMs);
+  const auto deadline = SteadyClock::now() + timing::kReadWait;
   pollfd pfd{FdOf(handle), POLLIN, 0};
-  const int ready = ::poll(&pfd, 1, static_cast<int>(timing::kReadWaitMs));
+  const int ready = ::poll(&pfd, 1, static_cast<int>(timing::kReadWait.count()));
   if (ready > 0 && (pfd.revents & POLLIN) != 0 && ::read(FdOf(handle), &byte, 1) == 1) {
     return true;
   }

@@ -101,6 +101,7 @@ TEST(CommPortTest, UnmappedOrEmptyEntryCannotOpen) {
   EXPECT_FALSE(ut.link.OpenCommPort(4, "19200,e,8,1"));
   EXPECT_FALSE(ut.link.OpenCommPort(-1, "19200,e,8,1"));
   EXPECT_FALSE(ut.link.IsOpen());
+  EXPECT_EQ(ut.link.LastOpenError(), PortError{PortErrorKind::NoDevice});
 }
 
 TEST(CommPortTest, HeldPortGivesFalseAndLeavesNothingOpen) {
@@ -110,6 +111,7 @@ TEST(CommPortTest, HeldPortGivesFalseAndLeavesNothingOpen) {
   ASSERT_TRUE(first.link.OpenCommPort(12, "19200,e,8,1"));
   const std::size_t before = OpenDescriptorCount();
   EXPECT_FALSE(second.link.OpenCommPort(12, "19200,e,8,1"));
+  EXPECT_EQ(second.link.LastOpenError()->kind, PortErrorKind::Busy);
   EXPECT_EQ(OpenDescriptorCount(), before);
   second.link.CloseCommPort();  // no close follows a failed open; this one must do nothing
   first.link.SendByte('A');
@@ -117,6 +119,7 @@ TEST(CommPortTest, HeldPortGivesFalseAndLeavesNothingOpen) {
 
   first.link.CloseCommPort();
   EXPECT_TRUE(second.link.OpenCommPort(12, "19200,e,8,1"));  // released: can be had again
+  EXPECT_FALSE(second.link.LastOpenError().has_value());
 }
 
 TEST(CommPortTest, PortLockedByAnotherProgramGivesFalse) {
@@ -138,18 +141,28 @@ TEST(CommPortTest, PortInExclusiveModeOfAnotherProgramGivesFalse) {
   ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
   LinkUnderTest ut({{12, peer.path()}});
   EXPECT_FALSE(ut.link.OpenCommPort(12, "19200,e,8,1"));
+  EXPECT_EQ(ut.link.LastOpenError()->kind, PortErrorKind::Busy);
   ::ioctl(other, TIOCNXCL);
   ::close(other);
   EXPECT_TRUE(ut.link.OpenCommPort(12, "19200,e,8,1"));
 }
 
-class NotATtyTest : public testing::TestWithParam<const char*> {};
+struct NotATtyCase {
+  const char* name;
+  PortErrorKind kind;
+};
+
+void PrintTo(const NotATtyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NotATtyTest : public testing::TestWithParam<NotATtyCase> {};
 
 TEST_P(NotATtyTest, GivesFalseAndWritesNothing) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("korvel_port_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const std::string kind = GetParam();
+  const std::string kind = GetParam().name;
   std::string path = kind == "dev_null" ? "/dev/null" : (dir / "port").string();
   if (kind == "regular_file") {
     std::ofstream(path) << "keep";
@@ -162,6 +175,8 @@ TEST_P(NotATtyTest, GivesFalseAndWritesNothing) {
     EXPECT_FALSE(ut.link.OpenCommPort(12, "19200,e,8,1"));
     EXPECT_EQ(OpenDescriptorCount(), before);
     EXPECT_FALSE(ut.link.IsOpen());
+    ASSERT_TRUE(ut.link.LastOpenError().has_value());
+    EXPECT_EQ(ut.link.LastOpenError()->kind, GetParam().kind);
   }
   if (kind == "regular_file") {
     std::ifstream in(path);
@@ -171,9 +186,14 @@ TEST_P(NotATtyTest, GivesFalseAndWritesNothing) {
   std::filesystem::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, NotATtyTest,
-                         testing::Values("regular_file", "dev_null", "directory", "missing"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NotATtyTest,
+    testing::Values(NotATtyCase{.name = "regular_file", .kind = PortErrorKind::NotATerminal},
+                    NotATtyCase{.name = "dev_null", .kind = PortErrorKind::NotATerminal},
+                    NotATtyCase{.name = "directory",  // EISDIR
+                                .kind = PortErrorKind::Other},
+                    NotATtyCase{.name = "missing", .kind = PortErrorKind::NoDevice}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommPortTest, TimeoutsRestoredAfterClose) {
   test::PtyPeer peer;

@@ -1,7 +1,13 @@
 // Which device stands behind COMn: the built-in table and the map in the registry file.
 #include "platform/port_map.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "platform/fds/unique_fd.h"
+#include "platform/serial_port.h"
 
 #include "tests/registry_test_support.h"
 
@@ -88,6 +94,36 @@ TEST_F(RegistryPorts, EachLookupReadsTheFileAfresh) {
   EXPECT_EQ(map_.DevicePath(12), "/dev/ttyUSB7");
   WritePorts("\"COM12\"=\"/dev/pts/9\"\n");
   EXPECT_EQ(map_.DevicePath(12), "/dev/pts/9");
+}
+
+// How often `file` is opened while `action` runs, as the kernel saw it. Closes are
+// watched too, because the kernel folds an event into an identical one still unread.
+template <typename Action>
+int OpensOf(const std::filesystem::path& file, Action action) {
+  UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  EXPECT_GE(::inotify_add_watch(watch.get(), file.c_str(), IN_OPEN | IN_CLOSE), 0);
+  action();
+  int opens = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch.get(), buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return opens;
+}
+
+TEST_F(RegistryPorts, OpeningAPortReadsTheFileOnce) {
+  WritePorts("\"COM12\"=\"/dev/korvel-no-such-port\"\n");
+  const auto backend = MakeSerialPortBackend(map_);
+  const int opens = OpensOf(file_, [&backend] {
+    const PortOpenResult result = backend->Open("\\\\.\\COM12");
+    EXPECT_EQ(result.handle, kInvalidPortHandle);
+    EXPECT_EQ(result.device, "/dev/korvel-no-such-port");
+  });
+  EXPECT_EQ(opens, 1);
 }
 
 }  // namespace

@@ -1,44 +1,40 @@
 #include "tests/pty_peer.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "link/frame.h"
 
 namespace korvel::test {
 
-PtyPeer::PtyPeer() {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
+namespace {
+
+// A line as a plain peer leaves it: a blocking master and the kernel's own slave settings.
+Pty OpenPlainPty() {
+  std::string error;
+  std::optional<Pty> pty = OpenPty(error, {.nonBlockingMaster = false, .rawSlave = false});
+  if (!pty) {
+    throw std::runtime_error("no pseudo-terminal: " + error);
   }
-  path_ = ::ptsname(master_);
-  slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave_ < 0) {
-    throw std::runtime_error("cannot open " + path_);
-  }
+  return std::move(*pty);
 }
 
-PtyPeer::~PtyPeer() {
-  CloseMaster();
-  ::close(slave_);
-}
+}  // namespace
+
+PtyPeer::PtyPeer() : pty_(OpenPlainPty()) {}
 
 void PtyPeer::CloseMaster() {
-  if (master_ >= 0) {
-    ::close(master_);
-    master_ = -1;
-  }
+  pty_.master.Reset();
 }
 
 void PtyPeer::Write(std::string_view bytes) const {
-  WriteAll(master_, bytes);
+  WriteAll(master(), bytes);
 }
 
 std::string PtyPeer::ReadFor(std::chrono::milliseconds wait) const {
@@ -47,11 +43,11 @@ std::string PtyPeer::ReadFor(std::chrono::milliseconds wait) const {
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !WaitForInput(master_, left)) {
+    if (left.count() <= 0 || !WaitForInput(master(), left)) {
       return bytes;
     }
     char buffer[256];
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    const ssize_t n = ::read(master(), buffer, sizeof buffer);
     if (n <= 0) {
       return bytes;
     }

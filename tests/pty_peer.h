@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fds/pty.h"
 #include "platform/port_map.h"
 
 namespace korvel::test {
@@ -21,13 +22,13 @@ namespace korvel::test {
 class PtyPeer {
  public:
   PtyPeer();
-  ~PtyPeer();
+  ~PtyPeer() { CloseMaster(); }  // the module side first, as an unplugged adapter goes
   PtyPeer(const PtyPeer&) = delete;
   PtyPeer& operator=(const PtyPeer&) = delete;
 
-  const std::string& path() const { return path_; }
-  int master() const { return master_; }
-  int slave() const { return slave_; }
+  const std::string& path() const { return pty_.path; }
+  int master() const { return pty_.master.get(); }
+  int slave() const { return pty_.slave.get(); }
 
   // The module side goes away, as when an adapter is unplugged.
   void CloseMaster();
@@ -36,9 +37,7 @@ class PtyPeer {
   std::string ReadFor(std::chrono::milliseconds wait) const;
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
+  Pty pty_;
 };
 
 // True when `fd` has input within `wait`.

@@ -8,7 +8,7 @@
 
 #include <climits>
 
-#include "platform/reg_file.h"
+#include "platform/registry/reg_file.h"
 #include "tests/registry_test_support.h"
 
 namespace korvel {

@@ -6,8 +6,8 @@
 #include <climits>
 #include <set>
 
-#include "platform/reg_file.h"
 #include "platform/registry.h"
+#include "platform/registry/reg_file.h"
 #include "tests/registry_test_support.h"
 
 namespace korvel {

@@ -12,7 +12,7 @@
 
 #include "link/module_link.h"
 #include "tests/pty_peer.h"
-#include "tests/test_clocks.h"
+#include "tests/support/test_clocks.h"
 
 namespace korvel {
 namespace {

@@ -46,29 +46,36 @@ PortOpenResult FakeModuleBackend::Open(const std::string& name) {
   const std::int32_t n = PortNumber(name);
   const auto found = ports_.find(n);
   if (found == ports_.end())
-    return {.handle = kInvalidPortHandle, .device = "", .error = "No such file or directory"};
+    return {
+        .handle = kInvalidPortHandle, .device = "", .error = PortError{PortErrorKind::NoDevice}};
   if (found->second.open)
-    return {.handle = kInvalidPortHandle, .device = name, .error = "Device or resource busy"};
+    return {.handle = kInvalidPortHandle, .device = name, .error = PortError{PortErrorKind::Busy}};
   found->second.open = true;
   found->second.input.clear();
   ++openCount_;
-  return {.handle = n, .device = name, .error = ""};
+  return {.handle = n, .device = name, .error = std::nullopt};
 }
 
-void FakeModuleBackend::ApplyLineSetting(PortHandle handle, const char* setting) {
-  if (Port* port = PortOf(handle))
-    port->setting = setting;
-}
-
-void FakeModuleBackend::Purge(PortHandle handle) {
-  if (Port* port = PortOf(handle))
-    port->input.clear();
-}
-
-void FakeModuleBackend::Write(PortHandle handle, const std::uint8_t* data, std::size_t count) {
+bool FakeModuleBackend::ApplyLineSetting(PortHandle handle, const char* setting) {
   Port* port = PortOf(handle);
   if (port == nullptr)
-    return;
+    return false;
+  port->setting = setting;
+  return true;
+}
+
+bool FakeModuleBackend::Purge(PortHandle handle) {
+  Port* port = PortOf(handle);
+  if (port == nullptr)
+    return false;
+  port->input.clear();
+  return true;
+}
+
+bool FakeModuleBackend::Write(PortHandle handle, const std::uint8_t* data, std::size_t count) {
+  Port* port = PortOf(handle);
+  if (port == nullptr)
+    return false;
   for (std::size_t i = 0; i < count; ++i) {
     const auto frame = port->assembler.Step(data[i]);
     if (!frame)
@@ -82,6 +89,7 @@ void FakeModuleBackend::Write(PortHandle handle, const std::uint8_t* data, std::
     if (answer.switchTo)
       port->responder->SwitchSetting(*answer.switchTo);
   }
+  return true;
 }
 
 bool FakeModuleBackend::ReadByte(PortHandle handle, std::uint8_t& byte) {

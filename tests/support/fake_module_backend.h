@@ -35,11 +35,11 @@ class FakeModuleBackend final : public SerialPortBackend {
 
   PortOpenResult Open(const std::string& name) override;
   PortTimeouts GetTimeouts(PortHandle) override { return {}; }
-  void SetTimeouts(PortHandle, const PortTimeouts&) override {}
-  void SetWorkingTimeouts(PortHandle) override {}
-  void ApplyLineSetting(PortHandle handle, const char* setting) override;
-  void Purge(PortHandle handle) override;
-  void Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
+  bool SetTimeouts(PortHandle, const PortTimeouts&) override { return true; }
+  bool SetWorkingTimeouts(PortHandle) override { return true; }
+  bool ApplyLineSetting(PortHandle handle, const char* setting) override;
+  bool Purge(PortHandle handle) override;
+  bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
   bool ReadByte(PortHandle handle, std::uint8_t& byte) override;
   void Close(PortHandle handle) override;
 

@@ -1,5 +1,5 @@
-// A clock that never waits: pauses and idle reads move a virtual counter, so
-// operations with seconds of pauses run in microseconds.
+// Time that moves only when told to: a pause moves it by the pause, and a fake port
+// moves it by the waits it stands in for. Tests on it take no real time at all.
 #pragma once
 
 #include <cstdint>

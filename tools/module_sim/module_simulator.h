@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fds/pty.h"
 #include "tools/module_sim/line_setting.h"
 #include "tools/module_sim/module_responder.h"
-#include "tools/module_sim/pty.h"
 
 namespace korvel::sim {
 

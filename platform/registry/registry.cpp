@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/reg_store.h"
+#include "platform/registry/reg_store.h"
 
 namespace korvel {
 
@@ -101,6 +101,16 @@ fs::path DefaultRegistryFile() {
   const fs::path base =
       config != nullptr && config[0] == '/' ? fs::path(config) : HomeFolder() / ".config";
   return base / "VORDA" / "KORVEL_Tools.reg";
+}
+
+std::optional<std::string> ReadRegistryString(const fs::path& file, RootKey root,
+                                              const std::string& keyPath, const std::string& name) {
+  const std::optional<std::string> key = FullKeyPath(root, std::nullopt, keyPath);
+  const std::optional<RegValue> value = key ? CurrentValue(file, *key, name) : std::nullopt;
+  if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) {
+    return std::nullopt;
+  }
+  return StringValueText(*value);
 }
 
 Registry::Registry(fs::path file, RegistryAccess access)

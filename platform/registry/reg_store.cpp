@@ -1,4 +1,4 @@
-#include "platform/reg_store.h"
+#include "platform/registry/reg_store.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,8 @@
 #include <chrono>
 #include <thread>
 
-#include "link/timing.h"
+#include "platform/fds/unique_fd.h"
+#include "platform/registry/registry_timing.h"
 #include "platform/system_error.h"
 
 namespace korvel {
@@ -17,29 +18,6 @@ namespace korvel {
 namespace fs = std::filesystem;
 
 namespace {
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { Close(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  void Reset(int fd) {
-    Close();
-    fd_ = fd;
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now; false when the close reports an error (a late write failure).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string Describe(const fs::path& path, int error) {
   return path.string() + ": " + SystemErrorMessage(error);
@@ -98,8 +76,7 @@ class WriteLock {
       problem = Describe(lockFile, errno);
       return false;
     }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timing::kRegistryLockWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + timing::kRegistryLockWait;
     while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) {
         problem = Describe(lockFile, errno);
@@ -109,7 +86,7 @@ class WriteLock {
         problem = lockFile.string() + ": held by another process";
         return false;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(timing::kRegistryLockPollMs));
+      std::this_thread::sleep_for(timing::kRegistryLockPoll);
     }
     return true;
   }

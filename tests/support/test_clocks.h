@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvel::test {
 

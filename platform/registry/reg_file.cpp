@@ -1,8 +1,8 @@
-#include "platform/reg_file.h"
+#include "platform/registry/reg_file.h"
 
 #include <algorithm>
 
-#include "platform/utf16.h"
+#include "platform/registry/utf16.h"
 
 namespace korvel {
 

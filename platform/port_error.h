@@ -1,0 +1,28 @@
+// Why a serial port could not be had, as a kind a caller can act on.
+#pragma once
+
+#include <string>
+
+namespace korvel {
+
+enum class PortErrorKind {
+  NoDevice,      // no device is mapped to the port, or none is there
+  Busy,          // another program holds it
+  Permission,    // this user may not open it
+  NotATerminal,  // something is there, but not a serial line
+  Other,         // anything else; the system's errno says what
+};
+
+struct PortError {
+  PortErrorKind kind = PortErrorKind::Other;
+  int systemError = 0;  // the errno behind the kind; 0 when the system gave none
+  bool operator==(const PortError&) const = default;
+};
+
+// The one place where an errno of opening or taking a port becomes a PortError.
+PortError PortErrorFromErrno(int error);
+
+// "Permission denied" and the like: the system's words when it gave an errno.
+std::string PortErrorText(const PortError& error);
+
+}  // namespace korvel

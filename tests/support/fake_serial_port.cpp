@@ -1,0 +1,89 @@
+#include "tests/support/fake_serial_port.h"
+
+#include "link/frame.h"
+#include "platform/serial_timing.h"
+
+namespace korvel::test {
+
+PortOpenResult FakeSerialPort::Open(const std::string& name) {
+  PortOpenResult result;
+  result.device = name;
+  if (name != name_) {
+    result.error = PortError{PortErrorKind::NoDevice};
+  } else if (open_) {
+    result.error = PortError{PortErrorKind::Busy};
+  } else if (openError_) {
+    result.error = openError_;
+  } else {
+    open_ = true;
+    result.handle = kHandle;
+  }
+  return result;
+}
+
+PortTimeouts FakeSerialPort::GetTimeouts(PortHandle) {
+  return timeouts_;
+}
+
+bool FakeSerialPort::SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) {
+  if (Ours(handle)) {
+    timeouts_ = timeouts;
+  }
+  return Ours(handle);
+}
+
+bool FakeSerialPort::SetWorkingTimeouts(PortHandle handle) {
+  return Ours(handle);
+}
+
+bool FakeSerialPort::ApplyLineSetting(PortHandle handle, const char*) {
+  return Ours(handle);
+}
+
+bool FakeSerialPort::Purge(PortHandle handle) {
+  if (Ours(handle)) {
+    ++purges_;
+    toRead_.clear();
+  }
+  return Ours(handle);
+}
+
+bool FakeSerialPort::Write(PortHandle handle, const std::uint8_t* data, std::size_t count) {
+  if (!Ours(handle) || refuseWrites_) {
+    return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    written_.push_back(data[i]);
+    pending_.push_back(data[i]);
+    if (data[i] == kFrameEnd) {
+      const Bytes reply = peer_ ? peer_(pending_) : Bytes{};
+      toRead_.insert(toRead_.end(), reply.begin(), reply.end());
+      pending_.clear();
+    }
+  }
+  return true;
+}
+
+// A byte waiting is read at once; an idle read, like the real one, costs its whole wait.
+bool FakeSerialPort::ReadByte(PortHandle handle, std::uint8_t& byte) {
+  if (Ours(handle) && stream_) {
+    clock_.Advance(static_cast<std::uint32_t>(timing::kReadWait.count()));
+    byte = *stream_;
+    return true;
+  }
+  if (!Ours(handle) || toRead_.empty()) {
+    clock_.Advance(static_cast<std::uint32_t>(timing::kReadWait.count()));
+    return false;
+  }
+  byte = toRead_.front();
+  toRead_.pop_front();
+  return true;
+}
+
+void FakeSerialPort::Close(PortHandle handle) {
+  if (Ours(handle)) {
+    open_ = false;
+  }
+}
+
+}  // namespace korvel::test

@@ -1,0 +1,66 @@
+// A serial port that exists only in memory, for fast tests of the link: one port
+// name, a scripted peer answering each complete frame, and a virtual clock that
+// the port moves by the waits a real port would take.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/serial_port.h"
+#include "tests/support/test_clocks.h"
+
+namespace korvel::test {
+
+class FakeSerialPort final : public SerialPortBackend {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+  // Gives the bytes the peer sends back for one frame the link wrote (lead to CR).
+  using Peer = std::function<Bytes(const Bytes& frame)>;
+
+  FakeSerialPort(VirtualClock& clock, std::string portName) : clock_(clock), name_(portName) {}
+
+  // Script.
+  void SetPeer(Peer peer) { peer_ = std::move(peer); }
+  void RefuseOpen(PortError error) { openError_ = error; }
+  void RefuseWrites() { refuseWrites_ = true; }
+  // Endless bytes that never make a frame, one per millisecond as on a busy line.
+  void Stream(std::uint8_t byte) { stream_ = byte; }
+
+  // What the link did.
+  const Bytes& written() const { return written_; }
+  int purges() const { return purges_; }
+  bool open() const { return open_; }
+
+  PortOpenResult Open(const std::string& name) override;
+  PortTimeouts GetTimeouts(PortHandle handle) override;
+  bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override;
+  bool SetWorkingTimeouts(PortHandle handle) override;
+  bool ApplyLineSetting(PortHandle handle, const char* setting) override;
+  bool Purge(PortHandle handle) override;
+  bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
+  bool ReadByte(PortHandle handle, std::uint8_t& byte) override;
+  void Close(PortHandle handle) override;
+
+ private:
+  static constexpr PortHandle kHandle = 7;
+  bool Ours(PortHandle handle) const { return open_ && handle == kHandle; }
+
+  VirtualClock& clock_;
+  std::string name_;
+  Peer peer_;
+  std::optional<PortError> openError_;
+  bool refuseWrites_ = false;
+  std::optional<std::uint8_t> stream_;
+  bool open_ = false;
+  PortTimeouts timeouts_{};
+  Bytes written_;
+  Bytes pending_;  // the frame being written, up to its CR
+  std::deque<std::uint8_t> toRead_;
+  int purges_ = 0;
+};
+
+}  // namespace korvel::test
