@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-namespace korvel {
+#include "link/module_link.h"
 
-class ModuleLink;
+namespace korvel {
 
 // Command texts. Each goes out as the argument of one transaction.
 inline constexpr const char* kProbeCommand = "S01";      // module frame
@@ -29,8 +29,8 @@ inline constexpr const char* kClearCommand = "F06*******************************
 inline constexpr std::int32_t kProbeReplyLength = 15;
 inline constexpr std::int32_t kCardReplyLength = 17;
 
-// Number of line settings the baud-rate command can name (LineSettingTable).
-inline constexpr std::int32_t kBaudRateIndexCount = 12;
+// Number of line settings the baud-rate command can name.
+inline constexpr auto kBaudRateIndexCount = static_cast<std::int32_t>(LineSettingTable.size());
 
 // "E01" and the index as one uppercase hexadecimal digit: "E010" to "E01B".
 // An index outside 0-11 names no line setting and gives an empty text.

@@ -6,16 +6,19 @@
 #include "core/operations.h"
 #include "core/settings.h"
 #include "link/module_link.h"
+#include "platform/port_map.h"
 
 namespace korvel {
 namespace {
 
-constexpr std::int32_t kFirstPort = 1;
-constexpr std::int32_t kLastPort = 16;
 constexpr int kRememberedAttempts = 3;
 constexpr int kSweepAttempts = 2;
 constexpr int kInformationAttempts = 2;
-constexpr char kScanRange[] = " (COM:1-16)....";
+
+// " (COM:1-16)....": the ports a sweep tries.
+std::string ScanRangeText() {
+  return " (COM:" + std::to_string(kFirstPort) + "-" + std::to_string(kLastPort) + ")....";
+}
 
 // Up to `attempts` probes on the open port; true at the first 15-byte answer.
 bool Probe(Operation& op, int attempts) {
@@ -137,7 +140,7 @@ void Scan(Operation& op) {
   op.view.SetCursor(ScreenCursor::Hourglass);
   op.view.ProcessMessages();
   op.view.SetBusy(1);
-  op.Show(InfoPanel::Message, op.Message(msg::kScanModule) + kScanRange);
+  op.Show(InfoPanel::Message, op.Message(msg::kScanModule) + ScanRangeText());
   op.Show(InfoPanel::Serial, BlankSerialText(op.Message(msg::kSerialLabel)));
   op.Show(InfoPanel::Version, BlankVersionText(op.Message(msg::kVersionLabel)));
   op.Show(InfoPanel::Customer, BlankCustomerText(op.Message(msg::kCustomerLabel)));

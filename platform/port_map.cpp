@@ -18,10 +18,8 @@ struct DeviceRange {
 constexpr DeviceRange kDefaultRanges[] = {
     {1, 4, "/dev/ttyS"},
     {5, 12, "/dev/ttyUSB"},
-    {13, 16, "/dev/ttyACM"},
+    {13, kLastPort, "/dev/ttyACM"},
 };
-
-constexpr std::int32_t kLastPort = 16;
 
 }  // namespace
 
@@ -38,7 +36,7 @@ RegistryPortMap::RegistryPortMap(std::filesystem::path registryFile)
     : registryFile_(std::move(registryFile)) {}
 
 std::string RegistryPortMap::DevicePath(std::int32_t n) const {
-  if (n < 1 || n > kLastPort) {
+  if (n < kFirstPort || n > kLastPort) {
     return "";
   }
   // One read of the file per lookup: a port plugged or registered since counts at once.

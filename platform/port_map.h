@@ -7,6 +7,10 @@
 
 namespace korvel {
 
+// The ports the tool knows: COM1 to COM16.
+inline constexpr std::int32_t kFirstPort = 1;
+inline constexpr std::int32_t kLastPort = 16;
+
 class PortMap {
  public:
   virtual ~PortMap() = default;

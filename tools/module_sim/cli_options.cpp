@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/port_map.h"
 #include "tools/module_sim/line_setting.h"
 
 namespace korvel::sim {
@@ -137,7 +138,7 @@ std::optional<std::string> PortValueName(std::string_view text) {
   int number = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (error != std::errc() || end != digits.data() + digits.size() || digits[0] == '0' ||
-      number < 1 || number > 16) {
+      number < kFirstPort || number > kLastPort) {
     return std::nullopt;
   }
   return "COM" + std::to_string(number);
