@@ -1,9 +1,8 @@
-// Scan Module through the real window (offscreen) against one simulated module behind
-// N silent ports, and its overhead over the protocol's own floor: the attempt pauses,
+// Scan Module through the core, as a window's click runs it, against one simulated module
+// behind N silent ports, and its overhead over the protocol's own floor: the attempt pauses,
 // the send pauses and the reply windows that no implementation can avoid.
 #include <stdlib.h>
 
-#include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,10 +13,10 @@
 #include <vector>
 
 #include "core/operation_timing.h"
+#include "core/operations.h"
 #include "core/program.h"
 #include "link/link_timing.h"
 #include "tests/module_ports.h"
-#include "ui/Module.h"
 
 namespace {
 
@@ -58,6 +57,30 @@ class LatePauseClock final : public korvel::Clock {
   std::unique_ptr<korvel::Clock> real_ = korvel::MakeSystemClock();
 };
 
+// A window that draws nothing: what is measured is the tool's own work on the line.
+class HeadlessView final : public korvel::ModuleView {
+ public:
+  void ShowText(korvel::InfoPanel, const std::string&) override {}
+  std::int32_t ListIndex() const override { return index_; }
+  void SetListIndex(std::int32_t index) override { index_ = index; }
+  bool LockChecked() const override { return true; }
+  void SetBusy(std::uint8_t) override {}
+  void SetWindowEnabled(bool) override {}
+  void SetCursor(korvel::ScreenCursor) override {}
+  void ShowLamp(korvel::Outcome) override {}
+  void SetCardFlash(bool) override {}
+  void SetReadCardCaption(const std::string&) override {}
+  void SetOtherControlsEnabled(bool) override {}
+  bool OtherControlsEnabled() const override { return true; }
+  void ProcessMessages() override {}
+  void ShowError(const std::string& message) override {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+
+ private:
+  std::int32_t index_ = 5;
+};
+
 struct Timing {
   double ms = 0;
   double latePausesMs = 0;
@@ -79,7 +102,7 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// One full Scan Module on a window of its own, from a file that remembers no port.
+// One full Scan Module, from a file that remembers no port.
 Timing TimeOneScan(const std::filesystem::path& file,
                    const std::map<std::int32_t, std::string>& devices, bool& found) {
   korvel::test::WriteRegistryFile(file, devices, std::nullopt);
@@ -90,12 +113,10 @@ Timing TimeOneScan(const std::filesystem::path& file,
   parts.trace = korvel::Trace(false);
   parts.clock = std::make_unique<LatePauseClock>(timing.latePausesMs);
   korvel::Program program(std::move(parts));
-  korvel::TfrmModule window(program);
-  window.show();
-  QApplication::processEvents();
+  HeadlessView view;
   timing.latePausesMs = 0;
   const auto start = Steady::now();
-  window.btnScan->click();
+  korvel::ScanModule(program, view);
   timing.ms = Ms(Steady::now() - start).count();
   found = program.ModuleReady;
   return timing;
@@ -140,8 +161,7 @@ bool RunCase(const std::filesystem::path& folder, int silentPorts, int runs) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+int main() {
   // The registry file on a memory file system where there is one, so a disk's sync time
   // does not count as the tool's own (the scan saves the port it found).
   const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
@@ -149,11 +169,10 @@ int main(int argc, char** argv) {
                                          : std::filesystem::temp_directory_path();
   TempFolder folder(base);
   setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
-  QApplication app(argc, argv);
   constexpr int kRuns = 7;
 
   std::printf(
-      "Scan Module through the window, lock box checked, one module behind N silent ports.\n"
+      "Scan Module through the core, lock box checked, one module behind N silent ports.\n"
       "%d runs each; registry file in %s.\n"
       "floor: attempt pauses, send pauses and reply windows. Of the overhead (median - floor),\n"
       "late: pauses that woke later than asked (the system's timer), rest: everything else\n"
