@@ -5,48 +5,133 @@
 #   2. the .deb package built from it, and its contents
 #   3. the same tests under AddressSanitizer + UBSan       build-asan/
 #   4. a bounded run of each fuzz target (when clang++ is there)   build-fuzz/
+# Each step prints how long it took (wall and CPU time), and the total comes at the end.
+#
+#   ./test.sh           everything above, as CI runs it (.ci/run)
+#   ./test.sh --quick   only the normal build and the tests labelled unit (ctest -L unit),
+#                       for a fast loop while working; not a substitute for the whole run
+#
 # KORVEL_FUZZ_SECONDS sets the length of each fuzz run (default 30).
 set -euo pipefail
 cd "$(dirname "$0")"
-source scripts/deps.sh
-korvel_ensure_build_deps
-korvel_ensure_fuzz_deps
 
-export QT_QPA_PLATFORM=offscreen
-jobs="$(nproc)"
-fuzz_seconds="${KORVEL_FUZZ_SECONDS:-30}"
+quick=false
+case "${1-}" in
+  "") ;;
+  --quick) quick=true ;;
+  -h | --help)
+    sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+    exit 0
+    ;;
+  *)
+    echo "usage: $0 [--quick]" >&2
+    exit 2
+    ;;
+esac
 
-step() { printf '\n=== %s\n' "$*"; }
+# Each step reports its wall time and the CPU time (user + system) of the programs it ran,
+# so a slow step shows whether it worked or waited for the machine.
+script_start=$SECONDS
+step_name=""
+step_start=0
+step_cpu=0
+ticks="$(getconf CLK_TCK)"
+# CPU seconds of this shell's finished children (and theirs): cutime + cstime of /proc/PID/stat.
+# `times` cannot tell it from inside $(...), which runs in a fresh subshell.
+children_cpu() {
+  local stat fields
+  stat="$(</proc/$$/stat)"
+  read -r -a fields <<<"${stat##*) }"
+  echo $(((fields[13] + fields[14]) / ticks))
+}
+duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+end_step() {
+  [ -n "$step_name" ] || return 0
+  printf '=== %s (took %s, CPU %s)\n' "$step_name" "$(duration $((SECONDS - step_start)))" \
+    "$(duration $(($(children_cpu) - step_cpu)))"
+  step_name=""
+}
+step() {
+  end_step
+  step_name="$*"
+  step_start=$SECONDS
+  step_cpu="$(children_cpu)"
+  printf '\n=== %s\n' "$step_name"
+}
+finish() {
+  end_step
+  printf '=== total (took %s, CPU %s)\n' "$(duration $((SECONDS - script_start)))" \
+    "$(duration "$(children_cpu)")"
+}
+trap finish EXIT
+
 fail() {
   printf '\ntest.sh: FAILED: %s\n' "$*" >&2
   exit 1
 }
 
-step "Normal build and tests (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || fail "configuring build/"
+step "Build dependencies"
+# shellcheck source=scripts/deps.sh
+source scripts/deps.sh
+korvel_ensure_build_deps
+$quick || korvel_ensure_fuzz_deps
+
+export QT_QPA_PLATFORM=offscreen
+jobs="$(nproc)"
+fuzz_seconds="${KORVEL_FUZZ_SECONDS:-30}"
+# Ninja starts the next compile sooner than make and keeps both cores busy across targets.
+# Only new build folders take it; one already configured keeps its generator.
+if command -v ninja >/dev/null 2>&1; then
+  export CMAKE_GENERATOR=Ninja
+fi
+# Every build here fails on a compiler warning.
+common=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_WERROR=ON)
+
+step "Normal build (build/)"
+# Line tables (-g1) are enough for backtraces; full debug info made the build a third slower,
+# and the package strips the binaries anyway.
+cmake -S . -B build "${common[@]}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  >/dev/null || fail "configuring build/"
 cmake --build build -j"$jobs" || fail "building build/"
+
+if $quick; then
+  step "Unit tests (build/, ctest -L unit)"
+  ctest --test-dir build --output-on-failure -j"$jobs" -L unit || fail "unit tests in build/"
+  end_step
+  printf '\n=== Unit tests passed; ./test.sh without --quick runs everything\n'
+  exit 0
+fi
+
+step "Normal tests (build/)"
 ctest --test-dir build --output-on-failure -j"$jobs" || fail "tests in build/"
 
 step "Debian package and its contents"
 scripts/check-package.sh build || fail "the package check"
 
-step "AddressSanitizer + UndefinedBehaviorSanitizer build and tests (build-asan/)"
+step "AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)"
 export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON \
-  -DKORVEL_BUILD_BENCH=OFF >/dev/null || fail "configuring build-asan/"
+# -O1 -g1, as the sanitizers' own documents suggest: reports keep their lines, the build is faster.
+cmake -S . -B build-asan "${common[@]}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF >/dev/null || fail "configuring build-asan/"
 cmake --build build-asan -j"$jobs" || fail "building build-asan/"
+
+step "Tests under the sanitizers (build-asan/)"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" || fail "tests under the sanitizers"
 
-step "Fuzz runs, ${fuzz_seconds} s each (build-fuzz/)"
 if ! command -v clang++ >/dev/null 2>&1; then
-  echo "clang++ is not installed: fuzz runs skipped"
+  end_step
+  printf '\nclang++ is not installed: fuzz runs skipped\n'
   exit 0
 fi
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+
+step "Fuzz targets build (build-fuzz/)"
+cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_CXX_COMPILER=clang++ \
   -DKORVEL_FUZZ=ON -DKORVEL_BUILD_BENCH=OFF >/dev/null || fail "configuring build-fuzz/"
 cmake --build build-fuzz -j"$jobs" --target korvel_fuzzers || fail "building the fuzz targets"
+
+step "Fuzz runs, ${fuzz_seconds} s each (build-fuzz/)"
 # Each folder of tests/fuzz/corpus is one target's seeds; what the run adds stays in build-fuzz/.
 for seeds in tests/fuzz/corpus/*/; do
   target="$(basename "$seeds")"
@@ -65,4 +150,5 @@ for seeds in tests/fuzz/corpus/*/; do
   tail -n 1 "build-fuzz/$target.log"
 done
 
-step "All passed"
+end_step
+printf '\n=== All passed\n'

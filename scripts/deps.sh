@@ -1,8 +1,9 @@
+# shellcheck shell=bash
 # Sourced by run.sh and test.sh: installs the Debian packages the build needs.
 # Only missing packages are installed; nothing happens when all are present.
 
 KORVEL_PACKAGES=(
-  cmake g++ make pkg-config
+  cmake g++ make ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-private-dev libgl-dev
   libasound2-dev
