@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +84,32 @@ TEST_F(CliOnPorts, ScanFindsTheModuleAndRemembersItForTheWindow) {
   EXPECT_EQ(Saved().ScanCommNo, kPort);
   EXPECT_EQ(Saved().ScanBaudRateNo, 5);
   EXPECT_EQ(Saved().ScanBaudRate, "19200,e,8,1");
+}
+
+TEST_F(CliOnPorts, PortsTellsFreeBusyAndMissingWithoutSendingAByte) {
+  Setup(std::nullopt);
+  MapPorts({{kPort, device()}, {5, "/dev/korvel-no-such-tty"}}, std::nullopt);
+  const std::string com4 = R"({"port":4,"device":")" + device() + R"(","exists":true,)";
+  const CliResult free = Run({"ports", "--json"});
+  std::optional<CliResult> busy;
+  {
+    const UniqueFd holder(::open(device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
+    busy = Run({"ports", "--json"});
+  }
+
+  EXPECT_EQ(free.status, 0) << free.err;
+  EXPECT_NE(free.out.find(com4 + R"("terminal":true,"state":"free"})"), std::string::npos)
+      << free.out;
+  EXPECT_NE(free.out.find(R"({"port":5,"device":"/dev/korvel-no-such-tty","exists":false,)"
+                          R"("terminal":null,"state":"no device",)"),
+            std::string::npos)
+      << free.out;
+  EXPECT_EQ(std::count(free.out.begin(), free.out.end(), '\n'), 16);
+  EXPECT_EQ(busy->status, 0) << busy->err;
+  EXPECT_NE(busy->out.find(com4 + R"("terminal":true,"state":"busy",)"), std::string::npos)
+      << busy->out;
+  EXPECT_TRUE(module_->Frames().empty());
 }
 
 struct CommandCase {
