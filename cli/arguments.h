@@ -16,13 +16,13 @@ struct Options {
   bool version = false;
   bool json = false;
   bool trace = false;
-  std::optional<std::int32_t> language;  // LanguageIndex; none: the settings file's
-  bool noLock = false;                   // scan: the lock box cleared
-  std::optional<std::int32_t> port;      // scan: sweep this port only
-  std::int32_t settingIndex = -1;        // set-baud: index in LineSettingTable
-  bool yes = false;                      // clear: the user confirmed
-  std::optional<std::int32_t> count;     // read-cards: stop after this many cards
-  std::optional<std::int32_t> seconds;   // read-cards: stop after this long
+  std::optional<std::int32_t> language = std::nullopt;  // LanguageIndex; none: the settings file's
+  bool noLock = false;                                  // scan: the lock box cleared
+  std::optional<std::int32_t> port = std::nullopt;      // scan: sweep this port only
+  std::int32_t settingIndex = -1;                       // set-baud: index in LineSettingTable
+  bool yes = false;                                     // clear: the user confirmed
+  std::optional<std::int32_t> count = std::nullopt;     // read-cards: stop after this many cards
+  std::optional<std::int32_t> seconds = std::nullopt;   // read-cards: stop after this long
   bool operator==(const Options&) const = default;
 };
 

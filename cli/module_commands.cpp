@@ -90,7 +90,7 @@ int RunSetBaud(Session& s) {
       .Text("message", message);
   s.Print(json, {message, PortText(remembered.ScanCommNo) + " now runs at " + setting +
                               "; not saved: the settings keep " + remembered.ScanBaudRate +
-                              " until 'korvel-cli scan' finds the module again"});
+                              " until 'korvel-cli scan --no-lock' finds the module again"});
   return kExitOk;
 }
 
