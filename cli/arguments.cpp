@@ -11,7 +11,7 @@ namespace korvel::cli {
 namespace {
 
 struct CommandName {
-  std::string_view name;
+  const char* name;
   Command command;
 };
 
@@ -202,6 +202,14 @@ class Parser {
 
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
   return Parser(arguments).Run();
+}
+
+const char* CommandText(Command command) {
+  for (const CommandName& name : kCommands) {
+    if (name.command == command)
+      return name.name;
+  }
+  return "";
 }
 
 std::string UsageText() {

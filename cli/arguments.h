@@ -35,6 +35,9 @@ struct ParsedArguments {
 // Arguments after the program name. --help and --version win over every other mistake.
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments);
 
+// The command's name as typed: "scan", "read-cards"; "" for None.
+const char* CommandText(Command command);
+
 // The text of --help.
 std::string UsageText();
 

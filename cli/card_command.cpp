@@ -79,10 +79,10 @@ int RunReadCards(Session& s) {
   ReadCard(s.program, view);
   s.program.link().SetMessagePump({});
   if (!view.Succeeded())
-    return ReportFailure(s, view, "read-cards", port);
+    return ReportFailure(s, view, port);
   const std::string message = s.Utf8(view.Text(InfoPanel::Message));
   JsonObject json;
-  json.Text("command", "read-cards")
+  json.Text("command", CommandText(s.options.command))
       .Bool("ok", true)
       .Number("port", port)
       .Number("cards", loop.cards())

@@ -23,14 +23,14 @@ std::string PortText(std::int32_t n) {
 }
 
 // The module the scan found: port, line setting and what it read.
-int ReportModule(Session& s, const CliView& view, const char* command, std::int32_t port) {
+int ReportModule(Session& s, const CliView& view, std::int32_t port) {
   Program& program = s.program;
   if (!view.Succeeded() || !program.ModuleReady)
-    return ReportFailure(s, view, command, port);
+    return ReportFailure(s, view, port);
   const ToolSettings& settings = program.ToolSettings;
   const std::string device = program.portMap().DevicePath(settings.ScanCommNo);
   JsonObject json;
-  json.Text("command", command)
+  json.Text("command", CommandText(s.options.command))
       .Bool("ok", true)
       .Number("port", settings.ScanCommNo)
       .Text("device", device)
@@ -59,7 +59,7 @@ ScanReach ReachOf(const Session& s) {
 int RunScan(Session& s) {
   CliView view(kDefaultLineSettingIndex, !s.options.noLock);
   ScanModule(s.program, view, ReachOf(s));
-  return ReportModule(s, view, "scan", s.options.port.value_or(0));
+  return ReportModule(s, view, s.options.port.value_or(0));
 }
 
 int RunInfo(Session& s) {
@@ -68,7 +68,7 @@ int RunInfo(Session& s) {
   CliView view(kDefaultLineSettingIndex, true);
   // No sweep: only the remembered port at the remembered setting.
   ScanModule(s.program, view, ScanReach{.remembered = true, .first = kFirstPort, .last = 0});
-  return ReportModule(s, view, "info", s.program.ToolSettings.ScanCommNo);
+  return ReportModule(s, view, s.program.ToolSettings.ScanCommNo);
 }
 
 int RunSetBaud(Session& s) {
@@ -78,11 +78,11 @@ int RunSetBaud(Session& s) {
   CliView view(s.options.settingIndex, true);
   SetModuleBaudRate(s.program, view);
   if (!view.Succeeded())
-    return ReportFailure(s, view, "set-baud", remembered.ScanCommNo);
+    return ReportFailure(s, view, remembered.ScanCommNo);
   const std::string setting = LineSettingTable[static_cast<std::size_t>(s.options.settingIndex)];
   const std::string message = s.Utf8(view.Text(InfoPanel::Message));
   JsonObject json;
-  json.Text("command", "set-baud")
+  json.Text("command", CommandText(s.options.command))
       .Bool("ok", true)
       .Number("port", remembered.ScanCommNo)
       .Text("setting", setting)
@@ -101,10 +101,13 @@ int RunClear(Session& s) {
   ClearCustomerRegister(s.program, view);
   const std::int32_t port = s.program.ToolSettings.ScanCommNo;
   if (!view.Succeeded())
-    return ReportFailure(s, view, "clear", port);
+    return ReportFailure(s, view, port);
   const std::string message = s.Utf8(view.Text(InfoPanel::Message));
   JsonObject json;
-  json.Text("command", "clear").Bool("ok", true).Number("port", port).Text("message", message);
+  json.Text("command", CommandText(s.options.command))
+      .Bool("ok", true)
+      .Number("port", port)
+      .Text("message", message);
   s.Print(json, {message});
   return kExitOk;
 }

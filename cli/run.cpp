@@ -104,13 +104,18 @@ bool Session::Remembered() const {
     return true;
   Complain("no module remembered; run 'korvel-cli scan' first");
   if (options.json)
-    out << JsonObject().Bool("ok", false).Text("error", "no module remembered").Str() << std::endl;
+    out << JsonObject()
+               .Text("command", CommandText(options.command))
+               .Bool("ok", false)
+               .Text("error", "no module remembered")
+               .Str()
+        << std::endl;
   return false;
 }
 
 // The failure as the user meets it: the port refusals that explain it, then the
 // operation's own message; status 1.
-int ReportFailure(const Session& s, const CliView& view, const char* command, std::int32_t port) {
+int ReportFailure(const Session& s, const CliView& view, std::int32_t port) {
   std::vector<std::string> lines = s.RefusalLines(port);
   for (const std::string& error : view.errors())
     lines.push_back(error);
@@ -120,7 +125,7 @@ int ReportFailure(const Session& s, const CliView& view, const char* command, st
   s.Complain(message);
   if (s.options.json) {
     JsonObject json;
-    json.Text("command", command).Bool("ok", false).Text("message", message);
+    json.Text("command", CommandText(s.options.command)).Bool("ok", false).Text("message", message);
     std::string joined;
     for (const std::string& line : lines)
       joined += (joined.empty() ? "" : "; ") + line;

@@ -44,8 +44,7 @@ struct Session {
 
 // The failure as the user meets it: the refusals of `port` (0: of any port) that explain
 // it and the operation's own message on standard error; status 1.
-int ReportFailure(const Session& session, const CliView& view, const char* command,
-                  std::int32_t port);
+int ReportFailure(const Session& session, const CliView& view, std::int32_t port);
 
 int RunPorts(Session& session);
 int RunScan(Session& session);

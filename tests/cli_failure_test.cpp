@@ -82,6 +82,7 @@ struct FailureCase {
   Texts arguments;
   int status;
   const char* errorHas;
+  const char* outputStarts;  // "": nothing on standard output
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -107,70 +108,84 @@ TEST_P(CliFailureCases, SayWhyAndSendNothing) {
   EXPECT_EQ(result.status, c.status) << result.err;
   EXPECT_NE(result.err.find(c.errorHas), std::string::npos) << result.err;
   EXPECT_EQ(result.err.rfind("korvel-cli: ", 0), 0u) << result.err;
-  if (c.status == 2)
+  if (c.status == 2) {
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
-  EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(result.out.rfind(c.outputStarts, 0), 0u) << result.out;
+  if (std::string(c.outputStarts).empty()) {
+    EXPECT_EQ(result.out, "");
+  }
   EXPECT_TRUE(module_->Frames().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailureCases,
-    testing::Values(FailureCase{.name = "BusyByLock",
+    testing::Values(FailureCase{.name = "BusyByLockAsJson",
                                 .hold = Hold::Flock,
                                 .device = "",
                                 .remembered = true,
-                                .arguments = {"info"},
+                                .arguments = {"info", "--json"},
                                 .status = 1,
-                                .errorHas = "COM4 (/dev/pts/"},
+                                .errorHas = "COM4 (/dev/pts/",
+                                .outputStarts = R"({"command":"info","ok":false,)"
+                                                R"("message":"Module Not Find",)"
+                                                R"("error":"COM4 (/dev/pts/)"},
                     FailureCase{.name = "BusyByExclusiveModeInTheSweep",
                                 .hold = Hold::ExclusiveMode,
                                 .device = "",
                                 .remembered = false,
                                 .arguments = {"scan"},
                                 .status = 1,
-                                .errorHas = "): busy, held by another program"},
+                                .errorHas = "): busy, held by another program",
+                                .outputStarts = ""},
                     FailureCase{.name = "NoDevice",
                                 .hold = Hold::Nothing,
                                 .device = "/dev/korvel-no-such-tty",
                                 .remembered = true,
                                 .arguments = {"clear", "--yes"},
                                 .status = 1,
-                                .errorHas = "COM4 (/dev/korvel-no-such-tty): no device"},
+                                .errorHas = "COM4 (/dev/korvel-no-such-tty): no device",
+                                .outputStarts = ""},
                     FailureCase{.name = "NotATerminal",
                                 .hold = Hold::Nothing,
                                 .device = "{file}",
                                 .remembered = true,
                                 .arguments = {"read-cards", "--count", "1"},
                                 .status = 1,
-                                .errorHas = "not a serial line"},
+                                .errorHas = "not a serial line",
+                                .outputStarts = ""},
                     FailureCase{.name = "NothingRemembered",
                                 .hold = Hold::Nothing,
                                 .device = "",
                                 .remembered = false,
                                 .arguments = {"set-baud", "9600,n,8,1"},
                                 .status = 1,
-                                .errorHas = "no module remembered; run 'korvel-cli scan' first"},
+                                .errorHas = "no module remembered; run 'korvel-cli scan' first",
+                                .outputStarts = ""},
                     FailureCase{.name = "ClearWithoutYes",
                                 .hold = Hold::Nothing,
                                 .device = "",
                                 .remembered = true,
                                 .arguments = {"clear"},
                                 .status = 2,
-                                .errorHas = "add --yes"},
+                                .errorHas = "add --yes",
+                                .outputStarts = ""},
                     FailureCase{.name = "UnknownSetting",
                                 .hold = Hold::Nothing,
                                 .device = "",
                                 .remembered = true,
                                 .arguments = {"set-baud", "38400"},
                                 .status = 2,
-                                .errorHas = "unknown line setting '38400'"},
+                                .errorHas = "unknown line setting '38400'",
+                                .outputStarts = ""},
                     FailureCase{.name = "UnknownOption",
                                 .hold = Hold::Nothing,
                                 .device = "",
                                 .remembered = true,
                                 .arguments = {"info", "--fast"},
                                 .status = 2,
-                                .errorHas = "unknown option '--fast'"}),
+                                .errorHas = "unknown option '--fast'",
+                                .outputStarts = ""}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // VMIN and VTIME of the device as a fresh descriptor sees them.
