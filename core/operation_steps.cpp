@@ -29,7 +29,7 @@ void RestoreIdle(Program& program, ModuleView& view, bool closePort) noexcept {
   }
 }
 
-void RunOperation(Program& program, ModuleView& view, void (*body)(Operation&)) {
+void RunOperation(Program& program, ModuleView& view, const std::function<void(Operation&)>& body) {
   // A press that arrives while another operation pumps its messages starts nothing.
   if (program.OperationRunning)
     return;

@@ -27,7 +27,7 @@ struct Operation {
 // Runs `body` as one operation, unless one is running already. Whatever path it
 // leaves by, the port it opened is closed and the window idle afterwards; an
 // exception stops here and goes to the view's error display.
-void RunOperation(Program& program, ModuleView& view, void (*body)(Operation&));
+void RunOperation(Program& program, ModuleView& view, const std::function<void(Operation&)>& body);
 
 // The pause that opens every attempt.
 void PauseBeforeAttempt(Operation& op);

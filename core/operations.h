@@ -1,13 +1,28 @@
 // The four module operations, each the work of one button of the main window.
 #pragma once
 
+#include <cstdint>
+
 #include "core/module_view.h"
 #include "core/program.h"
+#include "platform/port_map.h"
 
 namespace korvel {
 
+// The ports a scan tries: the remembered one first (when allowed and one is remembered),
+// then the sweep over COMfirst to COMlast; no sweep when first > last.
+struct ScanReach {
+  bool remembered;
+  std::int32_t first;
+  std::int32_t last;
+};
+// The window's scan: the remembered port, then COM1-COM16.
+inline constexpr ScanReach kFullScan{.remembered = true, .first = kFirstPort, .last = kLastPort};
+
 // Scan Module: find port and line setting, read serial number, version and customer text.
 void ScanModule(Program& program, ModuleView& view);
+// The same, over `reach` only; a module found in the sweep is remembered as by the window.
+void ScanModule(Program& program, ModuleView& view, ScanReach reach);
 // Set Module Baud Rate: switch the module to the line setting selected in the list.
 void SetModuleBaudRate(Program& program, ModuleView& view);
 // Clear Customer Register: wipe the module's customer text.

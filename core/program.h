@@ -40,8 +40,11 @@ class Program {
   std::int32_t LanguageIndex = 0;
   bool ModuleReady = false;
   bool CardReading = false;
-  // The serial number of the module found last; only Scan Module writes it.
+  // The serial number, version and customer text of the module found last; only Scan
+  // Module writes them, each as it shows it.
   std::string ModuleSerial;
+  std::string ModuleVersion;
+  std::string ModuleCustomer;
   // From an operation's first step to its last: no other operation may start, nor
   // may the window close, however a press arrives.
   bool OperationRunning = false;

@@ -15,9 +15,11 @@ constexpr int kRememberedAttempts = 3;
 constexpr int kSweepAttempts = 2;
 constexpr int kInformationAttempts = 2;
 
-// " (COM:1-16)....": the ports a sweep tries.
-std::string ScanRangeText() {
-  return " (COM:" + std::to_string(kFirstPort) + "-" + std::to_string(kLastPort) + ")....";
+// " (COM:1-16)....": the ports a sweep tries; without a sweep, the remembered port.
+std::string ScanRangeText(const ScanReach& reach, std::int32_t remembered) {
+  if (reach.first > reach.last)
+    return " (COM:" + std::to_string(remembered) + ")....";
+  return " (COM:" + std::to_string(reach.first) + "-" + std::to_string(reach.last) + ")....";
 }
 
 // Up to `attempts` probes on the open port; true at the first 15-byte answer.
@@ -76,8 +78,8 @@ bool SweepPort(Operation& op, std::int32_t n) {
   return false;
 }
 
-bool Sweep(Operation& op) {
-  for (std::int32_t n = kFirstPort; n <= kLastPort; ++n) {
+bool Sweep(Operation& op, const ScanReach& reach) {
+  for (std::int32_t n = reach.first; n <= reach.last; ++n) {
     if (SweepPort(op, n))
       return true;
   }
@@ -96,13 +98,14 @@ bool ReadModuleInformation(Operation& op) {
     PauseBeforeAttempt(op);
     if (!RequestVersion(link))
       continue;
-    op.Show(InfoPanel::Version,
-            FieldText(op.Message(msg::kVersionLabel), VersionText(link.LastReply())));
+    program.ModuleVersion = VersionText(link.LastReply());
+    op.Show(InfoPanel::Version, FieldText(op.Message(msg::kVersionLabel), program.ModuleVersion));
     op.view.ProcessMessages();
     if (!RequestCustomer(link))
       return false;
+    program.ModuleCustomer = CustomerText(link.LastReply());
     op.Show(InfoPanel::Customer,
-            FieldText(op.Message(msg::kCustomerLabel), CustomerText(link.LastReply())));
+            FieldText(op.Message(msg::kCustomerLabel), program.ModuleCustomer));
     op.Show(InfoPanel::Message, op.Message(msg::kModuleInfoOk) + PortNumberText(n) + ")");
     program.ModuleReady = true;
     return true;
@@ -135,18 +138,21 @@ void ReportModuleNotFound(Operation& op) {
   SignalOutcome(op.program, op.view, Outcome::Failure);
 }
 
-void Scan(Operation& op) {
+void Scan(Operation& op, const ScanReach& reach) {
   Program& program = op.program;
   op.view.SetCursor(ScreenCursor::Hourglass);
   op.view.ProcessMessages();
   op.view.SetBusy(1);
-  op.Show(InfoPanel::Message, op.Message(msg::kScanModule) + ScanRangeText());
+  op.Show(InfoPanel::Message,
+          op.Message(msg::kScanModule) + ScanRangeText(reach, program.ToolSettings.ScanCommNo));
   op.Show(InfoPanel::Serial, BlankSerialText(op.Message(msg::kSerialLabel)));
   op.Show(InfoPanel::Version, BlankVersionText(op.Message(msg::kVersionLabel)));
   op.Show(InfoPanel::Customer, BlankCustomerText(op.Message(msg::kCustomerLabel)));
   op.view.ProcessMessages();
   program.ModuleReady = false;
-  const bool found = (program.ToolSettings.ScanCommNo > 0 && ProbeRememberedPort(op)) || Sweep(op);
+  const bool found =
+      (reach.remembered && program.ToolSettings.ScanCommNo > 0 && ProbeRememberedPort(op)) ||
+      Sweep(op, reach);
   if (found)
     InformAboutModule(op);
   else
@@ -157,7 +163,11 @@ void Scan(Operation& op) {
 }  // namespace
 
 void ScanModule(Program& program, ModuleView& view) {
-  RunOperation(program, view, Scan);
+  ScanModule(program, view, kFullScan);
+}
+
+void ScanModule(Program& program, ModuleView& view, ScanReach reach) {
+  RunOperation(program, view, [&reach](Operation& op) { Scan(op, reach); });
 }
 
 }  // namespace korvel

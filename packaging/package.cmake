@@ -23,6 +23,9 @@ text. It switches the module to another baud rate, clears its customer text
 and shows every card the reader reads. It speaks English, Simplified and
 Traditional Chinese.
 
+korvel-cli does the same from a shell, for scripts and machines without a
+display.
+
 korvel-module-sim plays a module on a pseudo-terminal, so the tool can be
 tried without hardware.")
 

@@ -68,11 +68,13 @@ check_depends() {
 check_listing() {
   local listing path
   listing=$(dpkg-deb -c "$deb" | awk '{print $1, $6}')
-  for path in ./usr/bin/korvel-tools ./usr/bin/korvel-module-sim; do
+  for path in ./usr/bin/korvel-tools ./usr/bin/korvel-cli ./usr/bin/korvel-module-sim; do
     grep -q -- "^-rwxr-xr-x $path\$" <<<"$listing" || fail "no executable $path"
   done
-  grep -q -- "^-rw-r--r-- ./usr/share/applications/korvel-tools.desktop\$" <<<"$listing" ||
-    fail "no ./usr/share/applications/korvel-tools.desktop"
+  for path in ./usr/share/applications/korvel-tools.desktop ./usr/share/man/man1/korvel-cli.1.gz \
+    ./usr/share/bash-completion/completions/korvel-cli; do
+    grep -q -- "^-rw-r--r-- $path\$" <<<"$listing" || fail "no $path"
+  done
   local size
   for size in "${ICON_SIZES[@]}"; do
     path="./usr/share/icons/hicolor/${size}x${size}/apps/korvel-tools.png"
@@ -126,10 +128,27 @@ check_starts() {
   fi
 }
 
+# The packaged command-line tool answers, its manual page reads and its completion parses.
+check_cli() {
+  local root=$work/root got
+  [ -x "$root/usr/bin/korvel-cli" ] || return 0
+  got=$(XDG_CONFIG_HOME=$work/config "$root/usr/bin/korvel-cli" --version 2>&1) || true
+  [ "$got" = "korvel-cli $(field Version)" ] || fail "korvel-cli --version says '$got'"
+  local man=$root/usr/share/man/man1/korvel-cli.1.gz
+  if [ -f "$man" ] && ! zcat "$man" | grep -q '^\.TH KORVEL-CLI 1'; then
+    fail "korvel-cli.1.gz is not the korvel-cli manual page"
+  fi
+  local completion=$root/usr/share/bash-completion/completions/korvel-cli
+  if [ -f "$completion" ] && ! bash -n "$completion"; then
+    fail "the korvel-cli completion does not parse"
+  fi
+}
+
 check_control
 check_depends
 check_listing
 check_files
+check_cli
 check_starts
 
 if [ "$failures" -ne 0 ]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The floors of the code, each using only those below it: platform/ (ground), link/,
-# core/, and the faces (ui/) on top; tools/ beside link/. A header included across
-# the rule, or a GUI toolkit below the faces, fails this test.
+# core/, and the faces on top: ui/ (the window, with Qt) and cli/ (no GUI toolkit at all);
+# tools/ beside link/. A header included across the rule, or a GUI toolkit below the
+# window, fails this test.
 #
 # Usage: layering_test.sh SOURCE_DIR
 set -uo pipefail
@@ -15,10 +16,11 @@ allowed() {
     link) echo "platform link" ;;
     core) echo "platform link core" ;;
     tools) echo "platform link tools" ;;
+    cli) echo "platform link core cli" ;;
   esac
 }
 
-for floor in platform link core tools; do
+for floor in platform link core tools cli; do
   read -r -a may <<<"$(allowed "$floor")"
   while IFS= read -r line; do
     file=${line%%:*}
@@ -33,7 +35,7 @@ for floor in platform link core tools; do
     fi
   done < <(grep -rnE '^#include "[^/"]+/' "$floor" --include='*.h' --include='*.cpp')
   if grep -rnE '^#include <Q' "$floor" --include='*.h' --include='*.cpp'; then
-    echo "$floor/: a GUI toolkit below the faces"
+    echo "$floor/: a GUI toolkit outside the window"
     status=1
   fi
 done

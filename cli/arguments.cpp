@@ -1,0 +1,243 @@
+#include "cli/arguments.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+#include "link/module_link.h"
+#include "platform/port_map.h"
+
+namespace korvel::cli {
+namespace {
+
+struct CommandName {
+  const char* name;
+  Command command;
+};
+
+constexpr std::array<CommandName, 6> kCommands = {{
+    {.name = "ports", .command = Command::Ports},
+    {.name = "scan", .command = Command::Scan},
+    {.name = "info", .command = Command::Info},
+    {.name = "set-baud", .command = Command::SetBaud},
+    {.name = "clear", .command = Command::Clear},
+    {.name = "read-cards", .command = Command::ReadCards},
+}};
+
+// Bounds that keep a number sane, not limits anyone should meet.
+constexpr std::int32_t kMostCards = 1'000'000;
+constexpr std::int32_t kMostSeconds = 86'400;
+
+struct LanguageName {
+  std::string_view name;
+  std::int32_t index;
+};
+
+constexpr std::array<LanguageName, 3> kLanguageNames = {{
+    {.name = "en", .index = 0},
+    {.name = "gb", .index = 1},
+    {.name = "big5", .index = 2},
+}};
+
+std::optional<std::int32_t> NumberIn(std::string_view text, std::int32_t low, std::int32_t high) {
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    return std::nullopt;
+  return value;
+}
+
+// Walks the words once; the first mistake is kept and the rest still read, so that a
+// --help after it is seen.
+class Parser {
+ public:
+  explicit Parser(const std::vector<std::string>& words) : words_(words) {}
+
+  ParsedArguments Run() {
+    for (next_ = 0; next_ < words_.size();)
+      Word(words_[next_++]);
+    if (parsed_.options.help || parsed_.options.version)
+      parsed_.error.clear();
+    else if (parsed_.error.empty())
+      CheckComplete();
+    return parsed_;
+  }
+
+ private:
+  void Fail(const std::string& error) {
+    if (parsed_.error.empty())
+      parsed_.error = error;
+  }
+
+  void Word(std::string_view word) {
+    if (!word.starts_with("-") || word == "-") {
+      Positional(word);
+      return;
+    }
+    // "--port=3" reads as "--port 3".
+    std::optional<std::string_view> inlineValue;
+    if (const auto equals = word.find('='); word.starts_with("--") && equals != word.npos) {
+      inlineValue = word.substr(equals + 1);
+      word = word.substr(0, equals);
+    }
+    Option(word, inlineValue);
+  }
+
+  std::optional<std::string_view> Value(std::string_view option,
+                                        std::optional<std::string_view> inlineValue) {
+    if (inlineValue)
+      return inlineValue;
+    if (next_ < words_.size())
+      return std::string_view(words_[next_++]);
+    Fail(std::string(option) + " needs a value");
+    return std::nullopt;
+  }
+
+  void Option(std::string_view option, std::optional<std::string_view> inlineValue) {
+    Options& o = parsed_.options;
+    if (option == "--help" || option == "-h") {
+      o.help = true;
+    } else if (option == "--version") {
+      o.version = true;
+    } else if (option == "--json") {
+      o.json = true;
+    } else if (option == "--trace") {
+      o.trace = true;
+    } else if (option == "--no-lock") {
+      o.noLock = true;
+    } else if (option == "--yes" || option == "-y") {
+      o.yes = true;
+    } else if (option == "--lang" || option == "--port" || option == "--count" ||
+               option == "--seconds") {
+      if (const auto value = Value(option, inlineValue))
+        Valued(option, *value);
+      return;
+    } else {
+      Fail("unknown option '" + std::string(option) + "'");
+    }
+    if (inlineValue)
+      Fail(std::string(option) + " takes no value");
+  }
+
+  void Valued(std::string_view option, std::string_view value) {
+    Options& o = parsed_.options;
+    std::optional<std::int32_t>& target = option == "--lang"    ? o.language
+                                          : option == "--port"  ? o.port
+                                          : option == "--count" ? o.count
+                                                                : o.seconds;
+    if (option == "--lang")
+      target = LanguageOf(value);
+    else if (option == "--port")
+      target = NumberIn(value, kFirstPort, kLastPort);
+    else
+      target = NumberIn(value, 1, option == "--count" ? kMostCards : kMostSeconds);
+    if (!target)
+      Fail("bad value '" + std::string(value) + "' for " + std::string(option) + Range(option));
+  }
+
+  static std::string Range(std::string_view option) {
+    if (option == "--lang")
+      return " (en, gb or big5)";
+    if (option == "--port")
+      return " (" + std::to_string(kFirstPort) + "-" + std::to_string(kLastPort) + ")";
+    return " (1-" + std::to_string(option == "--count" ? kMostCards : kMostSeconds) + ")";
+  }
+
+  static std::optional<std::int32_t> LanguageOf(std::string_view value) {
+    for (const LanguageName& language : kLanguageNames) {
+      if (value == language.name)
+        return language.index;
+    }
+    return std::nullopt;
+  }
+
+  void Positional(std::string_view word) {
+    Options& o = parsed_.options;
+    if (o.command == Command::None) {
+      for (const CommandName& command : kCommands) {
+        if (word == command.name)
+          o.command = command.command;
+      }
+      if (o.command == Command::None)
+        Fail("unknown command '" + std::string(word) + "'");
+    } else if (o.command == Command::SetBaud && o.settingIndex < 0) {
+      SettingArgument(word);
+    } else {
+      Fail("unexpected argument '" + std::string(word) + "'");
+    }
+  }
+
+  void SettingArgument(std::string_view word) {
+    for (std::size_t i = 0; i < LineSettingTable.size(); ++i) {
+      if (word == LineSettingTable[i])
+        parsed_.options.settingIndex = static_cast<std::int32_t>(i);
+    }
+    if (parsed_.options.settingIndex < 0)
+      Fail("unknown line setting '" + std::string(word) + "' (e.g. 38400,e,8,1)");
+  }
+
+  // Each subcommand's own options, and what it cannot do without.
+  void CheckComplete() {
+    const Options& o = parsed_.options;
+    if (o.command == Command::None)
+      return Fail("no command given");
+    if ((o.noLock || o.port) && o.command != Command::Scan)
+      return Fail("--no-lock and --port belong to scan");
+    if ((o.count || o.seconds) && o.command != Command::ReadCards)
+      return Fail("--count and --seconds belong to read-cards");
+    if (o.yes && o.command != Command::Clear)
+      return Fail("--yes belongs to clear");
+    if (o.command == Command::SetBaud && o.settingIndex < 0)
+      return Fail("set-baud needs a line setting (e.g. 38400,e,8,1)");
+    if (o.command == Command::Clear && !o.yes)
+      return Fail("clear wipes the module's customer text for good; add --yes to do it");
+  }
+
+  const std::vector<std::string>& words_;
+  std::size_t next_ = 0;
+  ParsedArguments parsed_;
+};
+
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
+  return Parser(arguments).Run();
+}
+
+const char* CommandText(Command command) {
+  for (const CommandName& name : kCommands) {
+    if (name.command == command)
+      return name.name;
+  }
+  return "";
+}
+
+std::string UsageText() {
+  std::string settings;
+  for (const char* setting : LineSettingTable)
+    settings += std::string(settings.empty() ? "" : " ") + setting;
+  return "Usage: korvel-cli [--json] [--lang en|gb|big5] [--trace] COMMAND [OPTIONS]\n"
+         "\n"
+         "Commands:\n"
+         "  ports                     COM1-COM16: device, present, terminal, free or busy\n"
+         "  scan [--no-lock] [--port N]\n"
+         "                            find the module (remembered port first) and remember it\n"
+         "  info                      the module on the remembered port and setting\n"
+         "  set-baud SETTING          switch the module to SETTING (not remembered)\n"
+         "  clear --yes               wipe the module's customer text\n"
+         "  read-cards [--count N] [--seconds S]\n"
+         "                            print every card read until N cards, S seconds or Ctrl-C\n"
+         "\n"
+         "Options:\n"
+         "  --json           one JSON object per result or card\n"
+         "  --lang L         messages in English (en), GB2312 (gb) or Big5 (big5) texts\n"
+         "  --trace          every frame in hex on standard error\n"
+         "  --help, --version\n"
+         "\n"
+         "Line settings: " +
+         settings +
+         "\n"
+         "Exit status: 0 done, 1 module not found or operation failed, 2 usage error.\n";
+}
+
+}  // namespace korvel::cli

@@ -1,0 +1,94 @@
+// read-cards: the window's card loop, one line per card, until the count, the time or
+// Ctrl-C ends it, the way a second click on Read Card ends it in the window.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+#include "cli/cli_view.h"
+#include "cli/session.h"
+#include "core/commands.h"
+#include "core/operations.h"
+#include "core/settings.h"
+#include "core/utf8.h"
+
+namespace korvel::cli {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Local time to the millisecond with its offset: "2026-12-17T08:01:02.123+0100".
+std::string Timestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char date[32];
+  char zone[8];
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  std::strftime(zone, sizeof zone, "%z", &local);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  char text[48];
+  std::snprintf(text, sizeof text, "%s.%03d%s", date, static_cast<int>(millis), zone);
+  return text;
+}
+
+// Counts the cards and decides, at each pump, whether the loop goes on.
+class CardLoop {
+ public:
+  explicit CardLoop(Session& s) : s_(s) {
+    if (s.options.seconds)
+      deadline_ = SteadyClock::now() + std::chrono::seconds(*s.options.seconds);
+  }
+
+  void OnCard() {
+    ++cards_;
+    // The id from the reply itself: the panel's text is only its display form.
+    const std::string id = ToUtf8(CardId(s_.program.link().LastReply()), 0);
+    const std::string time = Timestamp();
+    s_.Print(JsonObject().Text("card", id).Text("time", time), {time + "  " + id});
+  }
+
+  void OnPump() {
+    const bool enough = s_.options.count && cards_ >= *s_.options.count;
+    const bool late = deadline_ && SteadyClock::now() >= *deadline_;
+    if (s_.interrupted != 0 || enough || late)
+      s_.program.CardReading = false;
+  }
+
+  int cards() const { return cards_; }
+
+ private:
+  Session& s_;
+  std::optional<SteadyClock::time_point> deadline_;
+  int cards_ = 0;
+};
+
+}  // namespace
+
+int RunReadCards(Session& s) {
+  if (!s.Remembered())
+    return kExitFailed;
+  const std::int32_t port = s.program.ToolSettings.ScanCommNo;
+  CliView view(LineSettingIndex(s.program.ToolSettings.ScanBaudRateNo), true);
+  CardLoop loop(s);
+  view.onCard = [&loop](const std::string&) { loop.OnCard(); };
+  view.onPump = [&loop] { loop.OnPump(); };
+  s.program.link().SetMessagePump([&view] { view.ProcessMessages(); });
+  ReadCard(s.program, view);
+  s.program.link().SetMessagePump({});
+  if (!view.Succeeded())
+    return ReportFailure(s, view, port);
+  const std::string message = s.Utf8(view.Text(InfoPanel::Message));
+  JsonObject json;
+  json.Text("command", CommandText(s.options.command))
+      .Bool("ok", true)
+      .Number("port", port)
+      .Number("cards", loop.cards())
+      .Text("message", message);
+  s.Print(json, {message + " (" + std::to_string(loop.cards()) + " cards)"});
+  return kExitOk;
+}
+
+}  // namespace korvel::cli

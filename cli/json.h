@@ -1,0 +1,29 @@
+// One JSON object per line, built field by field. Text values must be UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvel::cli {
+
+// `text` as a JSON string, quotes included: quote, backslash and every control
+// character escaped; other UTF-8 bytes pass as they are.
+std::string JsonString(std::string_view text);
+
+class JsonObject {
+ public:
+  // Distinct names, so that a string literal never lands in the bool overload.
+  JsonObject& Text(std::string_view key, std::string_view value);
+  JsonObject& Number(std::string_view key, std::int64_t value);
+  JsonObject& Bool(std::string_view key, bool value);
+  JsonObject& Null(std::string_view key);
+  // "{...}" without a newline.
+  std::string Str() const { return "{" + fields_ + "}"; }
+
+ private:
+  JsonObject& Raw(std::string_view key, const std::string& value);
+  std::string fields_;
+};
+
+}  // namespace korvel::cli

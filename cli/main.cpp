@@ -1,0 +1,51 @@
+// korvel-cli: the KORVEL V5 Tools operations from a shell. See korvel-cli --help.
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/run.h"
+#include "cli/session.h"
+
+namespace {
+
+// Set by SIGINT and SIGTERM, read by the card loop at every pump. At file scope because
+// a signal handler can reach nothing else.
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+  gInterrupted = 1;
+}
+
+// Only the card loop waits on the user; every other command ends by itself.
+void CatchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace korvel::cli;
+  const ParsedArguments parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) {
+    std::cerr << "korvel-cli: " << parsed.error << " (see 'korvel-cli --help')" << std::endl;
+    return kExitUsage;
+  }
+  if (parsed.options.help) {
+    std::cout << UsageText();
+    return kExitOk;
+  }
+  if (parsed.options.version) {
+    std::cout << "korvel-cli " << KORVEL_VERSION << std::endl;
+    return kExitOk;
+  }
+  if (parsed.options.command == Command::ReadCards)
+    CatchInterrupts();
+  return Run(parsed.options, std::cout, std::cerr, gInterrupted);
+}

@@ -1,0 +1,42 @@
+#include "cli/port_watch.h"
+
+namespace korvel::cli {
+namespace {
+
+std::string KindText(const PortError& error) {
+  switch (error.kind) {
+    case PortErrorKind::NoDevice:
+      return "no device";
+    case PortErrorKind::Busy:
+      return "busy, held by another program";
+    case PortErrorKind::Permission:
+      return "permission denied; join the 'dialout' group (sudo usermod -aG dialout $USER), "
+             "then log in again";
+    case PortErrorKind::NotATerminal:
+      return "not a serial line";
+    case PortErrorKind::Other:
+      break;
+  }
+  return "cannot open";
+}
+
+}  // namespace
+
+PortOpenResult PortWatch::Open(const std::string& name) {
+  PortOpenResult result = backend_->Open(name);
+  if (result.error)
+    refusals_[name] = PortRefusal{.device = result.device, .error = *result.error};
+  else
+    refusals_.erase(name);
+  return result;
+}
+
+std::string RefusalText(std::int32_t n, const PortRefusal& refusal) {
+  const std::string device = refusal.device.empty() || refusal.device.starts_with("\\\\.\\")
+                                 ? "no device mapped"
+                                 : refusal.device;
+  return "COM" + std::to_string(n) + " (" + device + "): " + KindText(refusal.error) + " (" +
+         PortErrorText(refusal.error) + ")";
+}
+
+}  // namespace korvel::cli

@@ -1,0 +1,57 @@
+// Why ports would not open: the system's backend, unchanged, with every refusal noted
+// on the way, so a failed operation can say which port was busy or closed to the user.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/port_error.h"
+#include "platform/serial_port.h"
+
+namespace korvel::cli {
+
+struct PortRefusal {
+  std::string device;  // what the port name stood for
+  PortError error;
+};
+
+class PortWatch final : public SerialPortBackend {
+ public:
+  explicit PortWatch(std::unique_ptr<SerialPortBackend> backend) : backend_(std::move(backend)) {}
+
+  // The last refusal of each port by its name, "\\.\COMn"; a later open that succeeds
+  // clears it.
+  const std::map<std::string, PortRefusal>& refusals() const { return refusals_; }
+
+  PortOpenResult Open(const std::string& name) override;
+  PortTimeouts GetTimeouts(PortHandle handle) override { return backend_->GetTimeouts(handle); }
+  bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override {
+    return backend_->SetTimeouts(handle, timeouts);
+  }
+  bool SetWorkingTimeouts(PortHandle handle) override {
+    return backend_->SetWorkingTimeouts(handle);
+  }
+  bool ApplyLineSetting(PortHandle handle, const char* setting) override {
+    return backend_->ApplyLineSetting(handle, setting);
+  }
+  bool Purge(PortHandle handle) override { return backend_->Purge(handle); }
+  bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override {
+    return backend_->Write(handle, data, count);
+  }
+  bool ReadByte(PortHandle handle, std::uint8_t& byte) override {
+    return backend_->ReadByte(handle, byte);
+  }
+  void Close(PortHandle handle) override { backend_->Close(handle); }
+
+ private:
+  std::unique_ptr<SerialPortBackend> backend_;
+  std::map<std::string, PortRefusal> refusals_;
+};
+
+// "COM3 (/dev/ttyUSB0): busy, held by another program" and the like, with the hint that
+// helps: the dialout group for a permission refusal.
+std::string RefusalText(std::int32_t n, const PortRefusal& refusal);
+
+}  // namespace korvel::cli

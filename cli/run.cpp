@@ -1,0 +1,150 @@
+#include "cli/run.h"
+
+#include <exception>
+#include <memory>
+
+#include "cli/cli_view.h"
+#include "cli/session.h"
+#include "core/settings.h"
+#include "core/utf8.h"
+#include "link/module_link.h"
+#include "platform/registry.h"
+
+namespace korvel::cli {
+namespace {
+
+// A command line never beeps; the outcome is in the output and the exit status.
+class SilentTone final : public Tone {
+ public:
+  void Beep(ToneFrequency, ToneDuration) override {}
+};
+
+int Dispatch(Session& session) {
+  switch (session.options.command) {
+    case Command::Ports:
+      return RunPorts(session);
+    case Command::Scan:
+      return RunScan(session);
+    case Command::Info:
+      return RunInfo(session);
+    case Command::SetBaud:
+      return RunSetBaud(session);
+    case Command::Clear:
+      return RunClear(session);
+    case Command::ReadCards:
+      return RunReadCards(session);
+    case Command::None:
+      break;
+  }
+  return kExitUsage;
+}
+
+int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
+               const volatile std::sig_atomic_t& interrupted) {
+  // The same file and port map as the window's, read afresh at every lookup.
+  const std::filesystem::path registryFile = DefaultRegistryFile();
+  const RegistryPortMap portMap(registryFile);
+  auto watch = std::make_unique<PortWatch>(MakeSerialPortBackend(portMap));
+  PortWatch& ports = *watch;
+  ProgramParts parts;
+  parts.registryFile = registryFile;
+  parts.backend = std::move(watch);
+  parts.tone = std::make_unique<SilentTone>();
+  parts.trace = options.trace ? Trace(true) : Trace::FromEnvironment();
+  Program program(std::move(parts));
+  LoadSettings(program.registryFile(), program.ToolSettings, program.LanguageIndex);
+  if (options.language)
+    program.LanguageIndex = *options.language;
+  // The remembered port stands for the window's scan in the same run; the operations'
+  // own presence check still guards every command.
+  program.ModuleReady = program.ToolSettings.ScanCommNo > 0;
+  Session session{.program = program,
+                  .ports = ports,
+                  .options = options,
+                  .out = out,
+                  .err = err,
+                  .interrupted = interrupted};
+  return Dispatch(session);
+}
+
+}  // namespace
+
+std::string Session::Utf8(const std::string& bytes) const {
+  return ToUtf8(bytes, program.LanguageIndex);
+}
+
+void Session::Complain(const std::string& line) const {
+  err << "korvel-cli: " << line << std::endl;
+}
+
+void Session::Print(const JsonObject& json, const std::vector<std::string>& lines) const {
+  if (options.json) {
+    out << json.Str() << std::endl;
+    return;
+  }
+  for (const std::string& line : lines)
+    out << line << '\n';
+  out << std::flush;
+}
+
+std::vector<std::string> Session::RefusalLines(std::int32_t n) const {
+  std::vector<std::string> lines;
+  for (std::int32_t port = kFirstPort; port <= kLastPort; ++port) {
+    const auto refusal = ports.refusals().find(CommPortName(port));
+    if (refusal == ports.refusals().end() || (n != 0 && port != n))
+      continue;
+    if (n != 0 || refusal->second.error.kind != PortErrorKind::NoDevice)
+      lines.push_back(RefusalText(port, refusal->second));
+  }
+  return lines;
+}
+
+bool Session::Remembered() const {
+  if (program.ToolSettings.ScanCommNo > 0)
+    return true;
+  Complain("no module remembered; run 'korvel-cli scan' first");
+  if (options.json)
+    out << JsonObject()
+               .Text("command", CommandText(options.command))
+               .Bool("ok", false)
+               .Text("error", "no module remembered")
+               .Str()
+        << std::endl;
+  return false;
+}
+
+// The failure as the user meets it: the port refusals that explain it, then the
+// operation's own message; status 1.
+int ReportFailure(const Session& s, const CliView& view, std::int32_t port) {
+  std::vector<std::string> lines = s.RefusalLines(port);
+  for (const std::string& error : view.errors())
+    lines.push_back(error);
+  const std::string message = s.Utf8(view.Text(InfoPanel::Message));
+  for (const std::string& line : lines)
+    s.Complain(line);
+  s.Complain(message);
+  if (s.options.json) {
+    JsonObject json;
+    json.Text("command", CommandText(s.options.command)).Bool("ok", false).Text("message", message);
+    std::string joined;
+    for (const std::string& line : lines)
+      joined += (joined.empty() ? "" : "; ") + line;
+    json.Text("error", joined.empty() ? message : joined);
+    s.out << json.Str() << std::endl;
+  }
+  return kExitFailed;
+}
+
+int Run(const Options& options, std::ostream& out, std::ostream& err,
+        const volatile std::sig_atomic_t& interrupted) {
+  try {
+    return RunProgram(options, out, err, interrupted);
+  } catch (const std::exception& error) {
+    err << "korvel-cli: " << error.what() << std::endl;
+  } catch (...) {
+    err << "korvel-cli: unexpected error" << std::endl;
+  }
+  return kExitFailed;
+}
+
+}  // namespace korvel::cli

@@ -1,0 +1,56 @@
+// One run of korvel-cli: the program, its ports, the options and where results go.
+// The subcommands, each giving the exit status.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/json.h"
+#include "cli/port_watch.h"
+#include "core/program.h"
+
+namespace korvel::cli {
+
+class CliView;
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct Session {
+  Program& program;
+  PortWatch& ports;
+  const Options& options;
+  std::ostream& out;
+  std::ostream& err;
+  // Set from the SIGINT handler; read at every pump.
+  const volatile std::sig_atomic_t& interrupted;
+
+  // Catalogue bytes in the run's language as UTF-8.
+  std::string Utf8(const std::string& bytes) const;
+  // One line on standard error, "korvel-cli: " first.
+  void Complain(const std::string& line) const;
+  // A result line: the JSON object with --json, otherwise the text lines.
+  void Print(const JsonObject& json, const std::vector<std::string>& lines) const;
+  // The refusals of port n, or of every port but those without a device when n is 0.
+  std::vector<std::string> RefusalLines(std::int32_t n) const;
+  // Complains "no module remembered" unless the settings name a port.
+  bool Remembered() const;
+};
+
+// The failure as the user meets it: the refusals of `port` (0: of any port) that explain
+// it and the operation's own message on standard error; status 1.
+int ReportFailure(const Session& session, const CliView& view, std::int32_t port);
+
+int RunPorts(Session& session);
+int RunScan(Session& session);
+int RunInfo(Session& session);
+int RunSetBaud(Session& session);
+int RunClear(Session& session);
+int RunReadCards(Session& session);
+
+}  // namespace korvel::cli

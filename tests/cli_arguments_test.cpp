@@ -1,0 +1,148 @@
+// korvel-cli's command line and its JSON, without running anything.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/json.h"
+
+namespace korvel::cli {
+namespace {
+
+struct ArgumentsCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  Options expected;   // compared when `error` is empty
+  const char* error;  // the start of the usage error, "" for none
+};
+
+void PrintTo(const ArgumentsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ArgumentsTest : public testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(ArgumentsTest, ReadsAsExpected) {
+  const ArgumentsCase& c = GetParam();
+  const ParsedArguments parsed = ParseArguments(c.arguments);
+  EXPECT_EQ(parsed.error.substr(0, std::string(c.error).size()), c.error);
+  EXPECT_EQ(parsed.error.empty(), std::string(c.error).empty()) << parsed.error;
+  if (parsed.error.empty()) {
+    EXPECT_TRUE(parsed.options == c.expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ArgumentsTest,
+    testing::Values(
+        ArgumentsCase{.name = "Ports",
+                      .arguments = {"ports"},
+                      .expected = {.command = Command::Ports},
+                      .error = ""},
+        ArgumentsCase{
+            .name = "ScanWithEverythingAndCommonOptionsAnywhere",
+            .arguments = {"--json", "scan", "--no-lock", "--port=16", "--lang", "big5", "--trace"},
+            .expected = {.command = Command::Scan,
+                         .json = true,
+                         .trace = true,
+                         .language = 2,
+                         .noLock = true,
+                         .port = 16},
+            .error = ""},
+        ArgumentsCase{.name = "SetBaudNamesItsIndex",
+                      .arguments = {"set-baud", "38400,e,8,1"},
+                      .expected = {.command = Command::SetBaud, .settingIndex = 7},
+                      .error = ""},
+        ArgumentsCase{.name = "ReadCardsLimits",
+                      .arguments = {"read-cards", "--count", "3", "--seconds", "10"},
+                      .expected = {.command = Command::ReadCards, .count = 3, .seconds = 10},
+                      .error = ""},
+        ArgumentsCase{.name = "HelpWinsOverMistakes",
+                      .arguments = {"--bogus", "clear", "--help"},
+                      .expected = {.command = Command::Clear, .help = true},
+                      .error = ""},
+        ArgumentsCase{.name = "ClearWithoutYesRefuses",
+                      .arguments = {"clear"},
+                      .expected = {},
+                      .error = "clear wipes"},
+        ArgumentsCase{.name = "NoCommand", .arguments = {}, .expected = {}, .error = "no command"},
+        ArgumentsCase{.name = "UnknownCommand",
+                      .arguments = {"erase"},
+                      .expected = {},
+                      .error = "unknown command 'erase'"},
+        ArgumentsCase{.name = "UnknownSetting",
+                      .arguments = {"set-baud", "38400,o,8,1"},
+                      .expected = {},
+                      .error = "unknown line setting"},
+        ArgumentsCase{.name = "SetBaudWithoutSetting",
+                      .arguments = {"set-baud"},
+                      .expected = {},
+                      .error = "set-baud needs"},
+        ArgumentsCase{.name = "PortOutOfRange",
+                      .arguments = {"scan", "--port", "17"},
+                      .expected = {},
+                      .error = "bad value '17' for --port"},
+        ArgumentsCase{.name = "NumberWithTrailingText",
+                      .arguments = {"read-cards", "--count", "3x"},
+                      .expected = {},
+                      .error = "bad value '3x'"},
+        ArgumentsCase{.name = "UnknownLanguage",
+                      .arguments = {"--lang", "fr", "info"},
+                      .expected = {},
+                      .error = "bad value 'fr' for --lang"},
+        ArgumentsCase{.name = "ValueMissingAtTheEnd",
+                      .arguments = {"scan", "--port"},
+                      .expected = {},
+                      .error = "--port needs a value"},
+        ArgumentsCase{.name = "OptionOfAnotherCommand",
+                      .arguments = {"info", "--count", "2"},
+                      .expected = {},
+                      .error = "--count and --seconds belong to read-cards"},
+        ArgumentsCase{.name = "FlagWithAValue",
+                      .arguments = {"scan", "--no-lock=yes"},
+                      .expected = {},
+                      .error = "--no-lock takes no value"},
+        ArgumentsCase{.name = "SecondCommand",
+                      .arguments = {"info", "scan"},
+                      .expected = {},
+                      .error = "unexpected argument 'scan'"}),
+    [](const testing::TestParamInfo<ArgumentsCase>& info) { return std::string(info.param.name); });
+
+struct JsonCase {
+  const char* name;
+  std::string text;
+  const char* json;
+};
+
+void PrintTo(const JsonCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class JsonStringTest : public testing::TestWithParam<JsonCase> {};
+
+TEST_P(JsonStringTest, Escapes) {
+  EXPECT_EQ(JsonString(GetParam().text), GetParam().json);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JsonStringTest,
+    testing::Values(
+        JsonCase{.name = "Plain", .text = "KV500123", .json = "\"KV500123\""},
+        JsonCase{.name = "QuoteAndBackslash", .text = "a\"b\\c", .json = "\"a\\\"b\\\\c\""},
+        JsonCase{.name = "ControlCharacters",
+                 .text = std::string("\n\r\t\x01\x1f\x7f\0", 7),
+                 .json = "\"\\n\\r\\t\\u0001\\u001f\\u007f\\u0000\""},
+        JsonCase{.name = "Utf8PassesAsItIs", .text = "序号 café", .json = "\"序号 café\""},
+        JsonCase{.name = "Empty", .text = "", .json = "\"\""}),
+    [](const testing::TestParamInfo<JsonCase>& info) { return std::string(info.param.name); });
+
+TEST(JsonObject, FieldsInOrderWithEveryKind) {
+  JsonObject json;
+  json.Text("card", "0A\"1").Number("port", 3).Bool("ok", true).Null("terminal");
+  EXPECT_EQ(json.Str(), R"({"card":"0A\"1","port":3,"ok":true,"terminal":null})");
+  EXPECT_EQ(JsonObject().Str(), "{}");
+}
+
+}  // namespace
+}  // namespace korvel::cli

@@ -1,0 +1,133 @@
+#include "tests/cli_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+extern char** environ;
+
+namespace korvel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> ChildEnvironment(const std::filesystem::path& configHome) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!text.starts_with("XDG_CONFIG_HOME=") && !text.starts_with("KORVEL_TRACE="))
+      environment.emplace_back(text);
+  }
+  environment.push_back("XDG_CONFIG_HOME=" + configHome.string());
+  return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts)
+    pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+CliProcess::CliProcess(const std::vector<std::string>& arguments,
+                       const std::filesystem::path& configHome) {
+  int out[2];
+  int err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+    return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  std::vector<std::string> argv = arguments;
+  argv.insert(argv.begin(), KORVEL_CLI_PATH);
+  std::vector<std::string> envp = ChildEnvironment(configHome);
+  started_ = std::chrono::steady_clock::now();
+  if (posix_spawn(&pid_, KORVEL_CLI_PATH, &actions, nullptr, Pointers(argv).data(),
+                  Pointers(envp).data()) != 0)
+    pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+  out_ = out[0];
+  err_ = err[0];
+}
+
+CliProcess::~CliProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ::close(out_);
+  ::close(err_);
+}
+
+bool CliProcess::ReadSome(std::chrono::milliseconds wait) {
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  if (out_ < 0 && err_ < 0)
+    return false;
+  if (::poll(fds, 2, static_cast<int>(wait.count())) <= 0)
+    return true;
+  int* ends[2] = {&out_, &err_};
+  std::string* texts[2] = {&result_.out, &result_.err};
+  for (int i = 0; i < 2; ++i) {
+    if ((fds[i].revents & (POLLIN | POLLHUP)) == 0)
+      continue;
+    char buffer[4096];
+    const ssize_t got = ::read(*ends[i], buffer, sizeof buffer);
+    if (got > 0) {
+      texts[i]->append(buffer, static_cast<std::size_t>(got));
+    } else {
+      ::close(*ends[i]);
+      *ends[i] = -1;
+    }
+  }
+  return true;
+}
+
+bool CliProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (result_.out.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline || !ReadSome(50ms))
+      return false;
+  }
+  return true;
+}
+
+void CliProcess::Signal(int signal) const {
+  if (pid_ > 0)
+    ::kill(pid_, signal);
+}
+
+CliResult CliProcess::Finish(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline && ReadSome(50ms)) {
+  }
+  if (pid_ <= 0)
+    return result_;
+  int status = 0;
+  if (std::chrono::steady_clock::now() >= deadline)
+    ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result_.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started_);
+  return result_;
+}
+
+CliResult RunCli(const std::vector<std::string>& arguments,
+                 const std::filesystem::path& configHome) {
+  CliProcess process(arguments, configHome);
+  return process.Finish(60s);
+}
+
+}  // namespace korvel::test

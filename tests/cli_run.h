@@ -1,0 +1,50 @@
+// korvel-cli run as a child process with its own settings folder: its output and
+// exit status, and a way to signal it while it runs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvel::test {
+
+struct CliResult {
+  int status = -1;  // exit status; -1 when killed by a signal or not started
+  std::string out;
+  std::string err;
+  std::chrono::milliseconds took{0};
+};
+
+class CliProcess {
+ public:
+  // Starts korvel-cli with `arguments`, XDG_CONFIG_HOME=`configHome` and no KORVEL_TRACE.
+  CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& configHome);
+  ~CliProcess();  // kills a child still running
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
+
+  // Reads output until standard output holds `text`; false when it ended or the time ran out.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
+  void Signal(int signal) const;
+  // Reads everything until the child exits (killed after `timeout`).
+  CliResult Finish(std::chrono::milliseconds timeout);
+
+ private:
+  // Reads what is there within `wait`; false once both pipes are at their end.
+  bool ReadSome(std::chrono::milliseconds wait);
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  CliResult result_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+// Runs korvel-cli to its end.
+CliResult RunCli(const std::vector<std::string>& arguments,
+                 const std::filesystem::path& configHome);
+
+}  // namespace korvel::test
