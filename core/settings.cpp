@@ -64,9 +64,10 @@ void LoadSettings(const std::filesystem::path& registryFile, ToolSettings& setti
 
 void SaveScanSettings(const std::filesystem::path& registryFile, const ToolSettings& settings) {
   SaveValues(registryFile, [&settings](Registry& registry) {
-    registry.WriteInteger("ScanCommNo", settings.ScanCommNo);
-    registry.WriteInteger("ScanBaudRateNo", settings.ScanBaudRateNo);
-    registry.WriteString("ScanBaudRate", settings.ScanBaudRate);
+    // One replacement of the file: the three values go in together or not at all.
+    registry.WriteValues({{"ScanCommNo", settings.ScanCommNo},
+                          {"ScanBaudRateNo", settings.ScanBaudRateNo},
+                          {"ScanBaudRate", settings.ScanBaudRate}});
   });
 }
 

@@ -22,7 +22,8 @@ struct ToolSettings {
 // Defaults first, then whatever the registry file holds; also derives LanguageIndex.
 void LoadSettings(const std::filesystem::path& registryFile, ToolSettings& settings,
                   std::int32_t& LanguageIndex);
-// Writes ScanCommNo, ScanBaudRateNo and ScanBaudRate, in that order.
+// Writes ScanCommNo, ScanBaudRateNo and ScanBaudRate, in that order, in one replacement of
+// the file: all three or, when one cannot be written, none.
 void SaveScanSettings(const std::filesystem::path& registryFile, const ToolSettings& settings);
 // Writes LanguageFlag.
 void SaveLanguageFlag(const std::filesystem::path& registryFile, const ToolSettings& settings);

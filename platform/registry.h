@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace korvel {
 
@@ -32,6 +34,12 @@ std::filesystem::path DefaultRegistryFile();
 std::optional<std::string> ReadRegistryString(const std::filesystem::path& file, RootKey root,
                                               const std::string& keyPath, const std::string& name);
 
+// A value to write: REG_DWORD from an integer, REG_SZ from a text.
+struct RegistryWrite {
+  std::string name;
+  std::variant<std::int32_t, std::string> value;
+};
+
 // One accessor: lives inside one call, holds at most one open key.
 class Registry {
  public:
@@ -53,6 +61,9 @@ class Registry {
   // Writes REG_DWORD / REG_SZ (with its terminating zero) at once; a failure raises.
   void WriteInteger(const std::string& name, std::int32_t value);
   void WriteString(const std::string& name, const std::string& value);
+  // Writes every value, in order, in one replacement of the file: all of them or, when
+  // one cannot be written, none; a failure raises.
+  void WriteValues(const std::vector<RegistryWrite>& values);
   void CloseKey();
 
  private:

@@ -2,10 +2,13 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <climits>
 #include <set>
 
+#include "platform/fds/unique_fd.h"
 #include "platform/registry.h"
 #include "platform/registry/reg_file.h"
 #include "tests/registry_test_support.h"
@@ -230,16 +233,43 @@ TEST_F(SettingsTest, SavingKeepsThePortMapAndUnknownValues) {
   EXPECT_EQ(ParseRegFile(ReadBytes(file_)), expected);
 }
 
-TEST_F(SettingsTest, AFailedWriteStopsTheSaveAndKeepsWhatCameBefore) {
-  WriteBytes(file_, Tools("\"ScanBaudRate\"=\"9600,e,8,1\"\n"));
-  // ScanBaudRate, written last, is too large for the file; the two integers before it go in.
+TEST_F(SettingsTest, AFailedWriteSavesNoneOfTheThreeScanValues) {
+  const std::string before = Tools("\"ScanBaudRate\"=\"9600,e,8,1\"\n");
+  WriteBytes(file_, before);
+  // ScanBaudRate, written last, is too large for the file: the two integers stay out too.
   SaveScanSettings(file_, {6, std::string(kMaxRegFileBytes, 'x'), 3, "English"});
-  EXPECT_EQ(Stored("ScanCommNo"),
-            (RegValue{"ScanCommNo", REG_DWORD, std::string("\x06\0\0\0", 4)}));
-  EXPECT_EQ(Stored("ScanBaudRateNo"),
-            (RegValue{"ScanBaudRateNo", REG_DWORD, std::string("\x03\0\0\0", 4)}));
-  EXPECT_EQ(Stored("ScanBaudRate"),
-            (RegValue{"ScanBaudRate", REG_SZ, std::string("9600,e,8,1\0", 11)}));
+  EXPECT_EQ(ReadBytes(file_), before);
+}
+
+// How often `file` is replaced (a new file renamed onto its name) while `action` runs.
+// Creations are watched too, because the kernel folds an event into an identical one
+// still unread.
+template <typename Action>
+int ReplacementsOf(const fs::path& file, Action action) {
+  UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  EXPECT_GE(::inotify_add_watch(watch.get(), file.parent_path().c_str(), IN_MOVED_TO | IN_CREATE),
+            0);
+  action();
+  int replacements = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(watch.get(), buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      const bool onFile = event->len > 0 && file.filename() == event->name;
+      replacements += (event->mask & IN_MOVED_TO) != 0 && onFile ? 1 : 0;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return replacements;
+}
+
+TEST_F(SettingsTest, TheThreeScanValuesGoInWithOneReplacementOfTheFile) {
+  WriteBytes(file_, Tools("\"LanguageFlag\"=\"ChineseGB\"\n"));
+  const int replacements = ReplacementsOf(file_, [this] {
+    SaveScanSettings(file_, {6, "38400,n,8,1", 6, "ChineseGB"});
+  });
+  EXPECT_EQ(replacements, 1);
+  EXPECT_EQ(Load().first, (ToolSettings{6, "38400,n,8,1", 6, "ChineseGB"}));
 }
 
 TEST_F(SettingsTest, SavingWhereAFolderStandsChangesNothing) {

@@ -51,30 +51,61 @@ ERegistryException Error(const std::string& what, const std::string& name,
   return ERegistryException(what + " '" + name + "'" + (detail.empty() ? "" : ": " + detail));
 }
 
-// Sets one value in the open key of the file, raising when it cannot.
-void WriteValue(const fs::path& file, RegistryAccess access,
-                const std::optional<std::string>& openKey, RegValue value) {
-  const std::string name = value.name;
+// Raises unless `value` may go into the open key.
+void CheckWritable(RegistryAccess access, const std::optional<std::string>& openKey,
+                   const RegValue& value) {
   if (access != RegistryAccess::KEY_ALL_ACCESS) {
-    throw Error("Opened for reading only; cannot write", name);
+    throw Error("Opened for reading only; cannot write", value.name);
   }
-  if (!openKey || !IsValidValueName(name)) {
-    throw Error("Cannot write", name);
+  if (!openKey || !IsValidValueName(value.name)) {
+    throw Error("Cannot write", value.name);
   }
-  if (name.size() + value.data.size() > kMaxRegFileBytes) {
-    throw Error("Too large to store", name);
+  if (value.name.size() + value.data.size() > kMaxRegFileBytes) {
+    throw Error("Too large to store", value.name);
+  }
+}
+
+// Sets the values in the open key of the file in one replacement, raising when it cannot;
+// every value is checked before the file is touched.
+void WriteValues(const fs::path& file, RegistryAccess access,
+                 const std::optional<std::string>& openKey, const std::vector<RegValue>& values) {
+  for (const RegValue& value : values) {
+    CheckWritable(access, openKey, value);
+  }
+  if (values.empty()) {
+    return;
   }
   std::string problem;
   const bool written = UpdateRegFile(
       file,
-      [&openKey, &value](RegDocument& document) {
-        SetValue(document.AddKey(*openKey), value);
+      [&openKey, &values](RegDocument& document) {
+        RegKey& key = document.AddKey(*openKey);
+        for (const RegValue& value : values) {
+          SetValue(key, value);
+        }
         return true;
       },
       problem);
   if (!written) {
-    throw Error("Cannot write", name, problem);
+    throw Error("Cannot write", values.front().name, problem);
   }
+}
+
+// REG_DWORD data: the integer's four bytes, least significant first.
+std::string DwordData(std::int32_t value) {
+  std::string data;
+  const auto number = static_cast<std::uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) {
+    data += static_cast<char>((number >> shift) & 0xFF);
+  }
+  return data;
+}
+
+RegValue ToRegValue(const RegistryWrite& write) {
+  if (const auto* number = std::get_if<std::int32_t>(&write.value)) {
+    return RegValue{write.name, REG_DWORD, DwordData(*number), false};
+  }
+  return RegValue{write.name, REG_SZ, std::get<std::string>(write.value) + '\0', false};
 }
 
 fs::path HomeFolder() {
@@ -192,16 +223,19 @@ std::string Registry::ReadString(const std::string& name) {
 }
 
 void Registry::WriteInteger(const std::string& name, std::int32_t value) {
-  std::string data;
-  const auto number = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) {
-    data += static_cast<char>((number >> shift) & 0xFF);
-  }
-  WriteValue(file_, access_, openKey_, RegValue{name, REG_DWORD, std::move(data), false});
+  WriteValues({{name, value}});
 }
 
 void Registry::WriteString(const std::string& name, const std::string& value) {
-  WriteValue(file_, access_, openKey_, RegValue{name, REG_SZ, value + '\0', false});
+  WriteValues({{name, value}});
+}
+
+void Registry::WriteValues(const std::vector<RegistryWrite>& values) {
+  std::vector<RegValue> stored;
+  for (const RegistryWrite& write : values) {
+    stored.push_back(ToRegValue(write));
+  }
+  korvel::WriteValues(file_, access_, openKey_, stored);
 }
 
 void Registry::CloseKey() {
