@@ -81,12 +81,8 @@ int RunReadCards(Session& s) {
   if (!view.Succeeded())
     return ReportFailure(s, view, port);
   const std::string message = s.Utf8(view.Text(InfoPanel::Message));
-  JsonObject json;
-  json.Text("command", CommandText(s.options.command))
-      .Bool("ok", true)
-      .Number("port", port)
-      .Number("cards", loop.cards())
-      .Text("message", message);
+  JsonObject json = s.Result(true);
+  json.Number("port", port).Number("cards", loop.cards()).Text("message", message);
   s.Print(json, {message + " (" + std::to_string(loop.cards()) + " cards)"});
   return kExitOk;
 }

@@ -29,10 +29,8 @@ int ReportModule(Session& s, const CliView& view, std::int32_t port) {
     return ReportFailure(s, view, port);
   const ToolSettings& settings = program.ToolSettings;
   const std::string device = program.portMap().DevicePath(settings.ScanCommNo);
-  JsonObject json;
-  json.Text("command", CommandText(s.options.command))
-      .Bool("ok", true)
-      .Number("port", settings.ScanCommNo)
+  JsonObject json = s.Result(true);
+  json.Number("port", settings.ScanCommNo)
       .Text("device", device)
       .Text("setting", settings.ScanBaudRate)
       .Text("serial", ModuleText(program.ModuleSerial))
@@ -81,10 +79,8 @@ int RunSetBaud(Session& s) {
     return ReportFailure(s, view, remembered.ScanCommNo);
   const std::string setting = LineSettingTable[static_cast<std::size_t>(s.options.settingIndex)];
   const std::string message = s.Utf8(view.Text(InfoPanel::Message));
-  JsonObject json;
-  json.Text("command", CommandText(s.options.command))
-      .Bool("ok", true)
-      .Number("port", remembered.ScanCommNo)
+  JsonObject json = s.Result(true);
+  json.Number("port", remembered.ScanCommNo)
       .Text("setting", setting)
       .Bool("saved", false)
       .Text("message", message);
@@ -103,11 +99,8 @@ int RunClear(Session& s) {
   if (!view.Succeeded())
     return ReportFailure(s, view, port);
   const std::string message = s.Utf8(view.Text(InfoPanel::Message));
-  JsonObject json;
-  json.Text("command", CommandText(s.options.command))
-      .Bool("ok", true)
-      .Number("port", port)
-      .Text("message", message);
+  JsonObject json = s.Result(true);
+  json.Number("port", port).Text("message", message);
   s.Print(json, {message});
   return kExitOk;
 }

@@ -77,6 +77,12 @@ void Session::Complain(const std::string& line) const {
   err << "korvel-cli: " << line << std::endl;
 }
 
+JsonObject Session::Result(bool ok) const {
+  JsonObject json;
+  json.Text("command", CommandText(options.command)).Bool("ok", ok);
+  return json;
+}
+
 void Session::Print(const JsonObject& json, const std::vector<std::string>& lines) const {
   if (options.json) {
     out << json.Str() << std::endl;
@@ -104,12 +110,7 @@ bool Session::Remembered() const {
     return true;
   Complain("no module remembered; run 'korvel-cli scan' first");
   if (options.json)
-    out << JsonObject()
-               .Text("command", CommandText(options.command))
-               .Bool("ok", false)
-               .Text("error", "no module remembered")
-               .Str()
-        << std::endl;
+    out << Result(false).Text("error", "no module remembered").Str() << std::endl;
   return false;
 }
 
@@ -124,8 +125,8 @@ int ReportFailure(const Session& s, const CliView& view, std::int32_t port) {
     s.Complain(line);
   s.Complain(message);
   if (s.options.json) {
-    JsonObject json;
-    json.Text("command", CommandText(s.options.command)).Bool("ok", false).Text("message", message);
+    JsonObject json = s.Result(false);
+    json.Text("message", message);
     std::string joined;
     for (const std::string& line : lines)
       joined += (joined.empty() ? "" : "; ") + line;

@@ -34,6 +34,8 @@ struct Session {
   std::string Utf8(const std::string& bytes) const;
   // One line on standard error, "korvel-cli: " first.
   void Complain(const std::string& line) const;
+  // The start of every JSON result: the command's name and whether it succeeded.
+  JsonObject Result(bool ok) const;
   // A result line: the JSON object with --json, otherwise the text lines.
   void Print(const JsonObject& json, const std::vector<std::string>& lines) const;
   // The refusals of port n, or of every port but those without a device when n is 0.
