@@ -14,7 +14,7 @@ class MessageCatalogue {
   static constexpr int kLanguages = 3;  // LanguageIndex: 0 English, 1 GB2312, 2 Big5
 
   // Builds all 189 cells; done once, before the application object exists.
-  // The Chinese texts are encoded here with iconv. Should a text fail to
+  // The Chinese texts are encoded here (platform/text_encoding.h). Should a text fail to
   // encode (no such character, no converter), its cell holds the English text
   // instead, so that no cell is ever empty or half converted.
   MessageCatalogue();

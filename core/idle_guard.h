@@ -4,6 +4,7 @@
 
 #include "core/module_view.h"
 #include "core/program.h"
+#include "platform/clock.h"
 
 namespace korvel {
 
@@ -14,7 +15,10 @@ void RestoreIdle(Program& program, ModuleView& view, bool closePort = true) noex
 class IdleGuard {
  public:
   IdleGuard(Program& program, ModuleView& view)
-      : program_(program), view_(view), portWasOpen_(program.link().IsOpen()) {
+      : program_(program),
+        view_(view),
+        portWasOpen_(program.link().IsOpen()),
+        finePrecision_(program.clock()) {
     program_.OperationRunning = true;
   }
   ~IdleGuard() {
@@ -29,6 +33,8 @@ class IdleGuard {
   Program& program_;
   ModuleView& view_;
   bool portWasOpen_;
+  // Sleep(1) and the 1 ms read wait last 1 ms for the whole operation (Windows' timer tick).
+  FinePrecision finePrecision_;
 };
 
 }  // namespace korvel

@@ -11,7 +11,7 @@ namespace korvel {
 struct Language {
   std::int32_t index;      // LanguageIndex: the catalogue column
   const char* flag;        // the settings value "LanguageFlag"
-  const char* encoding;    // iconv's name of the catalogue bytes' encoding
+  const char* encoding;    // iconv's name of the catalogue bytes' encoding (POSIX)
   std::uint32_t codePage;  // the same encoding as a Windows code page
 };
 

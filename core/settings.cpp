@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include <optional>
+
 #include "core/languages.h"
 #include "link/module_link.h"
 #include "platform/registry.h"
@@ -10,24 +12,69 @@ namespace {
 
 constexpr const char* kSettingsKey = "\\Software\\VORDA\\KORVEL_Tools";
 
-// Fills the fields in their stored order; a raise leaves that field and every later one as it is.
-void ReadStoredSettings(Registry& registry, ToolSettings& settings, std::int32_t& LanguageIndex) {
-  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
-  if (!registry.OpenKey(kSettingsKey, false)) {
-    return;
+// The settings as loading finds them: the key under HKEY_CURRENT_USER, then the one under
+// HKEY_LOCAL_MACHINE. Current Windows lets a standard user write only the first, so that is
+// where such a user's saves land; the machine's values still count for every value the
+// user's key does not hold. With only the machine's key there, this is the machine's key.
+class StoredSettings {
+ public:
+  explicit StoredSettings(const std::filesystem::path& registryFile)
+      : user_(registryFile, RegistryAccess::KEY_READ),
+        machine_(registryFile, RegistryAccess::KEY_READ) {
+    user_.SetRootKey(RootKey::HKEY_CURRENT_USER);
+    userOpen_ = user_.OpenKey(kSettingsKey, false);
+    machine_.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+    machineOpen_ = machine_.OpenKey(kSettingsKey, false);
   }
+
+  std::int32_t ReadInteger(const std::string& name, std::int32_t fallback) {
+    Registry* holder = Holder(name);
+    return holder != nullptr ? holder->ReadInteger(name) : fallback;
+  }
+  std::string ReadString(const std::string& name, const std::string& fallback) {
+    Registry* holder = Holder(name);
+    return holder != nullptr ? holder->ReadString(name) : fallback;
+  }
+
+ private:
+  Registry* Holder(const std::string& name) {
+    if (userOpen_ && user_.ValueExists(name)) {
+      return &user_;
+    }
+    return machineOpen_ && machine_.ValueExists(name) ? &machine_ : nullptr;
+  }
+
+  Registry user_;
+  Registry machine_;
+  bool userOpen_ = false;
+  bool machineOpen_ = false;
+};
+
+// Fills the fields in their stored order; a raise leaves that field and every later one as it is.
+void ReadStoredSettings(StoredSettings& stored, ToolSettings& settings,
+                        std::int32_t& LanguageIndex) {
   const ToolSettings defaults;
-  settings.ScanCommNo =
-      registry.ValueExists("ScanCommNo") ? registry.ReadInteger("ScanCommNo") : defaults.ScanCommNo;
-  settings.ScanBaudRate = registry.ValueExists("ScanBaudRate") ? registry.ReadString("ScanBaudRate")
-                                                               : defaults.ScanBaudRate;
-  settings.ScanBaudRateNo = registry.ValueExists("ScanBaudRateNo")
-                                ? registry.ReadInteger("ScanBaudRateNo")
-                                : defaults.ScanBaudRateNo;
-  settings.LanguageFlag = registry.ValueExists("LanguageFlag") ? registry.ReadString("LanguageFlag")
-                                                               : defaults.LanguageFlag;
+  settings.ScanCommNo = stored.ReadInteger("ScanCommNo", defaults.ScanCommNo);
+  settings.ScanBaudRate = stored.ReadString("ScanBaudRate", defaults.ScanBaudRate);
+  settings.ScanBaudRateNo = stored.ReadInteger("ScanBaudRateNo", defaults.ScanBaudRateNo);
+  settings.LanguageFlag = stored.ReadString("LanguageFlag", defaults.LanguageFlag);
   LanguageIndex = LanguageOfFlag(settings.LanguageFlag).index;
-  registry.CloseKey();
+}
+
+// The key a save writes to, open: the user's key once there is one (loading prefers it),
+// else the machine's where this user may write it, else the user's, created. False when
+// none can be had.
+bool OpenKeyForSaving(Registry& registry) {
+  registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
+  if (registry.OpenKey(kSettingsKey, false)) {
+    return true;
+  }
+  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+  if (registry.OpenKey(kSettingsKey, true)) {
+    return true;
+  }
+  registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
+  return registry.OpenKey(kSettingsKey, true);
 }
 
 // One save: the key opened (created if need be), then `write`. Every registry error is
@@ -36,8 +83,7 @@ template <typename Write>
 void SaveValues(const std::filesystem::path& registryFile, Write write) {
   try {
     Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
-    registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
-    if (!registry.OpenKey(kSettingsKey, true)) {
+    if (!OpenKeyForSaving(registry)) {
       return;
     }
     write(registry);
@@ -55,8 +101,8 @@ void LoadSettings(const std::filesystem::path& registryFile, ToolSettings& setti
   LanguageIndex = 0;
   try {
     // Read access only: a key the user may not write still loads.
-    Registry registry(registryFile, RegistryAccess::KEY_READ);
-    ReadStoredSettings(registry, settings, LanguageIndex);
+    StoredSettings stored(registryFile);
+    ReadStoredSettings(stored, settings, LanguageIndex);
   } catch (const std::exception&) {
     // Registry trouble never reaches the user; the defaults stand from the failing value on.
   }
@@ -64,7 +110,7 @@ void LoadSettings(const std::filesystem::path& registryFile, ToolSettings& setti
 
 void SaveScanSettings(const std::filesystem::path& registryFile, const ToolSettings& settings) {
   SaveValues(registryFile, [&settings](Registry& registry) {
-    // One replacement of the file: the three values go in together or not at all.
+    // The stand-in writes the three in one replacement of its file: together or not at all.
     registry.WriteValues({{"ScanCommNo", settings.ScanCommNo},
                           {"ScanBaudRateNo", settings.ScanBaudRateNo},
                           {"ScanBaudRate", settings.ScanBaudRate}});

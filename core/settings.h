@@ -1,5 +1,6 @@
 // The four settings kept from one run to the next, in the registry key
-// HKEY_LOCAL_MACHINE\Software\VORDA\KORVEL_Tools. Every registry failure is
+// HKEY_LOCAL_MACHINE\Software\VORDA\KORVEL_Tools, or the same path under
+// HKEY_CURRENT_USER for a user who may not write the machine's key. Every registry failure is
 // absorbed inside these calls; none reaches the user.
 #pragma once
 

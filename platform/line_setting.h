@@ -1,5 +1,5 @@
 // Line settings such as "19200,e,8,1": our own parser standing in for the
-// platform's, their text form, and their termios form. One table of rates serves all three.
+// platform's, their text form, and their termios form (POSIX builds only).
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,9 @@ enum class PortErrorKind {
 
 struct PortError {
   PortErrorKind kind = PortErrorKind::Other;
-  int systemError = 0;  // the errno behind the kind; 0 when the system gave none
+  // The system's code behind the kind (errno on POSIX, GetLastError on Windows);
+  // 0 when the system gave none.
+  int systemError = 0;
   bool operator==(const PortError&) const = default;
 };
 

@@ -19,11 +19,13 @@ class PortMap {
 };
 
 // Path of COMn when the registry names none: COM1-4 /dev/ttyS0-3,
-// COM5-12 /dev/ttyUSB0-7, COM13-16 /dev/ttyACM0-3, "" otherwise.
+// COM5-12 /dev/ttyUSB0-7, COM13-16 /dev/ttyACM0-3, "" otherwise. On Windows
+// the port is its own device: "COMn" for COM1-COM16.
 std::string DefaultDevicePath(std::int32_t n);
 
 // The map kept in the registry file under ...\KORVEL_Tools\Ports, values COM1..COM16,
 // read afresh, once, on every lookup so a newly plugged or registered port counts at once.
+// Windows names its ports itself: there the map is the identity and reads nothing.
 class RegistryPortMap final : public PortMap {
  public:
   explicit RegistryPortMap(std::filesystem::path registryFile);

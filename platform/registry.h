@@ -1,6 +1,6 @@
-// Registry stand-in: keys and values kept in one text file in the Windows
-// .reg format. Offers what the tool needs of a registry accessor and nothing more.
-// The one way in from outside: the file's format and storage live in platform/registry/.
+// The registry accessor: what the tool needs of a registry and nothing more. On Windows
+// it is the system registry; elsewhere a stand-in that keeps keys and values in one text
+// file in the Windows .reg format (platform/registry/), and this is the one way in to it.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,7 @@ enum class RegistryAccess {
 };
 
 // $XDG_CONFIG_HOME/VORDA/KORVEL_Tools.reg, with $XDG_CONFIG_HOME defaulting to ~/.config.
+// Empty on Windows, where the system registry needs no file: every `file` below is ignored.
 std::filesystem::path DefaultRegistryFile();
 
 // REG_SZ or REG_EXPAND_SZ value `name` of key `keyPath` ("\Software\...") under `root`,
@@ -61,8 +62,9 @@ class Registry {
   // Writes REG_DWORD / REG_SZ (with its terminating zero) at once; a failure raises.
   void WriteInteger(const std::string& name, std::int32_t value);
   void WriteString(const std::string& name, const std::string& value);
-  // Writes every value, in order, in one replacement of the file: all of them or, when
-  // one cannot be written, none; a failure raises.
+  // Writes every value, in order; a failure raises. The stand-in does it in one
+  // replacement of the file (all of them or none); the system registry one after the
+  // other, stopping at the first that fails.
   void WriteValues(const std::vector<RegistryWrite>& values);
   void CloseKey();
 
@@ -71,6 +73,7 @@ class Registry {
   RegistryAccess access_;
   RootKey root_ = RootKey::HKEY_CURRENT_USER;
   std::optional<std::string> openKey_;  // full path of the open key
+  std::uintptr_t keyHandle_ = 0;        // the system's handle of the open key (Windows only)
 };
 
 }  // namespace korvel

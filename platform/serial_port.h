@@ -19,7 +19,8 @@ using PortHandle = std::intptr_t;
 inline constexpr PortHandle kInvalidPortHandle = -1;
 
 // The port's own read/write time-outs in the backend's native form
-// (POSIX: VMIN and VTIME); the link only saves and restores them.
+// (POSIX: VMIN and VTIME; Windows: the five COMMTIMEOUTS fields in their order);
+// the link only saves and restores them.
 struct PortTimeouts {
   std::array<std::uint32_t, 5> values{};
   bool operator==(const PortTimeouts&) const = default;

@@ -2,17 +2,17 @@
 // what it would sound, no trace. No Qt, so the core's tests use it too.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/program.h"
 #include "platform/tone.h"
+#include "tests/support/system_settings.h"
 
 namespace korvel::test {
 
@@ -20,8 +20,10 @@ namespace korvel::test {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvel-ui-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    std::random_device random;
+    do {
+      path_ = std::filesystem::temp_directory_path() / ("korvel-ui-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
   }
   ~TempDir() {
     std::error_code ignored;
@@ -52,8 +54,9 @@ class RecordingTone final : public Tone {
   std::shared_ptr<std::vector<test::ToneCall>> beeps_;
 };
 
-// Program parts with a registry file in `dir` and a recording tone.
+// Program parts with a registry file in `dir` and a recording tone, on a first run.
 inline ProgramParts TestParts(const TempDir& dir, std::shared_ptr<std::vector<ToneCall>> beeps) {
+  ForgetSystemSettings();
   ProgramParts parts;
   parts.registryFile = dir.path() / "KORVEL_Tools.reg";
   parts.tone = std::make_unique<RecordingTone>(std::move(beeps));

@@ -1,0 +1,17 @@
+// Windows: COMn is the system's own name of the port, so the map is the identity.
+#include "platform/port_map.h"
+
+namespace korvel {
+
+std::string DefaultDevicePath(std::int32_t n) {
+  return n >= kFirstPort && n <= kLastPort ? "COM" + std::to_string(n) : "";
+}
+
+RegistryPortMap::RegistryPortMap(std::filesystem::path registryFile)
+    : registryFile_(std::move(registryFile)) {}
+
+std::string RegistryPortMap::DevicePath(std::int32_t n) const {
+  return DefaultDevicePath(n);
+}
+
+}  // namespace korvel

@@ -1,0 +1,118 @@
+// Windows backend of the serial port seam: the Win32 communication calls on
+// "\\.\COMn", held exclusively (share mode 0), read one byte at a time.
+#include <windows.h>
+
+#include <string_view>
+
+#include "platform/port_error_win32.h"
+#include "platform/port_map.h"
+#include "platform/serial_port.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr std::string_view kDevicePrefix = "\\\\.\\";
+
+// The working time-outs: a one-byte read returns after about 1 ms when no byte
+// comes; no time-out between bytes and none for writing.
+constexpr COMMTIMEOUTS kWorkingTimeouts = {
+    .ReadIntervalTimeout = 0,
+    .ReadTotalTimeoutMultiplier = 0,
+    .ReadTotalTimeoutConstant = 1,
+    .WriteTotalTimeoutMultiplier = 0,
+    .WriteTotalTimeoutConstant = 0,
+};
+
+// Everything received and everything not yet sent, and any read or write under way.
+constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+
+HANDLE HandleOf(PortHandle handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+PortTimeouts FromCommTimeouts(const COMMTIMEOUTS& t) {
+  return {{t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
+           t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant}};
+}
+
+COMMTIMEOUTS ToCommTimeouts(const PortTimeouts& t) {
+  return {t.values[0], t.values[1], t.values[2], t.values[3], t.values[4]};
+}
+
+class Win32SerialPort final : public SerialPortBackend {
+ public:
+  PortOpenResult Open(const std::string& name) override {
+    PortOpenResult result;
+    result.device = name.starts_with(kDevicePrefix) ? name.substr(kDevicePrefix.size()) : name;
+    const HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      result.error = PortErrorFromLastError(::GetLastError());
+      return result;
+    }
+    result.handle = reinterpret_cast<PortHandle>(handle);
+    return result;
+  }
+
+  PortTimeouts GetTimeouts(PortHandle handle) override {
+    COMMTIMEOUTS timeouts{};
+    ::GetCommTimeouts(HandleOf(handle), &timeouts);
+    return FromCommTimeouts(timeouts);
+  }
+
+  bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override {
+    COMMTIMEOUTS native = ToCommTimeouts(timeouts);
+    return ::SetCommTimeouts(HandleOf(handle), &native) != FALSE;
+  }
+
+  bool SetWorkingTimeouts(PortHandle handle) override {
+    COMMTIMEOUTS working = kWorkingTimeouts;
+    return ::SetCommTimeouts(HandleOf(handle), &working) != FALSE;
+  }
+
+  // The port's own state, then the text through the system's parser: what the text does
+  // not name (flow control, handshake lines) stays as the port had it.
+  bool ApplyLineSetting(PortHandle handle, const char* setting) override {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    return ::GetCommState(HandleOf(handle), &dcb) != FALSE &&
+           ::BuildCommDCBA(setting != nullptr ? setting : "", &dcb) != FALSE &&
+           ::SetCommState(HandleOf(handle), &dcb) != FALSE;
+  }
+
+  bool Purge(PortHandle handle) override {
+    return ::PurgeComm(HandleOf(handle), kPurgeAll) != FALSE;
+  }
+
+  bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override {
+    DWORD written = 0;
+    return ::WriteFile(HandleOf(handle), data, static_cast<DWORD>(count), &written, nullptr) !=
+               FALSE &&
+           written == count;
+  }
+
+  bool ReadByte(PortHandle handle, std::uint8_t& byte) override {
+    DWORD read = 0;
+    if (::ReadFile(HandleOf(handle), &byte, 1, &read, nullptr) == FALSE) {
+      ::Sleep(1);  // a failed read (an adapter pulled out) returns at once; no caller spins
+      return false;
+    }
+    return read == 1;
+  }
+
+  void Close(PortHandle handle) override {
+    if (handle != kInvalidPortHandle) {
+      ::CloseHandle(HandleOf(handle));
+    }
+  }
+};
+
+}  // namespace
+
+// The map is the identity on Windows: the port name is opened as it is.
+std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap&) {
+  return std::make_unique<Win32SerialPort>();
+}
+
+}  // namespace korvel
