@@ -1,7 +1,8 @@
 // The machine's clock on Windows: the multimedia millisecond counter and Sleep, with the
 // timer resolution raised to 1 ms while an operation asks for fine waits.
-#include <mmsystem.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <mmsystem.h>
 
 #include "platform/clock.h"
 
