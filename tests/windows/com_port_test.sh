@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# A Windows program on a real serial line: korvel-module-sim (Linux) plays a module on a
+# pty, Wine maps the pty as COM3, and the probe opens COM3 through the Windows backend
+# and asks the module for its serial number.
+#   com_port_test.sh <korvel-module-sim> <wine-run.sh> <prefix> <com_port_win32_probe.exe>
+# Exits 77 (skipped) when there is no Linux build of the simulator.
+set -euo pipefail
+
+sim="$1" wine_run="$2" prefix="$3" probe="$4"
+if [ ! -x "$sim" ]; then
+  echo "no Linux korvel-module-sim at $sim: skipped"
+  exit 77
+fi
+
+# Wine drops parity on a pty, so the line runs without.
+setting="9600,n,8,1"
+serial="KV5WINE1"
+work="$(mktemp -d)"
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$work"
+  rm -f "$prefix/dosdevices/com3"
+}
+trap cleanup EXIT
+
+"$sim" --setting "$setting" --serial "$serial" >"$work/sim.out" &
+sim_pid=$!
+for _ in $(seq 50); do
+  [ -s "$work/sim.out" ] && break
+  sleep 0.1
+done
+device="$(head -n 1 "$work/sim.out")"
+[ -c "$device" ] || { echo "the simulator gave no pty: '$device'" >&2; exit 1; }
+
+# The prefix must exist before its dosdevices folder can be used.
+"$wine_run" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || true
+ln -sfn "$device" "$prefix/dosdevices/com3"
+
+answer="$("$wine_run" "$prefix" "$probe" 3 "$setting" | tr -d '\r')"
+if [ "$answer" != "$serial" ]; then
+  echo "COM3 gave serial '$answer', expected '$serial'" >&2
+  exit 1
+fi
+echo "COM3 ($device) answered with serial $serial"

@@ -1,0 +1,114 @@
+// The settings on the system registry: the machine's key as the tool has always used it,
+// and the user's key where the machine's cannot be written.
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "tests/support/system_settings.h"
+#include "tests/windows/raw_registry.h"
+
+namespace korvel {
+namespace {
+
+using test::Hive;
+
+class SettingsWin32Test : public testing::Test {
+ protected:
+  void SetUp() override { test::ForgetSystemSettings(); }
+  void TearDown() override {
+    test::MakeMachineKeyWritable();
+    test::ForgetSystemSettings();
+  }
+
+  ToolSettings Load() {
+    ToolSettings settings;
+    LoadSettings({}, settings, languageIndex_);
+    return settings;
+  }
+
+  std::int32_t languageIndex_ = -1;
+};
+
+TEST_F(SettingsWin32Test, AFirstRunHasTheDefaultsAndCreatesNoKey) {
+  const ToolSettings settings = Load();
+  EXPECT_EQ(settings.ScanCommNo, 0);
+  EXPECT_EQ(settings.ScanBaudRate, "19200,e,8,1");
+  EXPECT_EQ(settings.ScanBaudRateNo, 5);
+  EXPECT_EQ(settings.LanguageFlag, "English");
+  EXPECT_EQ(languageIndex_, 0);
+  EXPECT_FALSE(test::SettingsKeyExists(Hive::Machine));
+  EXPECT_FALSE(test::SettingsKeyExists(Hive::User));
+}
+
+TEST_F(SettingsWin32Test, SavesGoToTheMachinesKeyWhereTheyMayAndComeBack) {
+  const ToolSettings saved{.ScanCommNo = 7,
+                           .ScanBaudRate = "57600,n,8,1",
+                           .ScanBaudRateNo = 8,
+                           .LanguageFlag = "ChineseBIG5"};
+  SaveScanSettings({}, saved);
+  SaveLanguageFlag({}, saved);
+  EXPECT_EQ(test::RawValue(Hive::Machine, "ScanBaudRateNo"),
+            std::make_pair(test::kRegDword, test::DwordBytes(8)));
+  EXPECT_EQ(test::RawValue(Hive::Machine, "LanguageFlag"),
+            std::make_pair(test::kRegSz, std::string("ChineseBIG5\0", 12)));
+  EXPECT_FALSE(test::SettingsKeyExists(Hive::User));
+
+  const ToolSettings loaded = Load();
+  EXPECT_EQ(loaded.ScanCommNo, 7);
+  EXPECT_EQ(loaded.ScanBaudRate, "57600,n,8,1");
+  EXPECT_EQ(loaded.ScanBaudRateNo, 8);
+  EXPECT_EQ(loaded.LanguageFlag, "ChineseBIG5");
+  EXPECT_EQ(languageIndex_, 2);
+}
+
+TEST_F(SettingsWin32Test, TheUsersValuesWinAndTheMachinesFillTheRest) {
+  test::SetRawValue(Hive::Machine, "ScanCommNo", test::kRegDword, test::DwordBytes(4));
+  test::SetRawValue(Hive::Machine, "ScanBaudRate", test::kRegSz, std::string("9600,n,8,1\0", 11));
+  test::SetRawValue(Hive::Machine, "LanguageFlag", test::kRegSz, std::string("English\0", 8));
+  test::SetRawValue(Hive::User, "LanguageFlag", test::kRegSz, std::string("ChineseGB\0", 10));
+  test::SetRawValue(Hive::User, "ScanCommNo", test::kRegDword, test::DwordBytes(9));
+  const ToolSettings loaded = Load();
+  EXPECT_EQ(loaded.ScanCommNo, 9);
+  EXPECT_EQ(loaded.ScanBaudRate, "9600,n,8,1");
+  EXPECT_EQ(loaded.ScanBaudRateNo, 5);
+  EXPECT_EQ(loaded.LanguageFlag, "ChineseGB");
+  EXPECT_EQ(languageIndex_, 1);
+}
+
+TEST_F(SettingsWin32Test, AWrongTypeInTheUsersKeyEndsLoadingThere) {
+  test::SetRawValue(Hive::Machine, "ScanBaudRate", test::kRegSz, std::string("9600,n,8,1\0", 11));
+  test::SetRawValue(Hive::User, "ScanCommNo", test::kRegSz, std::string("3\0", 2));
+  const ToolSettings loaded = Load();
+  EXPECT_EQ(loaded.ScanCommNo, 0);
+  EXPECT_EQ(loaded.ScanBaudRate, "19200,e,8,1");
+}
+
+TEST_F(SettingsWin32Test, OnceTheUserHasAKeySavesGoThere) {
+  test::SetRawValue(Hive::Machine, "ScanCommNo", test::kRegDword, test::DwordBytes(4));
+  test::SetRawValue(Hive::User, "LanguageFlag", test::kRegSz, std::string("ChineseGB\0", 10));
+  SaveScanSettings({}, {.ScanCommNo = 6, .ScanBaudRate = "4800,n,8,1", .ScanBaudRateNo = 0});
+  EXPECT_EQ(test::RawValue(Hive::User, "ScanCommNo"),
+            std::make_pair(test::kRegDword, test::DwordBytes(6)));
+  EXPECT_EQ(test::RawValue(Hive::Machine, "ScanCommNo"),
+            std::make_pair(test::kRegDword, test::DwordBytes(4)));
+  EXPECT_EQ(Load().ScanCommNo, 6);
+}
+
+TEST_F(SettingsWin32Test, AMachineKeyTheUserMayNotWriteSendsSavesToTheUsersKey) {
+  test::SetRawValue(Hive::Machine, "ScanCommNo", test::kRegDword, test::DwordBytes(4));
+  test::SetRawValue(Hive::Machine, "LanguageFlag", test::kRegSz, std::string("ChineseGB\0", 10));
+  if (!test::MakeMachineKeyReadOnly()) {
+    GTEST_SKIP() << "this Wine does not enforce key permissions";
+  }
+  SaveScanSettings({}, {.ScanCommNo = 11, .ScanBaudRate = "115200,e,8,1", .ScanBaudRateNo = 11});
+  EXPECT_EQ(test::RawValue(Hive::User, "ScanCommNo"),
+            std::make_pair(test::kRegDword, test::DwordBytes(11)));
+  EXPECT_EQ(test::RawValue(Hive::Machine, "ScanCommNo"),
+            std::make_pair(test::kRegDword, test::DwordBytes(4)));
+  const ToolSettings loaded = Load();
+  EXPECT_EQ(loaded.ScanCommNo, 11);
+  EXPECT_EQ(loaded.ScanBaudRateNo, 11);
+  EXPECT_EQ(loaded.LanguageFlag, "ChineseGB");  // the machine's, still read
+}
+
+}  // namespace
+}  // namespace korvel
