@@ -5,26 +5,31 @@
 #   2. the .deb package built from it, and its contents
 #   3. the same tests under AddressSanitizer + UBSan       build-asan/
 #   4. a bounded run of each fuzz target (when clang++ is there)   build-fuzz/
+#   5. the Windows build (mingw-w64) and its tests under Wine       build-win/
 # Each step prints how long it took (wall and CPU time), and the total comes at the end.
 #
 #   ./test.sh           everything above, as CI runs it (.ci/run)
 #   ./test.sh --quick   only the normal build and the tests labelled unit (ctest -L unit),
 #                       for a fast loop while working; not a substitute for the whole run
+#   ./test.sh --windows only the Windows build and its tests (step 5); the COM port test
+#                       there uses the simulator of an earlier normal build, when there is one
 #
 # KORVEL_FUZZ_SECONDS sets the length of each fuzz run (default 30).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 quick=false
+windows_only=false
 case "${1-}" in
   "") ;;
   --quick) quick=true ;;
+  --windows) windows_only=true ;;
   -h | --help)
     sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
     exit 0
     ;;
   *)
-    echo "usage: $0 [--quick]" >&2
+    echo "usage: $0 [--quick | --windows]" >&2
     exit 2
     ;;
 esac
@@ -75,6 +80,7 @@ step "Build dependencies"
 source scripts/deps.sh
 korvel_ensure_build_deps
 $quick || korvel_ensure_fuzz_deps
+$quick || korvel_ensure_windows_deps
 
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
@@ -86,6 +92,20 @@ if command -v ninja >/dev/null 2>&1; then
 fi
 # Every build here fails on a compiler warning.
 common=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_WERROR=ON)
+
+windows_stage() {
+  step "Windows build (build-win/, mingw-w64)"
+  scripts/windows_stage.sh build "$jobs" || fail "building build-win/"
+  step "Windows tests under Wine (build-win/)"
+  scripts/windows_stage.sh test || fail "Windows tests under Wine"
+}
+
+if $windows_only; then
+  windows_stage
+  end_step
+  printf '\n=== Windows build and tests passed\n'
+  exit 0
+fi
 
 step "Normal build (build/)"
 # Line tables (-g1) are enough for backtraces; full debug info made the build a third slower,
@@ -120,35 +140,40 @@ cmake --build build-asan -j"$jobs" || fail "building build-asan/"
 step "Tests under the sanitizers (build-asan/)"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" || fail "tests under the sanitizers"
 
-if ! command -v clang++ >/dev/null 2>&1; then
+fuzz_stage() {
+  step "Fuzz targets build (build-fuzz/)"
+  cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_CXX_COMPILER=clang++ \
+    -DKORVEL_FUZZ=ON -DKORVEL_BUILD_BENCH=OFF >/dev/null || fail "configuring build-fuzz/"
+  cmake --build build-fuzz -j"$jobs" --target korvel_fuzzers || fail "building the fuzz targets"
+
+  step "Fuzz runs, ${fuzz_seconds} s each (build-fuzz/)"
+  # Each folder of tests/fuzz/corpus is one target's seeds; what the run adds stays in build-fuzz/.
+  for seeds in tests/fuzz/corpus/*/; do
+    target="$(basename "$seeds")"
+    work="build-fuzz/corpus/$target"
+    mkdir -p "$work" build-fuzz/crashes
+    options=(-max_total_time="$fuzz_seconds" -artifact_prefix="build-fuzz/crashes/$target-")
+    if [ -f "tests/fuzz/$target.dict" ]; then
+      options+=(-dict="tests/fuzz/$target.dict")
+    fi
+    echo "fuzzing $target"
+    if ! "build-fuzz/tests/fuzz/${target}_fuzz" "${options[@]}" "$work" "$seeds" \
+      >"build-fuzz/$target.log" 2>&1; then
+      tail -n 40 "build-fuzz/$target.log" >&2
+      fail "fuzz target $target: the failing input is in build-fuzz/crashes/"
+    fi
+    tail -n 1 "build-fuzz/$target.log"
+  done
+}
+
+if command -v clang++ >/dev/null 2>&1; then
+  fuzz_stage
+else
   end_step
   printf '\nclang++ is not installed: fuzz runs skipped\n'
-  exit 0
 fi
 
-step "Fuzz targets build (build-fuzz/)"
-cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_CXX_COMPILER=clang++ \
-  -DKORVEL_FUZZ=ON -DKORVEL_BUILD_BENCH=OFF >/dev/null || fail "configuring build-fuzz/"
-cmake --build build-fuzz -j"$jobs" --target korvel_fuzzers || fail "building the fuzz targets"
-
-step "Fuzz runs, ${fuzz_seconds} s each (build-fuzz/)"
-# Each folder of tests/fuzz/corpus is one target's seeds; what the run adds stays in build-fuzz/.
-for seeds in tests/fuzz/corpus/*/; do
-  target="$(basename "$seeds")"
-  work="build-fuzz/corpus/$target"
-  mkdir -p "$work" build-fuzz/crashes
-  options=(-max_total_time="$fuzz_seconds" -artifact_prefix="build-fuzz/crashes/$target-")
-  if [ -f "tests/fuzz/$target.dict" ]; then
-    options+=(-dict="tests/fuzz/$target.dict")
-  fi
-  echo "fuzzing $target"
-  if ! "build-fuzz/tests/fuzz/${target}_fuzz" "${options[@]}" "$work" "$seeds" \
-    >"build-fuzz/$target.log" 2>&1; then
-    tail -n 40 "build-fuzz/$target.log" >&2
-    fail "fuzz target $target: the failing input is in build-fuzz/crashes/"
-  fi
-  tail -n 1 "build-fuzz/$target.log"
-done
+windows_stage
 
 end_step
 printf '\n=== All passed\n'

@@ -15,6 +15,13 @@ KORVEL_PACKAGES=(
   xvfb dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
+# The Windows build and its tests (test.sh's last stage): the 64-bit mingw-w64 compiler with
+# POSIX threads, GoogleTest's source to build with it, and Wine to run the programs.
+KORVEL_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix googletest
+  wine wine64
+)
+
 korvel_missing_packages() {
   local pkg
   for pkg in "$@"; do
@@ -55,4 +62,8 @@ korvel_ensure_fuzz_deps() {
   local major
   major="$(clang++ -dumpversion | cut -d. -f1)"
   korvel_install_packages "libclang-rt-${major}-dev"
+}
+
+korvel_ensure_windows_deps() {
+  korvel_install_packages "${KORVEL_WINDOWS_PACKAGES[@]}"
 }

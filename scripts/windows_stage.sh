@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The Windows stage of test.sh: cross-builds build-win/ with mingw-w64 and runs its tests
+# under Wine, in a Wine prefix of build-win's own (build-win/wineprefix, created on first use).
+#   scripts/windows_stage.sh build [jobs]    configure and build build-win/
+#   scripts/windows_stage.sh test            run its tests (ctest) under Wine
+# The COM port test needs the Linux simulator of build/ (skipped without it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build-win
+prefix="$PWD/$build/wineprefix"
+
+case "${1-}" in
+  build)
+    cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+      -DKORVEL_WERROR=ON -DKORVEL_LINUX_MODULE_SIM="$PWD/build/tools/korvel-module-sim" >/dev/null
+    cmake --build "$build" -j"${2:-2}"
+    ;;
+  test)
+    export WINEPREFIX="$prefix" WINEDEBUG=-all
+    # One Wine server for the whole run: each test program would otherwise start and stop
+    # a server of its own, seconds each. The prefix is created on first use, through it.
+    mkdir -p "$prefix"
+    wineserver -k 2>/dev/null || true
+    wineserver -p
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    scripts/wine-run.sh "$prefix" cmd /c exit 0 >/dev/null 2>&1
+    ctest --test-dir "$build" --output-on-failure
+    ;;
+  *)
+    echo "usage: $0 build [jobs] | test" >&2
+    exit 2
+    ;;
+esac
