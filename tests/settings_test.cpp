@@ -37,6 +37,7 @@ using testing::WriteBytes;
 
 constexpr std::string_view kToolsKey = "HKEY_LOCAL_MACHINE\\Software\\VORDA\\KORVEL_Tools";
 const std::string kToolsSection = "[HKEY_LOCAL_MACHINE\\Software\\VORDA\\KORVEL_Tools]\n";
+const std::string kUserSection = "[HKEY_CURRENT_USER\\Software\\VORDA\\KORVEL_Tools]\n";
 const std::string kPortsSection = "[HKEY_LOCAL_MACHINE\\Software\\VORDA\\KORVEL_Tools\\Ports]\n";
 
 // Points $XDG_CONFIG_HOME at a folder while it lives.
@@ -131,9 +132,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {16, "19200,e,8,1", 5, "English"},
                  0},
         LoadCase{"EmptyKey", Tools(""), {0, "19200,e,8,1", 5, "English"}, 0},
-        LoadCase{"KeyUnderAnotherRoot",
-                 RegText("[HKEY_CURRENT_USER\\Software\\VORDA\\KORVEL_Tools]\n" + kAllStored),
-                 {0, "19200,e,8,1", 5, "English"},
+        // A user who may not write the machine's key keeps the settings under HKEY_CURRENT_USER.
+        LoadCase{"KeyOnlyUnderTheUser",
+                 RegText(kUserSection + kAllStored),
+                 {3, "115200,e,8,1", 11, "English"},
+                 0},
+        LoadCase{
+            "UsersValuesWinMachinesFillTheRest",
+            RegText(kToolsSection + kAllStored + "\"LanguageFlag\"=\"English\"\n" + kUserSection +
+                    "\"ScanCommNo\"=dword:00000009\n" + "\"LanguageFlag\"=\"ChineseGB\"\n"),
+            {9, "115200,e,8,1", 11, "ChineseGB"},
+            1},
+        LoadCase{"WrongTypeInTheUsersKeyEndsLoading",
+                 RegText(kToolsSection + kAllStored + kUserSection + "\"ScanBaudRate\"=dword:1\n"),
+                 {3, "19200,e,8,1", 5, "English"},
                  0},
         LoadCase{"KeyOnlyThroughPorts",
                  RegText(kPortsSection + "\"COM1\"=\"/dev/x\"\n"),
@@ -204,6 +216,20 @@ TEST_F(SettingsTest, SavesTheLanguageFlagAlone) {
   EXPECT_EQ(Stored("LanguageFlag"),
             (RegValue{"LanguageFlag", REG_SZ, std::string("ChineseBIG5\0", 12)}));
   EXPECT_EQ(Stored("ScanCommNo"), std::nullopt);
+}
+
+// Loading prefers the user's key, so once there is one, saving goes there too.
+TEST_F(SettingsTest, OnceTheUserHasAKeySavesGoThere) {
+  WriteBytes(file_, RegText(kToolsSection + kAllStored + kUserSection +
+                            "\"LanguageFlag\"=\"ChineseGB\"\n"));
+  SaveScanSettings(file_, {6, "4800,n,8,1", 0, "ChineseGB"});
+  const std::optional<RegDocument> document = ParseRegFile(ReadBytes(file_));
+  ASSERT_TRUE(document.has_value());
+  const RegKey* user = document->FindKey("HKEY_CURRENT_USER\\Software\\VORDA\\KORVEL_Tools");
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(FindValue(*user, "ScanCommNo")->data, std::string("\x06\0\0\0", 4));
+  EXPECT_EQ(Stored("ScanCommNo")->data, std::string("\x03\0\0\0", 4));  // the machine's, kept
+  EXPECT_EQ(Load().first, (ToolSettings{6, "4800,n,8,1", 0, "ChineseGB"}));
 }
 
 TEST_F(SettingsTest, WhatIsSavedLoadsBack) {
