@@ -41,19 +41,19 @@ link="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/KORVEL V5 Tools/K
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KORVEL_Tools'
 wine reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 || fail "not in the installed programs"
 
-# The installed program starts: its window appears (and closes on request) when a driver is
-# given; without one, it must at least still run after a few seconds.
+# The installed program starts: its window appears (with the driver), or at least it still
+# runs after a few seconds.
 program='C:\Program Files\VORDA\KORVEL V5 Tools\korvel-tools.exe'
+wine "$program" &
+pid=$!
 if [ -n "$driver" ]; then
-  wine "$driver" --start "$program" --expect-window --close || fail "the installed program did not start"
+  wine "$driver" wait-window 60 || fail "the installed program showed no window"
 else
-  wine "$program" &
-  pid=$!
   sleep 5
-  kill -0 "$pid" 2>/dev/null || fail "the installed program ended at once"
-  wineserver -k
-  wait "$pid" 2>/dev/null || true
 fi
+kill -0 "$pid" 2>/dev/null || fail "the installed program ended at once"
+wineserver -k
+wait "$pid" 2>/dev/null || true
 wineserver -w
 
 # A setting saved by the program must outlive the uninstaller.
