@@ -1,0 +1,42 @@
+# The Windows deliverables, built by `cmake --build build-win --target korvel_windows_package`:
+#   korvel-tools-<version>-setup.exe   the installer (NSIS)
+#   korvel-tools-<version>-win64.zip   the bare program
+# Included by the Windows build once the window's target and icon exist.
+find_program(KORVEL_MAKENSIS makensis REQUIRED)
+
+set(KORVEL_SETUP ${PROJECT_BINARY_DIR}/korvel-tools-${PROJECT_VERSION}-setup.exe)
+set(KORVEL_ZIP ${PROJECT_BINARY_DIR}/korvel-tools-${PROJECT_VERSION}-win64.zip)
+set(KORVEL_NSIS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/korvel-tools.nsi)
+
+# The package carries a stripped copy; the build keeps its line tables for backtraces.
+set(KORVEL_STAGED_EXE ${PROJECT_BINARY_DIR}/package/korvel-tools.exe)
+add_custom_command(
+  OUTPUT ${KORVEL_STAGED_EXE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/package
+  COMMAND ${CMAKE_STRIP} -o ${KORVEL_STAGED_EXE} $<TARGET_FILE:korvel-tools>
+  DEPENDS korvel-tools
+  COMMENT "Stripping korvel-tools.exe for the package")
+
+add_custom_command(
+  OUTPUT ${KORVEL_SETUP}
+  COMMAND ${KORVEL_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DEXE=${KORVEL_STAGED_EXE}
+          -DICON=${KORVEL_ICON_FILE} -DOUTFILE=${KORVEL_SETUP} ${KORVEL_NSIS_SCRIPT}
+  DEPENDS ${KORVEL_STAGED_EXE} ${KORVEL_NSIS_SCRIPT} ${KORVEL_ICON_FILE}
+  COMMENT "Building the installer")
+
+add_custom_command(
+  OUTPUT ${KORVEL_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${KORVEL_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${KORVEL_ZIP} --format=zip korvel-tools.exe
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/package
+  DEPENDS ${KORVEL_STAGED_EXE}
+  COMMENT "Zipping the bare program")
+
+add_custom_target(korvel_windows_package ALL DEPENDS ${KORVEL_SETUP} ${KORVEL_ZIP})
+
+if(KORVEL_BUILD_TESTS)
+  add_test(NAME installer_test
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows/installer_test.sh ${KORVEL_SETUP} ${KORVEL_ZIP}
+            ${PROJECT_BINARY_DIR}/installer-test $<TARGET_FILE:korvel-win-driver>)
+  set_tests_properties(installer_test PROPERTIES LABELS process TIMEOUT 300 RUN_SERIAL ON)
+endif()

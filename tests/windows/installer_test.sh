@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs the Windows setup program silently into a fresh Wine prefix, checks what it put
+# where, starts the installed program, then uninstalls and checks the settings survived.
+#   installer_test.sh <setup.exe> <zip> <work dir> [<window driver exe>]
+# Needs wine and, for the program's window, an X display (Xvfb is started when DISPLAY is unset).
+set -euo pipefail
+setup="$1" zip="$2" work="$3" driver="${4-}"
+
+fail() {
+  echo "installer_test: FAILED: $*" >&2
+  exit 1
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ -z "${DISPLAY-}" ]; then
+  Xvfb :$((90 + RANDOM % 100)) -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null; wineserver -k 2>/dev/null || true' EXIT
+  export DISPLAY=":$(tr -d '\0' </proc/$xvfb/cmdline | sed -n 's/^Xvfb:\([0-9]*\).*/\1/p')"
+else
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+fi
+wineboot -i >/dev/null 2>&1 || fail "wineboot"
+wineserver -w
+
+# The zip holds the bare program and nothing it would need besides.
+unzip -Z1 "$zip" >"$work/zip.txt"
+[ "$(cat "$work/zip.txt")" = "korvel-tools.exe" ] || fail "zip holds: $(tr '\n' ' ' <"$work/zip.txt")"
+
+wine "$setup" /S || fail "silent install exited $?"
+wineserver -w
+drive="$WINEPREFIX/drive_c"
+dir="$drive/Program Files/VORDA/KORVEL V5 Tools"
+for file in korvel-tools.exe uninstall.exe; do
+  [ -f "$dir/$file" ] || fail "$file not installed in $dir"
+done
+link="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/KORVEL V5 Tools/KORVEL V5 Tools.lnk"
+[ -f "$link" ] || fail "no Start-menu entry"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KORVEL_Tools'
+wine reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 || fail "not in the installed programs"
+
+# The installed program starts: its window appears (with the driver), or at least it still
+# runs after a few seconds.
+program='C:\Program Files\VORDA\KORVEL V5 Tools\korvel-tools.exe'
+wine "$program" &
+pid=$!
+if [ -n "$driver" ]; then
+  wine "$driver" wait-window 60 || fail "the installed program showed no window"
+else
+  sleep 5
+fi
+kill -0 "$pid" 2>/dev/null || fail "the installed program ended at once"
+wineserver -k
+wait "$pid" 2>/dev/null || true
+wineserver -w
+
+# A setting saved by the program must outlive the uninstaller.
+settings_key='HKLM\Software\VORDA\KORVEL_Tools'
+wine reg add "$settings_key" /v ScanCommNo /t REG_DWORD /d 3 /f >/dev/null 2>&1 || fail "reg add"
+wine "$dir/uninstall.exe" /S '_?=C:\Program Files\VORDA\KORVEL V5 Tools' || fail "uninstall exited $?"
+wineserver -w
+[ ! -e "$dir/korvel-tools.exe" ] || fail "the program is still there after uninstalling"
+[ ! -e "$link" ] || fail "the Start-menu entry is still there after uninstalling"
+wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "still listed as installed"
+wine reg query "$settings_key" /v ScanCommNo 2>/dev/null | grep -q 0x3 ||
+  fail "the uninstaller removed the settings"
+echo "installer_test: passed"
