@@ -20,6 +20,8 @@ KORVEL_PACKAGES=(
 KORVEL_WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix googletest
   wine wine64
+  # The installer and the zip, and the check that unpacks them.
+  nsis unzip
 )
 
 korvel_missing_packages() {

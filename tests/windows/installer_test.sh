@@ -56,14 +56,15 @@ wineserver -k
 wait "$pid" 2>/dev/null || true
 wineserver -w
 
-# A setting saved by the program must outlive the uninstaller.
+# A setting saved by the program must outlive the uninstaller (the program keeps them in the
+# 32-bit view of the registry).
 settings_key='HKLM\Software\VORDA\KORVEL_Tools'
-wine reg add "$settings_key" /v ScanCommNo /t REG_DWORD /d 3 /f >/dev/null 2>&1 || fail "reg add"
+wine reg add "$settings_key" /v ScanCommNo /t REG_DWORD /d 3 /f /reg:32 >/dev/null 2>&1 || fail "reg add"
 wine "$dir/uninstall.exe" /S '_?=C:\Program Files\VORDA\KORVEL V5 Tools' || fail "uninstall exited $?"
 wineserver -w
 [ ! -e "$dir/korvel-tools.exe" ] || fail "the program is still there after uninstalling"
 [ ! -e "$link" ] || fail "the Start-menu entry is still there after uninstalling"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "still listed as installed"
-wine reg query "$settings_key" /v ScanCommNo 2>/dev/null | grep -q 0x3 ||
+wine reg query "$settings_key" /v ScanCommNo /reg:32 2>/dev/null | grep -q 0x3 ||
   fail "the uninstaller removed the settings"
 echo "installer_test: passed"
