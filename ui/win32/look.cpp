@@ -57,7 +57,33 @@ LanguageFaces FacesOf(std::int32_t languageIndex) {
   }
 }
 
+// A function of user32 that older Windows lack; null there.
+template <typename Function>
+Function User32(const char* name) {
+  return reinterpret_cast<Function>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
 }  // namespace
+
+UINT WindowDpi(HWND window) {
+  const auto getDpiForWindow = User32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+  if (getDpiForWindow != nullptr)
+    return getDpiForWindow(window);
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return static_cast<UINT>(dpi);
+}
+
+void AdjustFrameForDpi(RECT& frame, DWORD style, UINT dpi) {
+  const auto adjust =
+      User32<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+  if (adjust != nullptr)
+    adjust(&frame, style, FALSE, 0, dpi);
+  else
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+}
 
 FontHandle MakeFont(const FontSpec& spec, std::int32_t languageIndex, Scale scale) {
   const LanguageFaces faces = FacesOf(languageIndex);

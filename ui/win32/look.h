@@ -35,6 +35,11 @@ struct Scale {
   int operator()(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi), 96); }
 };
 
+// The resolution of the screen `window` is on; Windows before 10 give the system's.
+UINT WindowDpi(HWND window);
+// AdjustWindowRectEx at `dpi`, where Windows can do that.
+void AdjustFrameForDpi(RECT& frame, DWORD style, UINT dpi);
+
 enum class Face { SansSerif, Serif };
 
 // A font of the layout: its face kind, character height in layout pixels and weight.

@@ -83,7 +83,7 @@ TfrmModule::TfrmModule(Program& program) : program_(program) {
                   CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, Instance(), this);
   if (hwnd_ == nullptr)
     throw std::runtime_error("Cannot create the main window");
-  scale_.dpi = GetDpiForWindow(hwnd_);
+  scale_.dpi = WindowDpi(hwnd_);
   ResetLooks();
   CreateControls();
   SetPictures();
@@ -233,7 +233,7 @@ void TfrmModule::Show(int showCommand) {
 
 void TfrmModule::CentreOnDesktop() {
   RECT frame{0, 0, scale_(kClientWidth), scale_(kClientHeight)};
-  AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, 0, scale_.dpi);
+  AdjustFrameForDpi(frame, kWindowStyle, scale_.dpi);
   MONITORINFO desktop{};
   desktop.cbSize = sizeof desktop;
   GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &desktop);

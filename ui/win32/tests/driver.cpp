@@ -7,6 +7,7 @@
 //   enabled NAME           prints NAME=1 or NAME=0 (frmModule: the window itself)
 //   checked NAME           prints NAME=1 or NAME=0
 //   wait-gone S            until the window has gone, at most S seconds
+//   shot FILE              the window as it shows on the screen, frame included, as PNG
 // Exits with 0 when every step did, 1 at the first that timed out, 2 on bad arguments.
 #include <fcntl.h>
 #include <io.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "ui/win32/control_ids.h"
+#include "ui/win32/tests/png_file.h"
 
 namespace {
 
@@ -71,6 +73,32 @@ void Print(const std::string& name, const std::string& value) {
   std::fflush(stdout);
 }
 
+// The window's screen area, read back from the screen as the user sees it.
+bool Shot(const std::string& file) {
+  RECT frame;
+  if (!GetWindowRect(Window(), &frame))
+    return false;
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+  GdiFlush();
+  std::vector<std::uint8_t> rgb;
+  const auto* pixels = static_cast<const std::uint8_t*>(bits);
+  for (int i = 0; i < width * height; ++i)
+    rgb.insert(rgb.end(), {pixels[4 * i + 2], pixels[4 * i + 1], pixels[4 * i]});
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return korvel::win32::WritePng(file, width, height, rgb);
+}
+
 template <typename Done>
 bool WaitFor(double seconds, Done done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -96,6 +124,8 @@ int Step(const std::vector<std::string>& args, std::size_t& i) {
   const std::string* name = next();
   if (name == nullptr)
     return -1;
+  if (step == "shot")
+    return Shot(*name) ? 0 : 1;
   if (step == "click")
     return PostMessageW(Control(*name), BM_CLICK, 0, 0) ? 0 : 1;
   if (step == "text") {
