@@ -16,12 +16,6 @@ constexpr char kUnknownError[] = "Unexpected error";
 
 }  // namespace
 
-std::string ErrorDisplayText(const std::string& message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-    return message + ".";
-  return message;
-}
-
 KorvelApplication::KorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {
   InstallAccessibility();
 }

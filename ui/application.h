@@ -6,17 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "core/error_display.h"
 #include "core/program.h"
 
 namespace korvel {
 
 class TfrmModule;
-
-inline constexpr char kApplicationTitle[] = "KORVEL V5 Tools";
-
-// The error display's text: `message`, with "." appended when its last character
-// sorts after ".".
-std::string ErrorDisplayText(const std::string& message);
 
 class KorvelApplication : public QApplication {
   Q_OBJECT

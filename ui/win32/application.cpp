@@ -1,0 +1,61 @@
+#include "ui/win32/application.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <exception>
+#include <memory>
+
+#include "core/error_display.h"
+#include "ui/win32/Module.h"
+#include "ui/win32/text.h"
+
+namespace korvel::win32 {
+namespace {
+
+// Dispatches messages until the main window has been closed.
+void Run(TfrmModule& frmModule) {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (!frmModule.PreTranslate(message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
+}  // namespace
+
+void ShowException(HWND owner, const std::string& message) {
+  MessageBoxW(owner, WideFromUtf8(ErrorDisplayText(message)).c_str(),
+              WideFromUtf8(kApplicationTitle).c_str(), MB_OK | MB_ICONSTOP);
+}
+
+int RunApplication(int showCommand, ProgramParts parts) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  // The catalogue and the other program-wide objects come before the window.
+  std::unique_ptr<Program> program;
+  try {
+    program = std::make_unique<Program>(std::move(parts));
+  } catch (const std::exception& error) {
+    ShowException(nullptr, error.what());
+    return 0;
+  } catch (...) {
+    ShowException(nullptr, kUnknownError);
+    return 0;
+  }
+  try {
+    TfrmModule frmModule(*program);
+    frmModule.Show(showCommand);
+    Run(frmModule);
+  } catch (const std::exception& error) {
+    ShowException(nullptr, error.what());
+  } catch (...) {
+    ShowException(nullptr, kUnknownError);
+  }
+  return 0;
+}
+
+}  // namespace korvel::win32

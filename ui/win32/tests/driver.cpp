@@ -1,0 +1,174 @@
+// korvel-win-driver: works the tool's window from another process, as the end-to-end
+// test under Wine needs it. Runs its arguments as steps, in order:
+//   wait-window S          until the window is shown, at most S seconds
+//   click NAME             posts BM_CLICK to the control (btnScan, btnGB, ...)
+//   text NAME              prints NAME=<its text, UTF-8>; frmModule is the window's caption
+//   wait-text NAME TEXT S  until the control shows TEXT exactly, at most S seconds
+//   enabled NAME           prints NAME=1 or NAME=0 (frmModule: the window itself)
+//   checked NAME           prints NAME=1 or NAME=0
+//   wait-gone S            until the window has gone, at most S seconds
+//   shot FILE              the window as it shows on the screen, frame included, as PNG
+// Exits with 0 when every step did, 1 at the first that timed out, 2 on bad arguments.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ui/win32/control_ids.h"
+#include "ui/win32/tests/png_file.h"
+
+namespace {
+
+using korvel::win32::ControlIdOf;
+using namespace std::chrono_literals;
+
+// How often a wait looks again.
+constexpr auto kPoll = 50ms;
+// How long one read of a text may take while the tool is busy in an operation.
+constexpr UINT kReadTimeoutMs = 5000;
+
+HWND Window() {
+  HWND window = FindWindowW(korvel::win32::kWindowClass, nullptr);
+  return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+// The control named `name`; the window itself for "frmModule". The lamp sits in pnMsg.
+HWND Control(const std::string& name) {
+  HWND window = Window();
+  if (window == nullptr || name == "frmModule")
+    return window;
+  const int id = ControlIdOf(name);
+  if (id == korvel::win32::kShComm)
+    return GetDlgItem(GetDlgItem(window, korvel::win32::kPnMsg), id);
+  return GetDlgItem(window, id);
+}
+
+std::string Text(HWND control) {
+  wchar_t buffer[1024] = {};
+  DWORD_PTR length = 0;
+  if (control == nullptr ||
+      !SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer),
+                           SMTO_ABORTIFHUNG, kReadTimeoutMs, &length))
+    return "<none>";
+  return Narrow(std::wstring(buffer, length));
+}
+
+void Print(const std::string& name, const std::string& value) {
+  const std::string line = name + "=" + value + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+// The window's screen area, read back from the screen as the user sees it.
+bool Shot(const std::string& file) {
+  RECT frame;
+  if (!GetWindowRect(Window(), &frame))
+    return false;
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+  GdiFlush();
+  std::vector<std::uint8_t> rgb;
+  const auto* pixels = static_cast<const std::uint8_t*>(bits);
+  for (int i = 0; i < width * height; ++i)
+    rgb.insert(rgb.end(), {pixels[4 * i + 2], pixels[4 * i + 1], pixels[4 * i]});
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return korvel::win32::WritePng(file, width, height, rgb);
+}
+
+template <typename Done>
+bool WaitFor(double seconds, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return true;
+}
+
+// Runs the step at args[i]; advances i past its arguments. -1: bad arguments.
+int Step(const std::vector<std::string>& args, std::size_t& i) {
+  const std::string& step = args[i++];
+  const auto next = [&]() -> const std::string* { return i < args.size() ? &args[i++] : nullptr; };
+  if (step == "wait-window" || step == "wait-gone") {
+    const std::string* seconds = next();
+    if (seconds == nullptr)
+      return -1;
+    const bool gone = step == "wait-gone";
+    return WaitFor(std::stod(*seconds), [gone] { return (Window() == nullptr) == gone; }) ? 0 : 1;
+  }
+  const std::string* name = next();
+  if (name == nullptr)
+    return -1;
+  if (step == "shot")
+    return Shot(*name) ? 0 : 1;
+  if (step == "click")
+    return PostMessageW(Control(*name), BM_CLICK, 0, 0) ? 0 : 1;
+  if (step == "text") {
+    Print(*name, Text(Control(*name)));
+    return 0;
+  }
+  if (step == "enabled" || step == "checked") {
+    HWND control = Control(*name);
+    const bool on = step == "enabled" ? IsWindowEnabled(control) != FALSE
+                                      : SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    Print(*name, on ? "1" : "0");
+    return 0;
+  }
+  if (step == "wait-text") {
+    const std::string* text = next();
+    const std::string* seconds = next();
+    if (text == nullptr || seconds == nullptr)
+      return -1;
+    const bool shown = WaitFor(std::stod(*seconds), [&] { return Text(Control(*name)) == *text; });
+    Print(*name, Text(Control(*name)));
+    return shown ? 0 : 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.push_back(Narrow(argv[i]));
+  for (std::size_t i = 0; i < args.size();) {
+    const std::string step = args[i];
+    const int result = Step(args, i);
+    if (result < 0) {
+      std::fprintf(stderr, "korvel-win-driver: bad step '%s'\n", step.c_str());
+      return 2;
+    }
+    if (result > 0) {
+      std::fprintf(stderr, "korvel-win-driver: step '%s' failed\n", step.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

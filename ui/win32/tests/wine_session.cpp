@@ -1,0 +1,221 @@
+#include "ui/win32/tests/wine_session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+namespace korvel::win32 {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr char kSettingsKey[] = "Software\\VORDA\\KORVEL_Tools";
+// How long a new X server may take to take connections.
+constexpr auto kDisplayStart = 10s;
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string DriverResult::Value(const std::string& key) const {
+  const auto hash = key.find('#');
+  const std::string name = key.substr(0, hash);
+  int wanted = hash == std::string::npos ? 1 : std::stoi(key.substr(hash + 1));
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(name + "=", 0) == 0 && --wanted == 0)
+      return line.substr(name.size() + 1);
+  }
+  return "<missing>";
+}
+
+WineSession::WineSession()
+    : prefix_(KORVEL_WINE_PREFIX),
+      exeDir_(KORVEL_WIN32_EXE_DIR),
+      outputDir_(KORVEL_WINE_OUTPUT_DIR) {
+  fs::create_directories(outputDir_);
+  const char* display = std::getenv("DISPLAY");
+  display_ = display != nullptr ? display : "";
+}
+
+WineSession::~WineSession() {
+  Run({"wineserver", "-k"});
+  if (tool_ > 0)
+    WaitTool(10s);
+  if (xvfb_ > 0) {
+    ::kill(xvfb_, SIGTERM);
+    ::waitpid(xvfb_, nullptr, 0);
+  }
+}
+
+bool WineSession::Ready(std::string& why) const {
+  for (const fs::path& exe : {exeDir_ / "korvel-tools.exe", exeDir_ / "korvel-win-driver.exe"}) {
+    if (!fs::exists(exe)) {
+      why = exe.string() + " is not built (the Windows build, build-win)";
+      return false;
+    }
+  }
+  if (std::system("command -v wine >/dev/null 2>&1") != 0) {
+    why = "wine is not installed";
+    return false;
+  }
+  return true;
+}
+
+void WineSession::StartDisplay() {
+  for (int n = 90; n < 120 && display_.empty(); ++n) {
+    if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+      continue;
+    const std::string name = ":" + std::to_string(n);
+    xvfb_ = Spawn({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, -1);
+    const auto deadline = std::chrono::steady_clock::now() + kDisplayStart;
+    while (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(50ms);
+    display_ = name;
+  }
+}
+
+std::vector<std::string> WineSession::Environment() const {
+  return {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+          "HOME=" + std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp"),
+          "WINEPREFIX=" + prefix_.string(), "WINEDEBUG=-all",
+          "WINEDLLOVERRIDES=mscoree,mshtml=", "DISPLAY=" + display_,
+          // Arguments and output in UTF-8, Chinese included.
+          "LC_ALL=C.UTF-8"};
+}
+
+pid_t WineSession::Spawn(const std::vector<std::string>& args, int stdoutFd) const {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdoutFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> copy = args, env = Environment();
+  std::vector<char*> argv, envp;
+  for (std::string& arg : copy)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  for (std::string& var : env)
+    envp.push_back(var.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+DriverResult WineSession::Run(const std::vector<std::string>& args) const {
+  int out[2];
+  DriverResult result;
+  if (pipe2(out, O_CLOEXEC) != 0)
+    return result;
+  const pid_t pid = Spawn(args, out[1]);
+  ::close(out[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    result.output.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
+  return result;
+}
+
+void WineSession::ResetPorts() {
+  StartDisplay();
+  if (!fs::exists(prefix_ / "dosdevices"))
+    Run({"wineboot", "-i"});
+  for (const auto& entry : fs::directory_iterator(prefix_ / "dosdevices")) {
+    if (entry.path().filename().string().rfind("com", 0) == 0)
+      fs::remove(entry.path());
+  }
+}
+
+void WineSession::ResetSettings() {
+  for (const char* root : {"HKCU\\", "HKLM\\"}) {
+    for (const char* view : {"/reg:32", "/reg:64"})
+      Run({"wine", "reg", "delete", root + std::string(kSettingsKey), "/f", view});
+  }
+}
+
+void WineSession::MapPort(int n, const std::string& device) {
+  const fs::path link = prefix_ / "dosdevices" / ("com" + std::to_string(n));
+  fs::remove(link);
+  fs::create_symlink(device, link);
+}
+
+void WineSession::StoreSetting(const std::string& name, const std::string& type,
+                               const std::string& data) {
+  for (const char* view : {"/reg:32", "/reg:64"}) {
+    Run({"wine", "reg", "add", "HKLM\\" + std::string(kSettingsKey), "/v", name, "/t", type, "/d",
+         data, "/f", view});
+  }
+}
+
+bool WineSession::StartTool() {
+  tool_ = Spawn({"wine", (exeDir_ / "korvel-tools.exe").string()}, -1);
+  return tool_ > 0;
+}
+
+int WineSession::WaitTool(std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(tool_, &status, WNOHANG) == tool_) {
+      tool_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return -1;
+}
+
+DriverResult WineSession::Drive(const std::vector<std::string>& steps) {
+  std::vector<std::string> args = {"wine", (exeDir_ / "korvel-win-driver.exe").string()};
+  args.insert(args.end(), steps.begin(), steps.end());
+  return Run(args);
+}
+
+std::string WineSession::Setting(const std::string& name) {
+  // Where loading looks: the user's key when there is one, else the machine's.
+  for (const char* root : {"HKCU\\", "HKLM\\"}) {
+    for (const char* view : {"/reg:32", "/reg:64"}) {
+      const DriverResult query =
+          Run({"wine", "reg", "query", root + std::string(kSettingsKey), "/v", name, view});
+      std::istringstream lines(query.output);
+      for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(Trimmed(line));
+        std::string value, type, data;
+        if (words >> value >> type && value == name && type.rfind("REG_", 0) == 0) {
+          std::getline(words >> std::ws, data);
+          return Trimmed(data);
+        }
+      }
+    }
+  }
+  return "";
+}
+
+std::string WineSession::WindowsPath(const std::string& file) const {
+  std::string path = "Z:" + (outputDir_ / file).string();
+  for (char& c : path) {
+    if (c == '/')
+      c = '\\';
+  }
+  return path;
+}
+
+}  // namespace korvel::win32

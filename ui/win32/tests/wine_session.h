@@ -1,0 +1,61 @@
+// Wine for the end-to-end test of the Win32 window: a private prefix in the build tree,
+// a display (Xvfb when none is given), COM ports mapped to ptys, the tool and the driver
+// started as processes, and the values Wine's registry holds.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvel::win32 {
+
+struct DriverResult {
+  int status = -1;
+  std::string output;
+  // The value of the driver's n-th line "name=value" for `name`; "name#2" is the second.
+  std::string Value(const std::string& name) const;
+};
+
+class WineSession {
+ public:
+  WineSession();
+  ~WineSession();  // ends the tool, every Wine process of the prefix and the display
+  WineSession(const WineSession&) = delete;
+  WineSession& operator=(const WineSession&) = delete;
+
+  // Wine, korvel-tools.exe and the driver are there; otherwise why not.
+  bool Ready(std::string& why) const;
+  // No COM port but those mapped afterwards; no settings stored.
+  void ResetPorts();
+  void ResetSettings();
+  void MapPort(int n, const std::string& device);
+  // Stores a settings value in the machine's key, as an earlier run would have.
+  void StoreSetting(const std::string& name, const std::string& type, const std::string& data);
+
+  bool StartTool();
+  // The tool's exit status once it has ended; -1 when it is still running after `timeout`.
+  int WaitTool(std::chrono::seconds timeout);
+  DriverResult Drive(const std::vector<std::string>& steps);
+  // The data of a settings value as `reg query` prints it ("0x3", "ChineseGB"); "" if none.
+  std::string Setting(const std::string& name);
+  // A file in the test's output folder, as the Windows programs name it.
+  std::string WindowsPath(const std::string& file) const;
+
+ private:
+  std::vector<std::string> Environment() const;
+  pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) const;
+  DriverResult Run(const std::vector<std::string>& args) const;
+  void StartDisplay();
+
+  std::filesystem::path prefix_;
+  std::filesystem::path exeDir_;
+  std::filesystem::path outputDir_;
+  std::string display_;
+  pid_t xvfb_ = -1;
+  pid_t tool_ = -1;
+};
+
+}  // namespace korvel::win32

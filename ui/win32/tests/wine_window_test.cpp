@@ -1,0 +1,202 @@
+// korvel-tools.exe under Wine, end to end: a simulated module on a pty mapped as COM3,
+// the window worked from outside by korvel-win-driver.exe, and what reached the wire,
+// what the window shows and what Wine's registry holds checked from here.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "core/commands.h"
+#include "core/messages.h"
+#include "core/utf8.h"
+#include "tests/module_ports.h"
+#include "tools/module_sim/module_simulator.h"
+#include "ui/win32/tests/wine_session.h"
+
+namespace korvel::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Commands;
+
+constexpr char kCard[] = "0A1B2C3D";
+
+// A module as korvel-module-sim plays it, at a setting without parity: Wine may drop
+// the parity on a pty, and the test must not depend on whether it does.
+std::unique_ptr<sim::ModuleSimulator> StartModule() {
+  sim::ModuleContent content;
+  content.setting = "19200,n,8,1";
+  content.card = kCard;
+  return sim::ModuleSimulator::Start(content);
+}
+
+class WineWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!session_.Ready(why_)) {
+      if (std::getenv("KORVEL_REQUIRE_WINE") != nullptr)
+        FAIL() << why_;
+      GTEST_SKIP() << why_;
+    }
+    module_ = StartModule();
+    ASSERT_NE(module_, nullptr);
+    session_.ResetPorts();
+    session_.ResetSettings();
+    session_.MapPort(3, module_->DevicePath());
+    // Remembered from an earlier run: the line setting, no port.
+    session_.StoreSetting("ScanBaudRateNo", "REG_DWORD", "4");
+    session_.StoreSetting("ScanBaudRate", "REG_SZ", "19200,n,8,1");
+  }
+
+  // Message `row` in `language` as the window shows it.
+  std::string Text(int row, std::int32_t language) const {
+    return ToUtf8(catalogue_.Message(row, language), language);
+  }
+  std::string Shown(const std::string& bytes, std::int32_t language) const {
+    return ToUtf8(bytes, language);
+  }
+
+  WineSession session_;
+  std::string why_;
+  const MessageCatalogue catalogue_;
+  std::unique_ptr<sim::ModuleSimulator> module_;
+};
+
+TEST_F(WineWindow, ScanReadCardLanguageAndRestartOnTheRememberedPort) {
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(session_.StartTool());
+  const std::string found = Text(msg::kModuleInfoOk, 0) + " : #3)";
+  const DriverResult scan = session_.Drive({"wait-window", "60",
+                                            "text",        "frmModule",
+                                            "checked",     "chkLock",
+                                            "click",       "btnScan",
+                                            "wait-text",   "pnMsg",
+                                            found,         "60",
+                                            "text",        "pnSerial",
+                                            "text",        "pnVersion",
+                                            "text",        "pnCustomer",
+                                            "enabled",     "frmModule",
+                                            "shot",        session_.WindowsPath("window-en.png")});
+  ASSERT_EQ(scan.status, 0) << scan.output;
+  EXPECT_EQ(scan.Value("frmModule"), Text(msg::kTitle, 0));
+  EXPECT_EQ(scan.Value("chkLock"), "1");
+  EXPECT_EQ(scan.Value("pnSerial"),
+            Shown(FieldText(catalogue_.Message(msg::kSerialLabel, 0), "KV500123"), 0));
+  EXPECT_EQ(scan.Value("pnVersion"),
+            Shown(FieldText(catalogue_.Message(msg::kVersionLabel, 0), "KORVEL V5 R1.07 "), 0));
+  EXPECT_EQ(scan.Value("pnCustomer"), Shown(FieldText(catalogue_.Message(msg::kCustomerLabel, 0),
+                                                      "VORDA DEMO CUSTOMER 0000000042"),
+                                            0));
+  EXPECT_EQ(scan.Value("frmModule#2"), "1");  // enabled again after the scan
+  // The sweep with the lock box checked: the remembered setting only, COM1 and COM2 first.
+  EXPECT_EQ(Commands(*module_), (std::vector<std::string>{"S01", "V01", "G06"}));
+  EXPECT_EQ(test::ToolSettingsOf(*module_), (std::vector<std::string>(3, "19200,n,8,1")));
+  EXPECT_EQ(session_.Setting("ScanCommNo"), "0x3");
+  EXPECT_EQ(session_.Setting("ScanBaudRateNo"), "0x4");
+  EXPECT_EQ(session_.Setting("ScanBaudRate"), "19200,n,8,1");
+
+  // Read Card runs until the button is pressed again; the other controls wait meanwhile.
+  module_->ClearFrames();
+  const DriverResult cards = session_.Drive({"click",
+                                             "btnReadCard",
+                                             "wait-text",
+                                             "pnMsg",
+                                             Shown(CardIdText(kCard), 0),
+                                             "30",
+                                             "wait-text",
+                                             "btnReadCard",
+                                             Text(msg::kCancelReadCard, 0),
+                                             "10",
+                                             "enabled",
+                                             "btnScan",
+                                             "enabled",
+                                             "btnExit",
+                                             "click",
+                                             "btnReadCard",
+                                             "wait-text",
+                                             "btnReadCard",
+                                             Text(msg::kReadCard, 0),
+                                             "30",
+                                             "enabled",
+                                             "btnExit"});
+  ASSERT_EQ(cards.status, 0) << cards.output;
+  EXPECT_EQ(cards.Value("btnScan"), "0");
+  EXPECT_EQ(cards.Value("btnExit"), "0");
+  EXPECT_EQ(cards.Value("btnExit#2"), "1");
+  const std::vector<std::string> reads = Commands(*module_);
+  // Reader frames only, one after another until the second press.
+  ASSERT_GE(reads.size(), 1u);
+  EXPECT_EQ(reads, std::vector<std::string>(reads.size(), "A00F"));
+
+  // A language button relabels at once and is saved.
+  const DriverResult language =
+      session_.Drive({"click",
+                      "btnGB",
+                      "wait-text",
+                      "pnSerial",
+                      Shown(BlankSerialText(catalogue_.Message(msg::kSerialLabel, 1)), 1),
+                      "10",
+                      "text",
+                      "lblBaudRate",
+                      "text",
+                      "btnScan",
+                      "shot",
+                      session_.WindowsPath("window-gb.png"),
+                      "click",
+                      "btnBIG5",
+                      "wait-text",
+                      "frmModule",
+                      Text(msg::kTitle, 2),
+                      "10",
+                      "shot",
+                      session_.WindowsPath("window-big5.png"),
+                      "click",
+                      "btnGB",
+                      "wait-text",
+                      "frmModule",
+                      Text(msg::kTitle, 1),
+                      "10",
+                      "click",
+                      "btnExit",
+                      "wait-gone",
+                      "30"});
+  ASSERT_EQ(language.status, 0) << language.output;
+  EXPECT_EQ(language.Value("lblBaudRate"), Text(msg::kBaudRateLabel, 1) + ":");
+  EXPECT_EQ(language.Value("btnScan"), Text(msg::kScanModule, 1));
+  EXPECT_EQ(session_.WaitTool(30s), 0);
+  EXPECT_EQ(session_.Setting("LanguageFlag"), "ChineseGB");
+
+  // A restart opens in Chinese and asks the remembered COM3 before any other port.
+  auto other = StartModule();
+  ASSERT_NE(other, nullptr);
+  session_.MapPort(1, other->DevicePath());
+  module_->ClearFrames();
+  ASSERT_TRUE(session_.StartTool());
+  const DriverResult again = session_.Drive(
+      {"wait-window", "60", "text", "frmModule", "click", "btnScan", "wait-text", "pnMsg",
+       Text(msg::kModuleInfoOk, 1) + " : #3)", "60", "click", "btnExit", "wait-gone", "30"});
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(again.Value("frmModule"), Text(msg::kTitle, 1));
+  EXPECT_EQ(Commands(*module_), (std::vector<std::string>{"S01", "V01", "G06"}));
+  EXPECT_TRUE(Commands(*other).empty());
+  EXPECT_EQ(session_.WaitTool(30s), 0);
+  std::cout << "end to end under Wine: "
+            << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                started)
+                   .count()
+            << " s\n";
+}
+
+}  // namespace
+}  // namespace korvel::win32

@@ -1,0 +1,60 @@
+#include "ui/win32/text.h"
+
+#include <windows.h>
+
+#include "core/languages.h"
+
+namespace korvel::win32 {
+namespace {
+
+// The whole of `bytes` through MultiByteToWideChar; a sequence the code page does not
+// know becomes the code page's default character, never a cut text.
+std::wstring Widen(UINT codePage, DWORD flags, const std::string& bytes, bool& ok) {
+  ok = true;
+  if (bytes.empty())
+    return {};
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+  if (length <= 0) {
+    ok = false;
+    return {};
+  }
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, flags, bytes.data(), size, wide.data(), length);
+  return wide;
+}
+
+}  // namespace
+
+std::wstring WideText(const std::string& bytes, std::int32_t languageIndex) {
+  const Language& language = LanguageAt(languageIndex);
+  if (language.index == 0) {
+    // Latin-1 bytes are their own code points.
+    std::wstring wide;
+    wide.reserve(bytes.size());
+    for (const unsigned char byte : bytes)
+      wide += static_cast<wchar_t>(byte);
+    return wide;
+  }
+  bool ok = false;
+  return Widen(language.codePage, 0, bytes, ok);
+}
+
+std::wstring WideFromUtf8(const std::string& utf8) {
+  bool ok = false;
+  std::wstring wide = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, ok);
+  return ok ? wide : Widen(CP_ACP, 0, utf8, ok);
+}
+
+std::string Utf8FromWide(const std::wstring& wide) {
+  if (wide.empty())
+    return {};
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+}  // namespace korvel::win32

@@ -1,0 +1,81 @@
+// What the main window does with its messages: clicks, owner drawing, colours, the
+// timer, the cursor, focus, closing and a change of screen resolution.
+#include "ui/win32/Module.h"
+#include "ui/win32/control_ids.h"
+
+namespace korvel::win32 {
+
+LRESULT TfrmModule::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED)
+        OnClick(LOWORD(wParam), reinterpret_cast<HWND>(lParam));
+      return 0;
+    case WM_DRAWITEM:
+      DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
+    case WM_MEASUREITEM: {
+      auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      // The list's entries are 20 pixels high; its closed field makes the box 28.
+      item.itemHeight = static_cast<UINT>(scale_(item.itemID == static_cast<UINT>(-1) ? 22 : 20));
+      return TRUE;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      return OnColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_TIMER:
+      if (wParam == kBusyTimer)
+        tmrBusyTimer();
+      return 0;
+    case WM_SETCURSOR:
+      if (cursor_ == ScreenCursor::Hourglass) {
+        ::SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case DM_GETDEFID:
+      return MAKELRESULT(kBtnScan, DC_HASDEFID);
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        if (HWND focus = GetFocus(); focus != nullptr && IsChild(hwnd_, focus))
+          lastFocus_ = focus;
+      } else if (windowEnabled_ && lastFocus_ != nullptr) {
+        SetFocus(lastFocus_);
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      // The close box and Alt+F4: the window has no close of its own but Exit.
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      // Log-off or shutdown: a card loop still running ends at its next test.
+      if (wParam != FALSE)
+        program_.CardReading = false;
+      return 0;
+    case WM_DESTROY:
+      program_.CardReading = false;
+      PostQuitMessage(0);
+      return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_SYSCOLORCHANGE:
+      ResetLooks();
+      InvalidateRect(hwnd_, nullptr, TRUE);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+LRESULT TfrmModule::OnColor(HDC dc, HWND control) {
+  SetBkColor(dc, clBtnFace());
+  SetTextColor(dc, clWindowText());
+  (void)control;
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+}  // namespace korvel::win32
