@@ -98,6 +98,14 @@ windows_stage() {
   scripts/windows_stage.sh build "$jobs" || fail "building build-win/"
   step "Windows tests under Wine (build-win/)"
   scripts/windows_stage.sh test || fail "Windows tests under Wine"
+  # The driving test and the simulated module are Linux programs of build/.
+  if [ -f build/CTestTestfile.cmake ]; then
+    step "The Windows window end to end under Wine (build/ drives build-win/)"
+    KORVEL_REQUIRE_WINE=1 ctest --test-dir build --output-on-failure -R '^WineWindow\.' ||
+      fail "the Windows window end to end"
+  else
+    echo "The Windows window end to end: skipped, it needs the normal build (build/)"
+  fi
 }
 
 if $windows_only; then

@@ -23,7 +23,9 @@ case "${1-}" in
     # a server of its own, seconds each. The prefix is created on first use, through it.
     mkdir -p "$prefix"
     wineserver -k 2>/dev/null || true
-    wineserver -p
+    # Its own messages go to a log: a server that holds a pty as its terminal dumps its
+    # whole state on the hang-up that ends the COM port test.
+    wineserver -p >"$build/wineserver.log" 2>&1
     trap 'wineserver -k 2>/dev/null || true' EXIT
     scripts/wine-run.sh "$prefix" cmd /c exit 0 >/dev/null 2>&1
     ctest --test-dir "$build" --output-on-failure
