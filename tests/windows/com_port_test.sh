@@ -37,9 +37,21 @@ device="$(head -n 1 "$work/sim.out")"
 "$wine_run" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || true
 ln -sfn "$device" "$prefix/dosdevices/com3"
 
-answer="$("$wine_run" "$prefix" "$probe" 3 "$setting" | tr -d '\r')"
+# At its own setting the module answers; at another it hears only noise. The exchanges
+# keep the Linux build's timing: an answer after the 9 ms of send pauses and the module's
+# turn-around, silence judged at the end of the 250 ms reply window. The upper bounds leave
+# room for a loaded machine and Wine's own scheduling.
+read -r answer answered_ms silent_ms < <("$wine_run" "$prefix" "$probe" 3 "$setting" 4800,n,8,1 | tr -d '\r')
 if [ "$answer" != "$serial" ]; then
   echo "COM3 gave serial '$answer', expected '$serial'" >&2
   exit 1
 fi
-echo "COM3 ($device) answered with serial $serial"
+echo "COM3 ($device) answered with serial $serial in $answered_ms ms; silent transaction $silent_ms ms"
+if [ "$answered_ms" -lt 9 ] || [ "$answered_ms" -gt 60 ]; then
+  echo "the answered exchange took $answered_ms ms, expected 9 to 60" >&2
+  exit 1
+fi
+if [ "$silent_ms" -lt 250 ] || [ "$silent_ms" -gt 320 ]; then
+  echo "the silent transaction took $silent_ms ms, expected 250 to 320" >&2
+  exit 1
+fi
