@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -136,6 +137,12 @@ class PosixSerialPort final : public SerialPortBackend {
 
   bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
   bool ReadByte(PortHandle handle, std::uint8_t& byte) override;
+  void WaitReadable(PortHandle handle, std::chrono::milliseconds limit) override;
+
+  // The descriptor itself: poll() or a window's socket notifier watches it.
+  PortWaitHandle WaitHandle(PortHandle handle) override {
+    return handle < 0 ? PortWaitHandle{} : PortWaitHandle{.watchable = true, .native = handle};
+  }
 
   void Close(PortHandle handle) override {
     if (handle < 0) {
@@ -203,6 +210,13 @@ bool PosixSerialPort::ReadByte(PortHandle handle, std::uint8_t& byte) {
   }
   SleepUntil(deadline);  // POLLHUP, POLLERR and EIO come back at once
   return false;
+}
+
+// One poll() for the whole wait instead of one per millisecond. A closed port (-1) is
+// ignored by poll(), which then just sleeps out the limit; a signal ends the wait early.
+void PosixSerialPort::WaitReadable(PortHandle handle, std::chrono::milliseconds limit) {
+  pollfd pfd{handle < 0 ? -1 : FdOf(handle), POLLIN, 0};
+  ::poll(&pfd, 1, static_cast<int>(std::max<std::int64_t>(limit.count(), 0)));
 }
 
 }  // namespace
