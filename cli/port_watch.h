@@ -43,7 +43,7 @@ class PortWatch final : public SerialPortBackend {
   bool ReadByte(PortHandle handle, std::uint8_t& byte) override {
     return backend_->ReadByte(handle, byte);
   }
-  void WaitReadable(PortHandle handle, std::chrono::milliseconds limit) override {
+  void WaitReadable(PortHandle handle, std::chrono::microseconds limit) override {
     backend_->WaitReadable(handle, limit);
   }
   PortWaitHandle WaitHandle(PortHandle handle) override { return backend_->WaitHandle(handle); }

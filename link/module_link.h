@@ -59,7 +59,8 @@ class ModuleLink {
   // or once it has handled one or more of its own events, or when `limit` has passed.
   // It must start no operation of its own. With it the link sleeps between events instead
   // of polling; without it, and without a pump, the link waits in the backend alone.
-  using EventWait = std::function<void(const PortWaitHandle& port, std::chrono::milliseconds limit)>;
+  using EventWait =
+      std::function<void(const PortWaitHandle& port, std::chrono::microseconds limit)>;
   void SetEventWait(EventWait wait) { eventWait_ = std::move(wait); }
 
  private:
@@ -71,7 +72,7 @@ class ModuleLink {
   void Pump();
   // After an idle read that left the window open: waits for a byte, a window event or
   // the window's end, whichever comes first. False when the face can only be pumped.
-  bool WaitForInput(std::uint32_t elapsed);
+  bool WaitForInput(std::uint32_t start);
   // The open port, or the invalid handle, on which every primitive achieves nothing.
   PortHandle Port() const;
 

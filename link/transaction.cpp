@@ -94,7 +94,7 @@ std::optional<TransactError> ModuleLink::AwaitReply(std::uint8_t replyLead) {
     if (elapsed > timing::ClockMs(timing::kReplyWindow)) {
       return TransactError::Silent;
     }
-    if (waits && WaitForInput(elapsed)) {
+    if (waits && WaitForInput(start)) {
       pumped = clock_.timeGetTime() - start;  // the wait handled the window's events
     }
   }
@@ -102,9 +102,9 @@ std::optional<TransactError> ModuleLink::AwaitReply(std::uint8_t replyLead) {
 
 // Sleeps to the end of the reply window unless a byte or a window event comes first; the
 // next read then decides, so the window still closes only at an idle read past its end.
-bool ModuleLink::WaitForInput(std::uint32_t elapsed) {
-  const std::chrono::milliseconds limit =
-      clock_.WaitSpan(std::chrono::milliseconds{timing::ClockMs(timing::kReplyWindow) - elapsed});
+bool ModuleLink::WaitForInput(std::uint32_t start) {
+  const std::chrono::microseconds limit =
+      clock_.UntilReading(start + timing::ClockMs(timing::kReplyWindow));
   if (!eventWait_) {
     backend_.WaitReadable(Port(), limit);
     return false;
@@ -123,7 +123,7 @@ void ModuleLink::Pump() {
   if (pump_) {
     pump_();
   } else if (eventWait_) {
-    eventWait_(PortWaitHandle{}, std::chrono::milliseconds{0});
+    eventWait_(PortWaitHandle{}, std::chrono::microseconds{0});
   }
 }
 

@@ -62,7 +62,7 @@ class SerialPortBackend {
   // Returns once a byte can be read, the line fails, or `limit` has passed, whichever is
   // first; it may return sooner. This one returns at once and leaves the waiting to
   // ReadByte's own 1 ms, so a backend without a better wait behaves as before.
-  virtual void WaitReadable(PortHandle /*handle*/, std::chrono::milliseconds /*limit*/) {}
+  virtual void WaitReadable(PortHandle /*handle*/, std::chrono::microseconds /*limit*/) {}
   // What a window can watch for this port's bytes; by default nothing.
   virtual PortWaitHandle WaitHandle(PortHandle /*handle*/) { return {}; }
   virtual void Close(PortHandle handle) = 0;

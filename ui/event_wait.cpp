@@ -8,7 +8,7 @@
 
 namespace korvel {
 
-void WaitForPortOrEvents(const PortWaitHandle& port, std::chrono::milliseconds limit) {
+void WaitForPortOrEvents(const PortWaitHandle& port, std::chrono::microseconds limit) {
   // The notifier and the timer only wake the loop; the link reads the byte itself.
   std::optional<QSocketNotifier> readable;
   if (port.watchable)
@@ -17,7 +17,9 @@ void WaitForPortOrEvents(const PortWaitHandle& port, std::chrono::milliseconds l
   // A coarse timer may fire up to 5 % late, which would stretch the reply window.
   deadline.setTimerType(Qt::PreciseTimer);
   deadline.setSingleShot(true);
-  deadline.start(std::max(limit, std::chrono::milliseconds{0}));
+  // The timer counts whole milliseconds: round up, never wake before the deadline.
+  deadline.start(
+      std::chrono::ceil<std::chrono::milliseconds>(std::max(limit, std::chrono::microseconds{0})));
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 

@@ -11,6 +11,6 @@ namespace korvel {
 // Handles the pending events, then, if none was pending, sleeps until the first of: the
 // port's descriptor readable (when `port` is watchable), a window-system or posted
 // event, or `limit`; handles what woke it and returns.
-void WaitForPortOrEvents(const PortWaitHandle& port, std::chrono::milliseconds limit);
+void WaitForPortOrEvents(const PortWaitHandle& port, std::chrono::microseconds limit);
 
 }  // namespace korvel

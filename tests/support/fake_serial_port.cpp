@@ -99,8 +99,9 @@ bool FakeSerialPort::ReadByte(PortHandle handle, std::uint8_t& byte) {
   return true;
 }
 
-void FakeSerialPort::WaitReadable(PortHandle handle, std::chrono::milliseconds limit) {
-  const auto ms = static_cast<std::uint32_t>(limit.count());
+void FakeSerialPort::WaitReadable(PortHandle handle, std::chrono::microseconds limit) {
+  const auto ms =
+      static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(limit).count());
   waits_.push_back(ms);
   TakeArrivals();
   if (Ours(handle) && (stream_ || !toRead_.empty())) {
@@ -115,7 +116,8 @@ void FakeSerialPort::WaitReadable(PortHandle handle, std::chrono::milliseconds l
 }
 
 PortWaitHandle FakeSerialPort::WaitHandle(PortHandle handle) {
-  return watchable_ && Ours(handle) ? PortWaitHandle{.watchable = true, .native = kHandle} : PortWaitHandle{};
+  return watchable_ && Ours(handle) ? PortWaitHandle{.watchable = true, .native = kHandle}
+                                    : PortWaitHandle{};
 }
 
 void FakeSerialPort::Close(PortHandle handle) {

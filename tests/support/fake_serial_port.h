@@ -56,7 +56,7 @@ class FakeSerialPort final : public SerialPortBackend {
   bool ReadByte(PortHandle handle, std::uint8_t& byte) override;
   // Returns at once when a byte is there, at the next arrival when it comes within
   // `limit`, or after moving the clock by the whole limit.
-  void WaitReadable(PortHandle handle, std::chrono::milliseconds limit) override;
+  void WaitReadable(PortHandle handle, std::chrono::microseconds limit) override;
   PortWaitHandle WaitHandle(PortHandle handle) override;
   void Close(PortHandle handle) override;
 

@@ -49,8 +49,8 @@ class StepClock final : public Clock {
   }
   // Real waits do not move this counter: the link waits a read's worth at a time, as it
   // polled before it could wait.
-  std::chrono::milliseconds WaitSpan(std::chrono::milliseconds wanted) override {
-    return std::min(wanted, std::chrono::milliseconds{1});
+  std::chrono::microseconds UntilReading(std::uint32_t reading) override {
+    return std::min(Clock::UntilReading(reading), std::chrono::microseconds{1000});
   }
 
  private:
