@@ -101,6 +101,42 @@ double Pyserial(const std::string& device, const char* mode, int count) {
   return ::pclose(pipe) == 0 ? value : NAN;
 }
 
+struct Figures {
+  double answeredMs;
+  int answeredFalse;
+  double peerAnsweredMs;
+  SilentRun silent;
+  double peerCpuPercent;
+};
+
+void Report(const Figures& f) {
+  const double sendPauses =
+      (4 * korvel::timing::kSendBytePause + korvel::timing::kSendBlockPause).count();
+  std::printf("Link on a pty to the simulated module (no window: the link waits in the port).\n");
+  std::printf(
+      "Answered: \"S01\" and its 15-byte reply, median of %d;\n"
+      "overhead = median - %.0f ms of send pauses (4 x 1 ms after single bytes, 5 ms after the "
+      "command block).\n"
+      "Peer: the same exchange with pyserial (python3-serial) on the same pty.\n\n",
+      kAnswered, sendPauses);
+  std::printf("%-46s %10s\n", "measure", "value");
+  std::printf("%-46s %7.2f ms\n", "answered S01, median", f.answeredMs);
+  std::printf("%-46s %7d\n", "answered S01 that gave false", f.answeredFalse);
+  std::printf("%-46s %7.2f ms\n", "pyserial answered S01, median", f.peerAnsweredMs);
+  std::printf("%-46s %7.2f\n", "ratio tool / pyserial", f.answeredMs / f.peerAnsweredMs);
+  std::printf("%-46s %7.2f ms\n", "silent transaction, median of 8", f.silent.medianMs);
+  std::printf("%-46s %7.2f %%\n", "CPU of one core while silent", f.silent.cpuPercent);
+  std::printf("%-46s %7.2f %%\n\n", "pyserial CPU while silent", f.peerCpuPercent);
+
+  const double overhead = f.answeredMs - sendPauses;
+  const double peerOverhead = f.peerAnsweredMs - sendPauses;
+  korvel::bench::Goal("answered overhead, ms (vs pyserial's + 0.2)", overhead,
+                      "<=", peerOverhead + kPeerMarginMs);
+  korvel::bench::Goal("CPU while silent, % of a core", f.silent.cpuPercent, "<=", kCpuGoalPercent);
+  korvel::bench::Goal("silent transaction, ms", f.silent.medianMs, ">=", kSilentShortestMs);
+  korvel::bench::Goal("silent transaction, ms", f.silent.medianMs, "<=", kSilentLongestMs);
+}
+
 }  // namespace
 
 int main() {
@@ -131,30 +167,7 @@ int main() {
   link.CloseCommPort();
   const double peerCpu = Pyserial(device, "silent", kSilent);
 
-  const double sendPauses =
-      (4 * korvel::timing::kSendBytePause + korvel::timing::kSendBlockPause).count();
-  const double median = Median(answered);
-  std::printf("Link on a pty to the simulated module (no window: the link waits in the port).\n");
-  std::printf(
-      "Answered: \"S01\" and its 15-byte reply, median of %d; overhead = median - %.0f ms\n"
-      "of send pauses (4 x 1 ms after single bytes, 5 ms after the command block).\n"
-      "Peer: the same exchange with pyserial (python3-serial) on the same pty.\n\n",
-      kAnswered, sendPauses);
-  std::printf("%-46s %10s\n", "measure", "value");
-  std::printf("%-46s %7.2f ms\n", "answered S01, median", median);
-  std::printf("%-46s %7d\n", "answered S01 that gave false", kAnswered - int(answered.size()));
-  std::printf("%-46s %7.2f ms\n", "pyserial answered S01, median", peerAnswered);
-  std::printf("%-46s %7.2f\n", "ratio tool / pyserial", median / peerAnswered);
-  std::printf("%-46s %7.2f ms\n", "silent transaction, median of 8", silentRun.medianMs);
-  std::printf("%-46s %7.2f %%\n", "CPU of one core while silent", silentRun.cpuPercent);
-  std::printf("%-46s %7.2f %%\n\n", "pyserial CPU while silent", peerCpu);
-
-  const double overhead = median - sendPauses;
-  const double peerOverhead = peerAnswered - sendPauses;
-  korvel::bench::Goal("answered overhead, ms (vs pyserial's + 0.2)", overhead,
-                      "<=", peerOverhead + kPeerMarginMs);
-  korvel::bench::Goal("CPU while silent, % of a core", silentRun.cpuPercent, "<=", kCpuGoalPercent);
-  korvel::bench::Goal("silent transaction, ms", silentRun.medianMs, ">=", kSilentShortestMs);
-  korvel::bench::Goal("silent transaction, ms", silentRun.medianMs, "<=", kSilentLongestMs);
+  Report({Median(answered), kAnswered - static_cast<int>(answered.size()), peerAnswered, silentRun,
+          peerCpu});
   return 0;
 }
