@@ -1,14 +1,17 @@
-// Link timing against the simulated module on a pty: answered and silent
-// transactions, and the CPU the 1 ms polling costs while a line is silent.
+// Link timing against the simulated module on a pty: answered and silent transactions,
+// the CPU a silent line costs, and the same exchange made by pyserial on the same pty.
+// Prints each figure beside its goal; lines starting "GOAL" are collected by run_all.sh.
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/goal_line.h"
+#include "link/frame.h"
 #include "link/link_timing.h"
 #include "link/module_link.h"
 #include "platform/clock.h"
@@ -20,6 +23,13 @@ namespace {
 using Steady = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 
+constexpr int kAnswered = 200;
+constexpr int kSilent = 8;
+constexpr double kCpuGoalPercent = 0.5;
+constexpr double kPeerMarginMs = 0.2;
+constexpr double kSilentShortestMs = 250;
+constexpr double kSilentLongestMs = 262;
+
 class OnePortMap final : public korvel::PortMap {
  public:
   explicit OnePortMap(std::string path) : path_(std::move(path)) {}
@@ -29,6 +39,7 @@ class OnePortMap final : public korvel::PortMap {
   std::string path_;
 };
 
+// This thread only: the simulator's thread in the same process plays the module.
 double ThreadCpuMs() {
   timespec now{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -36,23 +47,94 @@ double ThreadCpuMs() {
 }
 
 double Median(std::vector<double> values) {
+  if (values.empty())
+    return NAN;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
 
-// Times `count` transactions of "S01"; gives each one's milliseconds, -1 for a false result.
-std::vector<double> TimeTransactions(korvel::ModuleLink& link, int count) {
+// Milliseconds of each of `count` transactions of "S01" that gave true.
+std::vector<double> AnsweredTimes(korvel::ModuleLink& link, int count) {
   std::vector<double> times;
   for (int i = 0; i < count; ++i) {
     const auto start = Steady::now();
-    const bool ok = link.ModuleTransact("S01");
-    times.push_back(ok ? Ms(Steady::now() - start).count() : -1);
+    if (link.ModuleTransact("S01"))
+      times.push_back(Ms(Steady::now() - start).count());
   }
   return times;
 }
 
-int Failures(const std::vector<double>& times) {
-  return static_cast<int>(std::count(times.begin(), times.end(), -1.0));
+struct SilentRun {
+  double medianMs = 0;
+  double cpuPercent = 0;  // of one core, the link's thread
+};
+
+SilentRun TimeSilent(korvel::ModuleLink& link, int count) {
+  std::vector<double> times;
+  const double cpuBefore = ThreadCpuMs();
+  const auto wallBefore = Steady::now();
+  for (int i = 0; i < count; ++i) {
+    const auto start = Steady::now();
+    link.ModuleTransact("S01");
+    times.push_back(Ms(Steady::now() - start).count());
+  }
+  const double wall = Ms(Steady::now() - wallBefore).count();
+  return {Median(times), 100 * (ThreadCpuMs() - cpuBefore) / wall};
+}
+
+// The peer's figure from bench/pyserial_exchange.py, or NaN when it cannot run.
+double Pyserial(const std::string& device, const char* mode, int count) {
+  std::string hex;
+  for (const std::uint8_t byte : korvel::BuildFrame(korvel::kModuleLead, "S01")) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", byte);
+    hex += two;
+  }
+  const std::string command = std::string("/usr/bin/python3 '") + KORVEL_PYSERIAL_SCRIPT + "' '" +
+                              device + "' " + hex + " " + mode + " " + std::to_string(count) + "";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return NAN;
+  double value = NAN;
+  if (std::fscanf(pipe, "%lf", &value) != 1)
+    value = NAN;
+  return ::pclose(pipe) == 0 ? value : NAN;
+}
+
+struct Figures {
+  double answeredMs;
+  int answeredFalse;
+  double peerAnsweredMs;
+  SilentRun silent;
+  double peerCpuPercent;
+};
+
+void Report(const Figures& f) {
+  const double sendPauses =
+      (4 * korvel::timing::kSendBytePause + korvel::timing::kSendBlockPause).count();
+  std::printf("Link on a pty to the simulated module (no window: the link waits in the port).\n");
+  std::printf(
+      "Answered: \"S01\" and its 15-byte reply, median of %d;\n"
+      "overhead = median - %.0f ms of send pauses (4 x 1 ms after single bytes, 5 ms after the "
+      "command block).\n"
+      "Peer: the same exchange with pyserial (python3-serial) on the same pty.\n\n",
+      kAnswered, sendPauses);
+  std::printf("%-46s %10s\n", "measure", "value");
+  std::printf("%-46s %7.2f ms\n", "answered S01, median", f.answeredMs);
+  std::printf("%-46s %7d\n", "answered S01 that gave false", f.answeredFalse);
+  std::printf("%-46s %7.2f ms\n", "pyserial answered S01, median", f.peerAnsweredMs);
+  std::printf("%-46s %7.2f\n", "ratio tool / pyserial", f.answeredMs / f.peerAnsweredMs);
+  std::printf("%-46s %7.2f ms\n", "silent transaction, median of 8", f.silent.medianMs);
+  std::printf("%-46s %7.2f %%\n", "CPU of one core while silent", f.silent.cpuPercent);
+  std::printf("%-46s %7.2f %%\n\n", "pyserial CPU while silent", f.peerCpuPercent);
+
+  const double overhead = f.answeredMs - sendPauses;
+  const double peerOverhead = f.peerAnsweredMs - sendPauses;
+  korvel::bench::Goal("answered overhead, ms (vs pyserial's + 0.2)", overhead,
+                      "<=", peerOverhead + kPeerMarginMs);
+  korvel::bench::Goal("CPU while silent, % of a core", f.silent.cpuPercent, "<=", kCpuGoalPercent);
+  korvel::bench::Goal("silent transaction, ms", f.silent.medianMs, ">=", kSilentShortestMs);
+  korvel::bench::Goal("silent transaction, ms", f.silent.medianMs, "<=", kSilentLongestMs);
 }
 
 }  // namespace
@@ -63,45 +145,29 @@ int main() {
     std::fprintf(stderr, "no simulator: cannot get a pseudo-terminal\n");
     return 1;
   }
-  OnePortMap map(module->DevicePath());
+  const std::string device = module->DevicePath();
+  OnePortMap map(device);
   const auto backend = korvel::MakeSerialPortBackend(map);
   const auto clock = korvel::MakeSystemClock();
   korvel::ModuleLink link(*backend, *clock, korvel::Trace(false));
   if (!link.OpenCommPort(1, "19200,e,8,1")) {
-    std::fprintf(stderr, "cannot open %s\n", module->DevicePath().c_str());
+    std::fprintf(stderr, "cannot open %s\n", device.c_str());
     return 1;
   }
-
-  TimeTransactions(link, 5);  // warm-up
-  const auto answered = TimeTransactions(link, 200);
-  std::vector<double> ok;
-  std::copy_if(answered.begin(), answered.end(), std::back_inserter(ok),
-               [](double t) { return t >= 0; });
-  const double sendPauses =
-      (4 * korvel::timing::kSendBytePause + korvel::timing::kSendBlockPause).count();
+  AnsweredTimes(link, 5);  // warm-up
+  const auto answered = AnsweredTimes(link, kAnswered);
+  link.CloseCommPort();
+  const double peerAnswered = Pyserial(device, "answered", kAnswered);
 
   korvel::sim::Faults silent;
   silent.silent = true;
   module->SetFaults(silent);
-  const double cpuBefore = ThreadCpuMs();
-  const auto wallBefore = Steady::now();
-  std::vector<double> silentTimes;
-  for (int i = 0; i < 8; ++i) {
-    const auto start = Steady::now();
-    link.ModuleTransact("S01");
-    silentTimes.push_back(Ms(Steady::now() - start).count());
-  }
-  const double cpuShare = (ThreadCpuMs() - cpuBefore) / Ms(Steady::now() - wallBefore).count();
+  link.OpenCommPort(1, "19200,e,8,1");
+  const SilentRun silentRun = TimeSilent(link, kSilent);
   link.CloseCommPort();
+  const double peerCpu = Pyserial(device, "silent", kSilent);
 
-  const double median = ok.empty() ? -1 : Median(ok);
-  std::printf("%-44s %10s %10s\n", "measure", "value", "target");
-  std::printf("%-44s %7.2f ms %10s\n", "answered S01, median of 200", median, "");
-  std::printf("%-44s %7.2f ms %7s ms\n", "  overhead over the 9 ms of send pauses",
-              median - sendPauses, "< 2");
-  std::printf("%-44s %7d\n", "  answered S01 that gave false", Failures(answered));
-  std::printf("%-44s %7.2f ms %7s ms\n", "silent transaction, median of 8", Median(silentTimes),
-              "< 262");
-  std::printf("%-44s %7.2f %% %8s %%\n", "CPU of one core while silent", cpuShare * 100, "< 3");
+  Report({Median(answered), kAnswered - static_cast<int>(answered.size()), peerAnswered, silentRun,
+          peerCpu});
   return 0;
 }

@@ -1,7 +1,10 @@
 // Scan Module through the core, as a window's click runs it, against one simulated module
 // behind N silent ports, and its overhead over the protocol's own floor: the attempt pauses,
-// the send pauses and the reply windows that no implementation can avoid.
+// the send pauses and the reply windows that no implementation can avoid. Run with the
+// settings file on a disk and on tmpfs; lines starting "GOAL" go to run_all.sh's table.
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/statfs.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/goal_line.h"
 #include "core/operation_timing.h"
 #include "core/operations.h"
 #include "core/program.h"
@@ -122,12 +126,24 @@ Timing TimeOneScan(const std::filesystem::path& file,
   return timing;
 }
 
+struct PendingGoal {
+  std::string measure;
+  double value;
+  double goal;
+};
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
 
-bool RunCase(const std::filesystem::path& folder, int silentPorts, int runs) {
+// Overhead goals over the floor, in per cent: with the settings file on a disk.
+constexpr double kGoalNoSilentPercent = 2;
+constexpr double kGoalSilentPercent = 1;
+
+// One table row, and its figure kept in `goals` for after the table.
+bool RunCase(const std::filesystem::path& folder, const char* where, int silentPorts, int runs,
+             std::vector<PendingGoal>& goals) {
   std::vector<std::unique_ptr<korvel::sim::ModuleSimulator>> modules;
   std::map<std::int32_t, std::string> devices;
   korvel::sim::Faults silent;
@@ -153,38 +169,68 @@ bool RunCase(const std::filesystem::path& folder, int silentPorts, int runs) {
   const double median = Median(times);
   const double best = *std::min_element(times.begin(), times.end());
   const double lateMs = Median(late);
-  std::printf("%3d     | %8.1f | %9.1f | %8.1f | %6.2f %% | %6.2f %% | %8.2f | %8.2f\n",
-              silentPorts, floor, median, best, 100 * (median - floor) / floor,
-              100 * (best - floor) / floor, lateMs, median - floor - lateMs);
+  const double overhead = 100 * (median - floor) / floor;
+  std::printf("%-6s %3d | %8.1f | %9.1f | %8.1f | %6.2f %% | %6.2f %% | %8.2f | %8.2f\n", where,
+              silentPorts, floor, median, best, overhead, 100 * (best - floor) / floor, lateMs,
+              median - floor - lateMs);
+  goals.push_back({std::string("scan overhead, % (settings on ") + where + ", " +
+                       std::to_string(silentPorts) + " silent)",
+                   overhead, silentPorts > 0 ? kGoalSilentPercent : kGoalNoSilentPercent});
+  return true;
+}
+
+// Whether `folder` lies on a memory file system (then it is no disk for the save's fsync).
+bool OnTmpfs(const std::filesystem::path& folder) {
+  struct statfs info {};
+  return ::statfs(folder.c_str(), &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
+
+bool RunFolder(const std::filesystem::path& base, const char* where, int runs,
+               std::vector<PendingGoal>& goals) {
+  TempFolder folder(base);
+  if (folder.path().empty()) {
+    std::printf("%-6s | cannot make a folder in %s\n", where, base.c_str());
+    return false;
+  }
+  setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+  for (const int silentPorts : {0, 1, 2, 4}) {
+    if (!RunCase(folder.path(), where, silentPorts, runs, goals)) {
+      std::printf("%-6s %3d | the module was not found\n", where, silentPorts);
+      return false;
+    }
+  }
   return true;
 }
 
 }  // namespace
 
 int main() {
-  // The registry file on a memory file system where there is one, so a disk's sync time
-  // does not count as the tool's own (the scan saves the port it found).
-  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                         ? "/dev/shm"
-                                         : std::filesystem::temp_directory_path();
-  TempFolder folder(base);
-  setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+  // On a disk the scan's save of the port it found pays for its fsync; on tmpfs it does not.
+  const std::filesystem::path disk = KORVEL_BENCH_DISK_DIR;
+  const std::filesystem::path memory = "/dev/shm";
   constexpr int kRuns = 7;
-
   std::printf(
-      "Scan Module through the core, lock box checked, one module behind N silent ports.\n"
-      "%d runs each; registry file in %s.\n"
-      "floor: attempt pauses, send pauses and reply windows. Of the overhead (median - floor),\n"
-      "late: pauses that woke later than asked (the system's timer), rest: everything else\n"
-      "(the tool's own work, pty writes, the simulator's turnaround).\n\n",
-      kRuns, base.c_str());
+      "Scan Module through the core on a view that draws nothing, lock box checked, one module\n"
+      "behind N silent ports; %d runs each. The settings file is in a new folder under\n"
+      "  disk:  %s%s\n  tmpfs: %s%s\n\n"
+      "floor = the pauses and windows the protocol prescribes, which no implementation avoids:\n"
+      "  N x 2 silent attempts x (50 ms attempt pause + 9 ms send pauses + 250 ms reply window)\n"
+      "  + \"S01\" and \"V01\" answered, each 50 + 9 ms, + \"G06\" 9 ms (sent with no pause);\n"
+      "  replies on a pty take no line time, so an answered reply adds nothing.\n"
+      "overhead = (median - floor) / floor. Of median - floor, late = pauses that woke later than\n"
+      "asked (the system's timer); rest = everything else (the tool's work, the ends of reply\n"
+      "windows on the millisecond counter, pty writes, the simulator's turnaround).\n\n",
+      kRuns, disk.c_str(), OnTmpfs(disk) ? " (tmpfs here: no disk available)" : "", memory.c_str(),
+      OnTmpfs(memory) ? "" : " (not tmpfs here)");
   std::printf(
-      "N silent| floor ms | median ms |  best ms | overhead |  best    |  late ms |  rest ms\n");
-  for (const int silentPorts : {0, 1, 2, 4}) {
-    if (!RunCase(folder.path(), silentPorts, kRuns)) {
-      std::printf("%3d     | the module was not found\n", silentPorts);
-      return 1;
-    }
+      "where    N | floor ms | median ms |  best ms | overhead |  best    |  late ms |  rest ms\n");
+  std::vector<PendingGoal> goals;
+  const bool ok = RunFolder(disk, "disk", kRuns, goals) && RunFolder(memory, "tmpfs", kRuns, goals);
+  std::printf("\n");
+  // Goals are those of a settings file on a disk; the tmpfs rows show what the disk costs.
+  for (const PendingGoal& goal : goals) {
+    if (goal.measure.find("disk") != std::string::npos)
+      korvel::bench::Goal(goal.measure, goal.value, "<=", goal.goal);
   }
-  return 0;
+  return ok ? 0 : 1;
 }

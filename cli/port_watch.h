@@ -43,6 +43,10 @@ class PortWatch final : public SerialPortBackend {
   bool ReadByte(PortHandle handle, std::uint8_t& byte) override {
     return backend_->ReadByte(handle, byte);
   }
+  void WaitReadable(PortHandle handle, std::chrono::microseconds limit) override {
+    backend_->WaitReadable(handle, limit);
+  }
+  PortWaitHandle WaitHandle(PortHandle handle) override { return backend_->WaitHandle(handle); }
   void Close(PortHandle handle) override { backend_->Close(handle); }
 
  private:

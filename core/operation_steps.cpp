@@ -37,8 +37,16 @@ void RunOperation(Program& program, ModuleView& view, const std::function<void(O
   try {
     // The guard goes before the error shows: the display must not find the port held.
     IdleGuard guard(program, view);
-    Operation op{program, view};
-    body(op);
+    // Every port this operation opens is looked up in one read of the map.
+    const PortMapSnapshot ports(program.portMap());
+    Operation op{program, view, {}};
+    try {
+      body(op);
+    } catch (...) {
+      op.FinishBackgroundWork();
+      throw;
+    }
+    op.FinishBackgroundWork();
     return;
   } catch (const std::exception& raised) {
     error = raised.what();
@@ -66,8 +74,11 @@ void PauseBeforeAttempt(Operation& op) {
   Pause(op, timing::kAttemptPause);
 }
 
+// Work started beside the operation has this pause to finish in; whatever follows the
+// pause may rely on it being done.
 void Pause(Operation& op, std::chrono::milliseconds duration) {
   op.program.clock().Sleep(static_cast<std::uint32_t>(duration.count()));
+  op.FinishBackgroundWork();
 }
 
 std::string PortNumberText(std::int32_t n) {

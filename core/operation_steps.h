@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "core/module_view.h"
@@ -18,6 +19,15 @@ namespace korvel {
 struct Operation {
   Program& program;
   ModuleView& view;
+  // Work the operation started beside itself, such as the scan settings' save with its
+  // fsync: it runs during the next pause and is waited for at that pause's end, or at the
+  // operation's end when no pause comes.
+  std::future<void> background;
+
+  void FinishBackgroundWork() {
+    if (background.valid())
+      background.get();
+  }
 
   // Message `row` in the current language.
   const std::string& Message(int row) const { return program.Message(row); }

@@ -54,7 +54,7 @@ class Program {
 
   const std::filesystem::path& registryFile() const { return registryFile_; }
   Clock& clock() { return *clock_; }
-  const PortMap& portMap() const { return portMap_; }
+  const RegistryPortMap& portMap() const { return portMap_; }
   SerialPortBackend& backend() { return *backend_; }
   ModuleLink& link() { return link_; }
   Tone& tone() { return *tone_; }

@@ -1,5 +1,8 @@
 // Scan Module: the remembered port first, then the sweep over COM1-COM16 and the
 // twelve line settings, then serial number, version and customer text.
+#include <future>
+#include <system_error>
+
 #include "core/commands.h"
 #include "core/messages.h"
 #include "core/operation_steps.h"
@@ -47,13 +50,19 @@ bool ProbeRememberedPort(Operation& op) {
   return Probe(op, kRememberedAttempts);
 }
 
-// Port n and setting `index` become the scan settings, saved at once.
+// Port n and setting `index` become the scan settings, saved at once. The save (a disk's
+// fsync) runs beside the scan, inside the pause before "V01", which waits for it to end.
 void RememberModule(Operation& op, std::int32_t n, std::int32_t index) {
   ToolSettings& settings = op.program.ToolSettings;
   settings.ScanCommNo = n;
   settings.ScanBaudRate = LineSettingTable[static_cast<std::size_t>(index)];
   settings.ScanBaudRateNo = index;
-  SaveScanSettings(op.program.registryFile(), settings);
+  auto save = [file = op.program.registryFile(), settings] { SaveScanSettings(file, settings); };
+  try {
+    op.background = std::async(std::launch::async, save);
+  } catch (const std::system_error&) {
+    save();  // no thread to be had: save here, as the scan always could
+  }
 }
 
 // The settings of port n in index order, or only the remembered one while the lock

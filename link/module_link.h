@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -51,8 +52,16 @@ class ModuleLink {
   const std::string& LastReply() const { return LastReply_; }
   const ReceiveState& receiveState() const { return rx_; }
 
-  // Handles the window's pending messages while a transaction waits for bytes.
+  // Handles the window's pending messages while a transaction waits for bytes. Alone, it
+  // is called at every idle read, about once a millisecond.
   void SetMessagePump(std::function<void()> pump) { pump_ = std::move(pump); }
+  // A window's wait: returns once the port's bytes can be read (when `port` is watchable),
+  // or once it has handled one or more of its own events, or when `limit` has passed.
+  // It must start no operation of its own. With it the link sleeps between events instead
+  // of polling; without it, and without a pump, the link waits in the backend alone.
+  using EventWait =
+      std::function<void(const PortWaitHandle& port, std::chrono::microseconds limit)>;
+  void SetEventWait(EventWait wait) { eventWait_ = std::move(wait); }
 
  private:
   TransactResult Transact(const char* command, std::uint8_t commandLead, std::uint8_t replyLead);
@@ -61,6 +70,9 @@ class ModuleLink {
   std::optional<TransactError> AwaitReply(std::uint8_t replyLead);
   std::optional<TransactError> FinishFrame();
   void Pump();
+  // After an idle read that left the window open: waits for a byte, a window event or
+  // the window's end, whichever comes first. False when the face can only be pumped.
+  bool WaitForInput(std::uint32_t start);
   // The open port, or the invalid handle, on which every primitive achieves nothing.
   PortHandle Port() const;
 
@@ -74,6 +86,7 @@ class ModuleLink {
   ReceiveState rx_;
   std::string LastReply_;
   std::function<void()> pump_;
+  EventWait eventWait_;
 };
 
 }  // namespace korvel

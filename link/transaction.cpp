@@ -1,5 +1,6 @@
-// Command transactions: send one frame, then poll one byte at a time for the
-// reply while the window handles its messages between idle reads.
+// Command transactions: send one frame, then read the reply one byte at a time. Between
+// idle reads the link waits for a byte, the window's next event or the window's end, and
+// the window handles its messages meanwhile.
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,6 @@ bool ModuleLink::SendFrame(std::uint8_t lead, const char* text, std::uint8_t n) 
 
 std::optional<TransactError> ModuleLink::AwaitReply(std::uint8_t replyLead) {
   const std::uint32_t start = clock_.timeGetTime();
-  std::uint32_t elapsed = 0;
   std::uint32_t pumped = 0;  // elapsed at the last pump
   while (true) {
     std::uint8_t byte = 0;
@@ -85,18 +85,45 @@ std::optional<TransactError> ModuleLink::AwaitReply(std::uint8_t replyLead) {
       }
       continue;
     }
-    Pump();
-    elapsed = clock_.timeGetTime() - start;  // unsigned: right across the counter's wrap
+    const bool waits = eventWait_ || !pump_;
+    if (!waits) {
+      Pump();
+    }
+    const std::uint32_t elapsed = clock_.timeGetTime() - start;  // unsigned: right across the wrap
     pumped = elapsed;
     if (elapsed > timing::ClockMs(timing::kReplyWindow)) {
       return TransactError::Silent;
     }
+    if (waits && WaitForInput(start)) {
+      pumped = clock_.timeGetTime() - start;  // the wait handled the window's events
+    }
   }
+}
+
+// Sleeps to the end of the reply window unless a byte or a window event comes first; the
+// next read then decides, so the window still closes only at an idle read past its end.
+bool ModuleLink::WaitForInput(std::uint32_t start) {
+  const std::chrono::microseconds limit =
+      clock_.UntilReading(start + timing::ClockMs(timing::kReplyWindow));
+  if (!eventWait_) {
+    backend_.WaitReadable(Port(), limit);
+    return false;
+  }
+  const PortWaitHandle watch = backend_.WaitHandle(Port());
+  // A port the window cannot watch could miss a byte for the whole wait: poll it instead.
+  if (!watch.watchable && open_) {
+    Pump();
+    return true;
+  }
+  eventWait_(watch, limit);
+  return true;
 }
 
 void ModuleLink::Pump() {
   if (pump_) {
     pump_();
+  } else if (eventWait_) {
+    eventWait_(PortWaitHandle{}, std::chrono::microseconds{0});
   }
 }
 

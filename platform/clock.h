@@ -2,6 +2,7 @@
 // tests can run them against a scripted time line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -20,6 +21,16 @@ class Clock {
   // Calls nest; each Begin needs its End (FinePrecision does both).
   virtual void BeginFinePrecision() {}
   virtual void EndFinePrecision() {}
+
+  // How long the link may wait in one go for the counter to read `reading` (a difference
+  // from now that wraps as the counter does; one already passed gives 0). By default the
+  // whole milliseconds between, as a counter that follows real time. The machine's clock
+  // gives the time to the very tick; a test's steered counter may give less, so no wait
+  // outlasts what its counter will show.
+  virtual std::chrono::microseconds UntilReading(std::uint32_t reading) {
+    const auto ahead = static_cast<std::int32_t>(reading - timeGetTime());
+    return std::chrono::milliseconds{ahead > 0 ? ahead : 0};
+  }
 };
 
 // Fine waits for as long as it lives: an operation holds one from start to end.

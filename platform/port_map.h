@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace korvel {
@@ -24,7 +26,8 @@ class PortMap {
 std::string DefaultDevicePath(std::int32_t n);
 
 // The map kept in the registry file under ...\KORVEL_Tools\Ports, values COM1..COM16,
-// read afresh, once, on every lookup so a newly plugged or registered port counts at once.
+// read afresh on every lookup so a newly plugged or registered port counts at once; while
+// a PortMapSnapshot holds it, lookups answer from the one read the snapshot made.
 // Windows names its ports itself: there the map is the identity and reads nothing.
 class RegistryPortMap final : public PortMap {
  public:
@@ -32,7 +35,24 @@ class RegistryPortMap final : public PortMap {
   std::string DevicePath(std::int32_t n) const override;
 
  private:
+  friend class PortMapSnapshot;
   std::filesystem::path registryFile_;
+  // The Ports key as a snapshot read it, by value name in upper case.
+  mutable std::optional<std::map<std::string, std::string>> held_;
+};
+
+// One read of the map for a stretch of work that opens many ports (an operation): the
+// port numbers stay those of its start. An inner snapshot changes nothing.
+class PortMapSnapshot {
+ public:
+  explicit PortMapSnapshot(const RegistryPortMap& map);
+  ~PortMapSnapshot();
+  PortMapSnapshot(const PortMapSnapshot&) = delete;
+  PortMapSnapshot& operator=(const PortMapSnapshot&) = delete;
+
+ private:
+  const RegistryPortMap& map_;
+  bool took_ = false;
 };
 
 }  // namespace korvel

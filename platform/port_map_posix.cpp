@@ -1,5 +1,7 @@
 #include "platform/port_map.h"
 
+#include <exception>
+
 #include "platform/registry.h"
 
 namespace korvel {
@@ -39,11 +41,34 @@ std::string RegistryPortMap::DevicePath(std::int32_t n) const {
   if (n < kFirstPort || n > kLastPort) {
     return "";
   }
-  // One read of the file per lookup: a port plugged or registered since counts at once.
+  const std::string name = "COM" + std::to_string(n);
   // An entry that is not text counts as no entry.
-  const std::optional<std::string> mapped = ReadRegistryString(
-      registryFile_, RootKey::HKEY_LOCAL_MACHINE, kPortsKey, "COM" + std::to_string(n));
+  if (held_) {
+    const auto mapped = held_->find(name);
+    return mapped != held_->end() ? mapped->second : DefaultDevicePath(n);
+  }
+  // One read of the file per lookup: a port plugged or registered since counts at once.
+  const std::optional<std::string> mapped =
+      ReadRegistryString(registryFile_, RootKey::HKEY_LOCAL_MACHINE, kPortsKey, name);
   return mapped ? *mapped : DefaultDevicePath(n);
+}
+
+PortMapSnapshot::PortMapSnapshot(const RegistryPortMap& map) : map_(map) {
+  if (map_.held_) {
+    return;
+  }
+  try {
+    map_.held_ = ReadRegistryStrings(map_.registryFile_, RootKey::HKEY_LOCAL_MACHINE, kPortsKey);
+    took_ = true;
+  } catch (const std::exception&) {
+    // Unreadable now: every lookup reads for itself, as without a snapshot.
+  }
+}
+
+PortMapSnapshot::~PortMapSnapshot() {
+  if (took_) {
+    map_.held_.reset();
+  }
 }
 
 }  // namespace korvel

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,6 +35,12 @@ std::filesystem::path DefaultRegistryFile();
 // from a single read of the file; nothing when the file, the key or such a value is not there.
 std::optional<std::string> ReadRegistryString(const std::filesystem::path& file, RootKey root,
                                               const std::string& keyPath, const std::string& name);
+
+// Every REG_SZ or REG_EXPAND_SZ value of key `keyPath` under `root` from a single read of
+// the file, by name in ASCII upper case (names match without case); empty when the file or
+// the key is not there.
+std::map<std::string, std::string> ReadRegistryStrings(const std::filesystem::path& file,
+                                                       RootKey root, const std::string& keyPath);
 
 // A value to write: REG_DWORD from an integer, REG_SZ from a text.
 struct RegistryWrite {

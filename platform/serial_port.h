@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,13 @@ inline constexpr PortHandle kInvalidPortHandle = -1;
 struct PortTimeouts {
   std::array<std::uint32_t, 5> values{};
   bool operator==(const PortTimeouts&) const = default;
+};
+
+// What a window may watch, beside its own events, to learn that the port has a byte to
+// read (POSIX: the descriptor). A backend that offers nothing leaves the link polling.
+struct PortWaitHandle {
+  bool watchable = false;
+  std::intptr_t native = 0;
 };
 
 struct PortOpenResult {
@@ -52,6 +60,12 @@ class SerialPortBackend {
   virtual bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) = 0;
   // Waits about 1 ms for one byte; true exactly when `byte` was stored.
   virtual bool ReadByte(PortHandle handle, std::uint8_t& byte) = 0;
+  // Returns once a byte can be read, the line fails, or `limit` has passed, whichever is
+  // first; it may return sooner. This one returns at once and leaves the waiting to
+  // ReadByte's own 1 ms, so a backend without a better wait behaves as before.
+  virtual void WaitReadable(PortHandle /*handle*/, std::chrono::microseconds /*limit*/) {}
+  // What a window can watch for this port's bytes; by default nothing.
+  virtual PortWaitHandle WaitHandle(PortHandle /*handle*/) { return {}; }
   virtual void Close(PortHandle handle) = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -136,6 +137,12 @@ class PosixSerialPort final : public SerialPortBackend {
 
   bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
   bool ReadByte(PortHandle handle, std::uint8_t& byte) override;
+  void WaitReadable(PortHandle handle, std::chrono::microseconds limit) override;
+
+  // The descriptor itself: poll() or a window's socket notifier watches it.
+  PortWaitHandle WaitHandle(PortHandle handle) override {
+    return handle < 0 ? PortWaitHandle{} : PortWaitHandle{.watchable = true, .native = handle};
+  }
 
   void Close(PortHandle handle) override {
     if (handle < 0) {
@@ -203,6 +210,16 @@ bool PosixSerialPort::ReadByte(PortHandle handle, std::uint8_t& byte) {
   }
   SleepUntil(deadline);  // POLLHUP, POLLERR and EIO come back at once
   return false;
+}
+
+// One ppoll() for the whole wait, to the microsecond, instead of one per millisecond. A closed port
+// (-1) is ignored by poll(), which then just sleeps out the limit; a signal ends the wait early.
+void PosixSerialPort::WaitReadable(PortHandle handle, std::chrono::microseconds limit) {
+  pollfd pfd{handle < 0 ? -1 : FdOf(handle), POLLIN, 0};
+  const auto micros = std::max<std::int64_t>(limit.count(), 0);
+  const timespec wait{static_cast<time_t>(micros / 1000000),
+                      static_cast<long>(micros % 1000000) * 1000};
+  ::ppoll(&pfd, 1, &wait, nullptr);
 }
 
 }  // namespace

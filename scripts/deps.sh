@@ -13,6 +13,8 @@ KORVEL_PACKAGES=(
   # Reading the real window over AT-SPI (tests/atspi_test.sh): an X server, a session bus,
   # the accessibility bus and Python's bindings to it. Tests only, not the package's.
   xvfb dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+  # bench/link_bench times the same exchange with pyserial on the same pty, as a peer.
+  python3-serial
 )
 
 # The Windows build and its tests (test.sh's last stage): the 64-bit mingw-w64 compiler with

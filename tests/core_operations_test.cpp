@@ -141,6 +141,23 @@ TEST_F(CoreOperations, ScanThatFindsNothingSaysSoAndResetsTheList) {
   ExpectOutcome(false, "Module Not Find");
 }
 
+// The found port and setting are saved beside the scan, yet always on disk before the next
+// command goes to the module, and also when the information phase then fails.
+TEST_F(CoreOperations, ScanSavesWhereItFoundTheModuleBeforeItAsksForTheVersion) {
+  ports().AddModule(2, {}, Unanswered({"V01"}));
+  std::vector<std::int32_t> storedWhileAskingVersion;
+  view_.onPump = [&] {
+    if (!ports().wire().empty() && ports().wire().back() == Frame(2, "V01"))
+      storedWhileAskingVersion.push_back(StoredSettings().ScanCommNo);
+  };
+  ScanModule(program(), view_);
+
+  ASSERT_FALSE(storedWhileAskingVersion.empty());
+  EXPECT_EQ(storedWhileAskingVersion.front(), 2);
+  EXPECT_EQ(StoredSettings().ScanCommNo, 2);
+  ExpectOutcome(false, "Get Module Info Error. (COM : #2)");
+}
+
 TEST_F(CoreOperations, ScanWhoseCustomerTextGoesUnansweredFailsAfterOneRequest) {
   ports().AddModule(3, {}, Unanswered({"G06"}));
   ScanModule(program(), view_);

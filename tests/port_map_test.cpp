@@ -126,5 +126,41 @@ TEST_F(RegistryPorts, OpeningAPortReadsTheFileOnce) {
   EXPECT_EQ(opens, 1);
 }
 
+// An operation opens many ports: under one snapshot the file is read once for all of them,
+// lower- or upper-case names alike, and the next snapshot sees a port registered since.
+TEST_F(RegistryPorts, ASnapshotReadsTheFileOnceForEveryPortItOpens) {
+  WritePorts("\"COM12\"=\"/dev/korvel-no-such-port\"\n\"com3\"=\"/dev/korvel-three\"\n");
+  const auto backend = MakeSerialPortBackend(map_);
+  const int opens = OpensOf(file_, [&] {
+    const PortMapSnapshot snapshot(map_);
+    for (const char* name : {"\\\\.\\COM12", "\\\\.\\COM3", "\\\\.\\COM4"})
+      backend->Open(name);
+    EXPECT_EQ(map_.DevicePath(12), "/dev/korvel-no-such-port");
+    EXPECT_EQ(map_.DevicePath(3), "/dev/korvel-three");
+    EXPECT_EQ(map_.DevicePath(4), "/dev/ttyS3");
+  });
+  EXPECT_EQ(opens, 1);
+
+  WritePorts("\"COM4\"=\"/dev/pts/9\"\n");
+  const PortMapSnapshot next(map_);
+  EXPECT_EQ(map_.DevicePath(4), "/dev/pts/9");
+  EXPECT_EQ(map_.DevicePath(12), "/dev/ttyUSB7");
+}
+
+TEST_F(RegistryPorts, AnInnerSnapshotKeepsTheOuterOnesRead) {
+  WritePorts("\"COM2\"=\"/dev/first\"\n");
+  const PortMapSnapshot outer(map_);
+  WritePorts("\"COM2\"=\"/dev/second\"\n");
+  { const PortMapSnapshot inner(map_); }
+  EXPECT_EQ(map_.DevicePath(2), "/dev/first");
+}
+
+TEST_F(RegistryPorts, WithoutASnapshotEachLookupReadsAgain) {
+  WritePorts("\"COM2\"=\"/dev/first\"\n");
+  { const PortMapSnapshot done(map_); }
+  WritePorts("\"COM2\"=\"/dev/second\"\n");
+  EXPECT_EQ(map_.DevicePath(2), "/dev/second");
+}
+
 }  // namespace
 }  // namespace korvel

@@ -159,6 +159,24 @@ TEST(TransactionLineTest, PumpRunsWhileWaitingAndItsWorkCounts) {
   EXPECT_GT(pumps, 100 + 50);
 }
 
+// With no window the link sleeps in the port: a reply 100 ms into the window wakes it, and
+// the transaction ends with the reply, not at the window's end.
+TEST(TransactionLineTest, WithoutAWindowAReplyIsTakenWithinMillisecondsOfItsArrival) {
+  LineFixture f(MakeSystemClock());
+  using Steady = std::chrono::steady_clock;
+  std::atomic<Steady::rep> written{0};
+  auto peerSide = test::Responder(
+      f.peer.master(), [&written](int master, const std::string&, const std::atomic<bool>&) {
+        std::this_thread::sleep_for(100ms);
+        written = Steady::now().time_since_epoch().count();
+        test::WriteAll(master, test::ReplyFrame(kModuleLead, "OK"));
+      });
+  EXPECT_TRUE(f.link.ModuleTransact("S01"));
+  const auto taken = Steady::now();
+  ASSERT_NE(written.load(), 0);
+  EXPECT_LT(taken - Steady::time_point(Steady::duration(written.load())), 50ms);
+}
+
 TEST(TransactionLineTest, ReplyInPiecesAcrossTheWindowFails) {
   LineFixture f(MakeSystemClock());
   const std::string reply = test::ReplyFrame(kModuleLead, "S01KV500123");

@@ -3,6 +3,7 @@
 #include <QPixmap>
 
 #include "ui/Module.h"
+#include "ui/event_wait.h"
 #include "ui/look.h"
 #include "ui/pictures.h"
 
@@ -46,13 +47,16 @@ TfrmModule::TfrmModule(Program& program, QWidget* parent)
     child->installEventFilter(this);
   btnScan->setFocus();
   // While a transaction waits for reply bytes the window keeps repainting, its
-  // timer keeps ticking and, where it is enabled, it takes clicks.
+  // timer keeps ticking and, where it is enabled, it takes clicks. Between them the
+  // link sleeps on the port and the window's events together.
   program_.link().SetMessagePump([this] { ProcessMessages(); });
+  program_.link().SetEventWait(WaitForPortOrEvents);
   FormCreate();
 }
 
 TfrmModule::~TfrmModule() {
   program_.link().SetMessagePump({});
+  program_.link().SetEventWait({});
 }
 
 void TfrmModule::CreateControls() {

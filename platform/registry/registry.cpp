@@ -144,6 +144,27 @@ std::optional<std::string> ReadRegistryString(const fs::path& file, RootKey root
   return StringValueText(*value);
 }
 
+std::map<std::string, std::string> ReadRegistryStrings(const fs::path& file, RootKey root,
+                                                       const std::string& keyPath) {
+  std::map<std::string, std::string> strings;
+  const std::optional<std::string> key = FullKeyPath(root, std::nullopt, keyPath);
+  const RegFileRead read = key ? ReadRegFile(file) : RegFileRead{};
+  const RegKey* found = read.state == RegFileState::Parsed ? read.document.FindKey(*key) : nullptr;
+  if (found == nullptr) {
+    return strings;
+  }
+  for (const auto& [stored, value] : found->values) {
+    if (value.type == REG_SZ || value.type == REG_EXPAND_SZ) {
+      std::string name = value.name;
+      for (char& c : name) {
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      }
+      strings.emplace(std::move(name), StringValueText(value));
+    }
+  }
+  return strings;
+}
+
 Registry::Registry(fs::path file, RegistryAccess access)
     : file_(std::move(file)), access_(access) {}
 

@@ -103,6 +103,13 @@ bool FakeModuleBackend::ReadByte(PortHandle handle, std::uint8_t& byte) {
   return true;
 }
 
+void FakeModuleBackend::WaitReadable(PortHandle handle, std::chrono::microseconds limit) {
+  const Port* port = PortOf(handle);
+  if (port == nullptr || port->input.empty())
+    clock_.Advance(
+        static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(limit).count()));
+}
+
 void FakeModuleBackend::Close(PortHandle handle) {
   if (Port* port = PortOf(handle)) {
     port->open = false;

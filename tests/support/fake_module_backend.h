@@ -41,6 +41,8 @@ class FakeModuleBackend final : public SerialPortBackend {
   bool Purge(PortHandle handle) override;
   bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
   bool ReadByte(PortHandle handle, std::uint8_t& byte) override;
+  // A reply is there at once or never: a wait with nothing to read takes its whole limit.
+  void WaitReadable(PortHandle handle, std::chrono::microseconds limit) override;
   void Close(PortHandle handle) override;
 
  private:

@@ -1,5 +1,7 @@
 #include "tests/support/fake_serial_port.h"
 
+#include <algorithm>
+
 #include "link/frame.h"
 #include "platform/serial_timing.h"
 
@@ -43,6 +45,7 @@ bool FakeSerialPort::ApplyLineSetting(PortHandle handle, const char*) {
 bool FakeSerialPort::Purge(PortHandle handle) {
   if (Ours(handle)) {
     ++purges_;
+    TakeArrivals();  // what reached the port before the purge is dropped with the rest
     toRead_.clear();
   }
   return Ours(handle);
@@ -64,20 +67,57 @@ bool FakeSerialPort::Write(PortHandle handle, const std::uint8_t* data, std::siz
   return true;
 }
 
+void FakeSerialPort::ArriveAt(std::uint32_t when, Bytes bytes) {
+  arrivals_.emplace(when, std::move(bytes));
+}
+
+void FakeSerialPort::TakeArrivals() {
+  while (!arrivals_.empty() && arrivals_.begin()->first <= clock_.timeGetTime()) {
+    const Bytes& bytes = arrivals_.begin()->second;
+    toRead_.insert(toRead_.end(), bytes.begin(), bytes.end());
+    arrivals_.erase(arrivals_.begin());
+  }
+}
+
 // A byte waiting is read at once; an idle read, like the real one, costs its whole wait.
 bool FakeSerialPort::ReadByte(PortHandle handle, std::uint8_t& byte) {
+  ++reads_;
+  TakeArrivals();
   if (Ours(handle) && stream_) {
     clock_.Advance(static_cast<std::uint32_t>(timing::kReadWait.count()));
     byte = *stream_;
     return true;
   }
   if (!Ours(handle) || toRead_.empty()) {
+    ++idleReads_;
     clock_.Advance(static_cast<std::uint32_t>(timing::kReadWait.count()));
     return false;
   }
   byte = toRead_.front();
   toRead_.pop_front();
+  readTimes_.push_back(clock_.timeGetTime());
   return true;
+}
+
+void FakeSerialPort::WaitReadable(PortHandle handle, std::chrono::microseconds limit) {
+  const auto ms =
+      static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(limit).count());
+  waits_.push_back(ms);
+  TakeArrivals();
+  if (Ours(handle) && (stream_ || !toRead_.empty())) {
+    return;
+  }
+  const std::uint32_t end = clock_.timeGetTime() + ms;
+  const bool arrives = Ours(handle) && !arrivals_.empty() && arrivals_.begin()->first <= end;
+  const std::uint32_t until =
+      arrives ? std::max(arrivals_.begin()->first, clock_.timeGetTime()) : end;
+  clock_.Advance(until - clock_.timeGetTime());
+  TakeArrivals();
+}
+
+PortWaitHandle FakeSerialPort::WaitHandle(PortHandle handle) {
+  return watchable_ && Ours(handle) ? PortWaitHandle{.watchable = true, .native = kHandle}
+                                    : PortWaitHandle{};
 }
 
 void FakeSerialPort::Close(PortHandle handle) {

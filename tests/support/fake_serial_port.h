@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +30,20 @@ class FakeSerialPort final : public SerialPortBackend {
   void RefuseWrites() { refuseWrites_ = true; }
   // Endless bytes that never make a frame, one per millisecond as on a busy line.
   void Stream(std::uint8_t byte) { stream_ = byte; }
+  // Bytes that reach the port at virtual time `when` (after a purge they still come).
+  void ArriveAt(std::uint32_t when, Bytes bytes);
+  // A port a window can watch, as the POSIX descriptor is; by default it cannot be.
+  void MakeWatchable() { watchable_ = true; }
 
   // What the link did.
   const Bytes& written() const { return written_; }
   int purges() const { return purges_; }
+  // One-byte reads asked for, those that found nothing, and the limits of every wait.
+  int reads() const { return reads_; }
+  int idleReads() const { return idleReads_; }
+  const std::vector<std::uint32_t>& waits() const { return waits_; }
+  // Virtual time at which each byte was read, in order.
+  const std::vector<std::uint32_t>& readTimes() const { return readTimes_; }
   bool open() const { return open_; }
 
   PortOpenResult Open(const std::string& name) override;
@@ -43,11 +54,17 @@ class FakeSerialPort final : public SerialPortBackend {
   bool Purge(PortHandle handle) override;
   bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
   bool ReadByte(PortHandle handle, std::uint8_t& byte) override;
+  // Returns at once when a byte is there, at the next arrival when it comes within
+  // `limit`, or after moving the clock by the whole limit.
+  void WaitReadable(PortHandle handle, std::chrono::microseconds limit) override;
+  PortWaitHandle WaitHandle(PortHandle handle) override;
   void Close(PortHandle handle) override;
 
  private:
   static constexpr PortHandle kHandle = 7;
   bool Ours(PortHandle handle) const { return open_ && handle == kHandle; }
+  // Moves every arrival that is due by now into the bytes to read.
+  void TakeArrivals();
 
   VirtualClock& clock_;
   std::string name_;
@@ -61,6 +78,12 @@ class FakeSerialPort final : public SerialPortBackend {
   Bytes pending_;  // the frame being written, up to its CR
   std::deque<std::uint8_t> toRead_;
   int purges_ = 0;
+  std::multimap<std::uint32_t, Bytes> arrivals_;
+  bool watchable_ = false;
+  int reads_ = 0;
+  int idleReads_ = 0;
+  std::vector<std::uint32_t> waits_;
+  std::vector<std::uint32_t> readTimes_;
 };
 
 }  // namespace korvel::test

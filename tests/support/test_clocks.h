@@ -1,6 +1,8 @@
 // Clocks for tests that need to steer time: the link takes its clock at the seam.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,11 @@ class StepClock final : public Clock {
   std::vector<std::uint32_t> sleeps() const {
     std::lock_guard lock(mutex_);
     return sleeps_;
+  }
+  // Real waits do not move this counter: the link waits a read's worth at a time, as it
+  // polled before it could wait.
+  std::chrono::microseconds UntilReading(std::uint32_t reading) override {
+    return std::min(Clock::UntilReading(reading), std::chrono::microseconds{1000});
   }
 
  private:

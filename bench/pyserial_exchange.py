@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""The peer's figure for bench/link_bench: the same command exchange, written plainly with
+pyserial on the same pseudo-terminal, with the same pauses after each piece of the frame.
+
+  pyserial_exchange.py DEVICE FRAME_HEX answered COUNT   median ms of COUNT answered exchanges
+  pyserial_exchange.py DEVICE FRAME_HEX silent COUNT     CPU % of one core over COUNT silent ones
+
+FRAME_HEX is the command frame: lead byte, command text, two check characters, CR.
+"""
+import os
+import statistics
+import sys
+import termios
+import time
+
+import serial
+
+REPLY_WINDOW_S = 0.250
+BYTE_PAUSE_S = 0.001
+BLOCK_PAUSE_S = 0.005
+CR = b"\r"
+
+
+def exchange(port, frame):
+    """Sends the frame as the tool does and reads one reply up to its CR; True if one came."""
+    port.reset_input_buffer()
+    port.write(frame[:1])
+    time.sleep(BYTE_PAUSE_S)
+    port.write(frame[1:-3])
+    time.sleep(BLOCK_PAUSE_S)
+    for piece in (frame[-3:-2], frame[-2:-1], frame[-1:]):
+        port.write(piece)
+        time.sleep(BYTE_PAUSE_S)
+    return port.read_until(CR).endswith(CR)
+
+
+def line_setting_left(device):
+    """The pty's settings as the tool left them: 19200,e,8,1."""
+    fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return termios.tcgetattr(fd)
+    finally:
+        os.close(fd)
+
+
+def restore_line_setting(port, line):
+    """pyserial's own PARITY_EVEN also asks for flags a pseudo-terminal may refuse (EINVAL),
+    so the line keeps the tool's setting, with pyserial's read time-outs."""
+    mine = termios.tcgetattr(port.fd)
+    line[6][termios.VMIN] = mine[6][termios.VMIN]
+    line[6][termios.VTIME] = mine[6][termios.VTIME]
+    termios.tcsetattr(port.fd, termios.TCSANOW, line)
+
+
+def main():
+    device, frame_hex, mode, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+    frame = bytes.fromhex(frame_hex)
+    line = line_setting_left(device)
+    with serial.Serial(device, 19200, timeout=REPLY_WINDOW_S, exclusive=True) as port:
+        restore_line_setting(port, line)
+        if mode == "answered":
+            for _ in range(5):  # warm-up, as the tool's own run has
+                exchange(port, frame)
+            times = []
+            for _ in range(count):
+                start = time.perf_counter()
+                if exchange(port, frame):
+                    times.append((time.perf_counter() - start) * 1e3)
+            print(f"{statistics.median(times):.3f}" if times else "nan")
+        else:
+            cpu, wall = time.process_time(), time.perf_counter()
+            for _ in range(count):
+                exchange(port, frame)
+            share = (time.process_time() - cpu) / (time.perf_counter() - wall)
+            print(f"{share * 100:.3f}")
+
+
+if __name__ == "__main__":
+    main()
