@@ -14,4 +14,8 @@ std::string RegistryPortMap::DevicePath(std::int32_t n) const {
   return DefaultDevicePath(n);
 }
 
+// Nothing is read, so there is nothing to hold.
+PortMapSnapshot::PortMapSnapshot(const RegistryPortMap& map) : map_(map) {}
+PortMapSnapshot::~PortMapSnapshot() = default;
+
 }  // namespace korvel
