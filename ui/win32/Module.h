@@ -111,6 +111,8 @@ class TfrmModule final : public ModuleView {
  private:
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnColor(HDC dc, HWND control);
+  void OnMeasureItem(MEASUREITEMSTRUCT& item);
+  bool OnActivate(bool active);
   void OnClick(int id, HWND control);
   void SelectLanguage(const Language& language);
   void SetCaption(HWND control, const std::string& bytes);

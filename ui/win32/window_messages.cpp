@@ -14,12 +14,9 @@ LRESULT TfrmModule::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
       DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
-    case WM_MEASUREITEM: {
-      auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-      // The list's entries are 20 pixels high; its closed field makes the box 28.
-      item.itemHeight = static_cast<UINT>(scale_(item.itemID == static_cast<UINT>(-1) ? 22 : 20));
+    case WM_MEASUREITEM:
+      OnMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
       return TRUE;
-    }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
       return OnColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
@@ -36,13 +33,8 @@ LRESULT TfrmModule::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case DM_GETDEFID:
       return MAKELRESULT(kBtnScan, DC_HASDEFID);
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        if (HWND focus = GetFocus(); focus != nullptr && IsChild(hwnd_, focus))
-          lastFocus_ = focus;
-      } else if (windowEnabled_ && lastFocus_ != nullptr) {
-        SetFocus(lastFocus_);
+      if (OnActivate(LOWORD(wParam) != WA_INACTIVE))
         return 0;
-      }
       break;
     case WM_CLOSE:
       // The close box and Alt+F4: the window has no close of its own but Exit.
@@ -69,6 +61,25 @@ LRESULT TfrmModule::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+void TfrmModule::OnMeasureItem(MEASUREITEMSTRUCT& item) {
+  // The list's entries are 20 pixels high; its closed field makes the box 28.
+  item.itemHeight = static_cast<UINT>(scale_(item.itemID == static_cast<UINT>(-1) ? 22 : 20));
+}
+
+// Focus leaves with the window and comes back to the control that had it; true when
+// this handled the activation.
+bool TfrmModule::OnActivate(bool active) {
+  if (!active) {
+    if (HWND focus = GetFocus(); focus != nullptr && IsChild(hwnd_, focus))
+      lastFocus_ = focus;
+    return false;
+  }
+  if (!windowEnabled_ || lastFocus_ == nullptr)
+    return false;
+  SetFocus(lastFocus_);
+  return true;
 }
 
 LRESULT TfrmModule::OnColor(HDC dc, HWND control) {
