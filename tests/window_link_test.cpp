@@ -60,16 +60,18 @@ TEST_F(WindowOnALine, AClickDuringTheWaitIsHandledBeforeTheTransactionEnds) {
   const QPointF at = QRectF(f.chkLock->rect()).center();
   const QPointF global = f.chkLock->mapToGlobal(at);
   Steady::time_point posted{};
+  // Made here: an event made on another thread would create Qt's pointing device there,
+  // outside the application's ownership.
+  auto* press = new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier);
+  auto* release = new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                  Qt::NoButton, Qt::NoModifier);
   // The user, from outside the loop: the events reach the window's queue mid-wait.
   std::thread user([&] {
     std::this_thread::sleep_for(60ms);
     posted = Steady::now();
-    QCoreApplication::postEvent(
-        f.chkLock, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                   Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(
-        f.chkLock, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                                   Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(f.chkLock, press);
+    QCoreApplication::postEvent(f.chkLock, release);
   });
   const auto start = Steady::now();
   EXPECT_FALSE(program().link().ModuleTransact("S01")) << "nobody answers on the line";
