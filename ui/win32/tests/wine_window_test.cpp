@@ -73,7 +73,7 @@ class WineWindow : public ::testing::Test {
   std::unique_ptr<sim::ModuleSimulator> module_;
 };
 
-TEST_F(WineWindow, ScanReadCardLanguageAndRestartOnTheRememberedPort) {
+TEST_F(WineWindow, ScanClearReadCardLanguageAndRestartOnTheRememberedPort) {
   const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(session_.StartTool());
   const std::string found = Text(msg::kModuleInfoOk, 0) + " : #3)";
@@ -105,6 +105,18 @@ TEST_F(WineWindow, ScanReadCardLanguageAndRestartOnTheRememberedPort) {
   EXPECT_EQ(session_.Setting("ScanCommNo"), "0x3");
   EXPECT_EQ(session_.Setting("ScanBaudRateNo"), "0x4");
   EXPECT_EQ(session_.Setting("ScanBaudRate"), "19200,n,8,1");
+
+  // Clear Customer Register: the presence check, then the clear command on the same line.
+  module_->ClearFrames();
+  const DriverResult clear = session_.Drive({"click", "btnClear", "wait-text", "pnMsg",
+                                             Text(msg::kClearOk, 0), "30", "enabled", "frmModule"});
+  ASSERT_EQ(clear.status, 0) << clear.output;
+  EXPECT_EQ(clear.Value("frmModule"), "1");
+  const std::vector<std::string> clearing = Commands(*module_);
+  ASSERT_EQ(clearing.size(), 2u);
+  EXPECT_EQ(clearing[0], "S01");
+  EXPECT_EQ(clearing[1].substr(0, 3), "F06");
+  EXPECT_EQ(module_->CustomerText(), sim::kClearedCustomerText);
 
   // Read Card runs until the button is pressed again; the other controls wait meanwhile.
   module_->ClearFrames();
