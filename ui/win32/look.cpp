@@ -85,15 +85,16 @@ void AdjustFrameForDpi(RECT& frame, DWORD style, UINT dpi) {
     AdjustWindowRectEx(&frame, style, FALSE, 0);
 }
 
-FontHandle MakeFont(const FontSpec& spec, std::int32_t languageIndex, Scale scale) {
+FontHandle MakeFont(const FontSpec& wanted, std::int32_t languageIndex, Scale scale) {
   const LanguageFaces faces = FacesOf(languageIndex);
   LOGFONTW font{};
-  font.lfHeight = -scale(spec.pixels);  // negative: the character height, leading excluded
-  font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+  font.lfHeight = -scale(wanted.pixels);  // negative: the character height, leading excluded
+  font.lfWeight = wanted.bold ? FW_BOLD : FW_NORMAL;
   font.lfCharSet = faces.charSet;
   font.lfOutPrecision = OUT_DEFAULT_PRECIS;
   font.lfQuality = DEFAULT_QUALITY;
-  lstrcpynW(font.lfFaceName, spec.face == Face::Serif ? faces.serif : faces.sansSerif, LF_FACESIZE);
+  lstrcpynW(font.lfFaceName, wanted.face == Face::Serif ? faces.serif : faces.sansSerif,
+            LF_FACESIZE);
   return FontHandle(CreateFontIndirectW(&font));
 }
 

@@ -60,7 +60,7 @@ using BrushHandle = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiDeleter>;
 
 // The font for texts of `languageIndex`: the layout's face in English; for Chinese the
 // first installed face with the language's glyphs, in the language's character set.
-FontHandle MakeFont(const FontSpec& spec, std::int32_t languageIndex, Scale scale);
+FontHandle MakeFont(const FontSpec& wanted, std::int32_t languageIndex, Scale scale);
 // The face that draws the pictures of Chinese words.
 const wchar_t* ChineseWordFace();
 
