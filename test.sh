@@ -14,7 +14,7 @@
 #   ./test.sh --windows only the Windows build and its tests (step 5); the COM port test
 #                       there uses the simulator of an earlier normal build, when there is one
 #
-# KORVEL_FUZZ_SECONDS sets the length of each fuzz run (default 30).
+# KORVEL_FUZZ_SECONDS sets the length of each fuzz run (default 20, to leave room for Windows).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -84,7 +84,7 @@ $quick || korvel_ensure_windows_deps
 
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
-fuzz_seconds="${KORVEL_FUZZ_SECONDS:-30}"
+fuzz_seconds="${KORVEL_FUZZ_SECONDS:-20}"
 # Ninja starts the next compile sooner than make and keeps both cores busy across targets.
 # Only new build folders take it; one already configured keeps its generator.
 if command -v ninja >/dev/null 2>&1; then
