@@ -21,10 +21,12 @@
 
 #include "ui/win32/control_ids.h"
 #include "ui/win32/tests/png_file.h"
+#include "ui/win32/text.h"
 
 namespace {
 
 using korvel::win32::ControlIdOf;
+using korvel::win32::Utf8FromWide;
 using namespace std::chrono_literals;
 
 // How often a wait looks again.
@@ -35,15 +37,6 @@ constexpr UINT kReadTimeoutMs = 5000;
 HWND Window() {
   HWND window = FindWindowW(korvel::win32::kWindowClass, nullptr);
   return window != nullptr && IsWindowVisible(window) ? window : nullptr;
-}
-
-std::string Narrow(const std::wstring& wide) {
-  const int size = static_cast<int>(wide.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
 }
 
 // The control named `name`; the window itself for "frmModule". The lamp sits in pnMsg.
@@ -64,7 +57,7 @@ std::string Text(HWND control) {
       !SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer),
                            SMTO_ABORTIFHUNG, kReadTimeoutMs, &length))
     return "<none>";
-  return Narrow(std::wstring(buffer, length));
+  return Utf8FromWide(std::wstring(buffer, length));
 }
 
 void Print(const std::string& name, const std::string& value) {
@@ -157,7 +150,7 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
-    args.push_back(Narrow(argv[i]));
+    args.push_back(Utf8FromWide(argv[i]));
   for (std::size_t i = 0; i < args.size();) {
     const std::string step = args[i];
     const int result = Step(args, i);
