@@ -1,5 +1,5 @@
 # The Debian package: `cmake --build build --target package` (or cpack) writes
-# korvel-tools_<version>_<arch>.deb with everything `cmake --install` puts under /usr.
+# korvel-tools_<version>-<revision>_<arch>.deb with everything `cmake --install` puts under /usr.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvel-tools)
@@ -45,6 +45,37 @@ endif()
 
 # Routes ALSA's default device to PulseAudio/PipeWire, where desktops play their sound.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2-plugins")
+
+# The Debian revision is the newest entry's in packaging/changelog, as dpkg-buildpackage
+# would take it; the entry's upstream part has to follow the project's version.
+set(KORVEL_DEBIAN_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KORVEL_DEBIAN_CHANGELOG})
+file(STRINGS ${KORVEL_DEBIAN_CHANGELOG} korvel_changelog_top LIMIT_COUNT 1)
+if(NOT korvel_changelog_top MATCHES "^korvel-tools \\(([^ )]+)-([^- )]+)\\) ")
+  message(FATAL_ERROR
+          "packaging/changelog does not start with 'korvel-tools (<version>-<revision>)'")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(WARNING "packaging/changelog's newest entry is for ${CMAKE_MATCH_1}, the project is "
+                  "${PROJECT_VERSION}: add an entry for it")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_2})
+
+# Debian's own documents of the package: its copyright and its changelog, the latter
+# compressed like the manual pages, with no name or time stamp inside.
+find_program(KORVEL_GZIP gzip REQUIRED)
+set(KORVEL_DEBIAN_CHANGELOG_GZ ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
+add_custom_command(
+  OUTPUT ${KORVEL_DEBIAN_CHANGELOG_GZ}
+  COMMAND ${KORVEL_GZIP} -9nc ${KORVEL_DEBIAN_CHANGELOG} > ${KORVEL_DEBIAN_CHANGELOG_GZ}
+  DEPENDS ${KORVEL_DEBIAN_CHANGELOG}
+  COMMENT "Compressing the Debian changelog")
+add_custom_target(korvel_package_docs ALL DEPENDS ${KORVEL_DEBIAN_CHANGELOG_GZ})
+include(GNUInstallDirs)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${KORVEL_DEBIAN_CHANGELOG_GZ}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/korvel-tools.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME})
 
 # Only the binary package; a source tarball would sweep up build folders.
 set(CPACK_SOURCE_GENERATOR "")

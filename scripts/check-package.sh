@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build folder and checks what is in it:
-# file name, control fields, dependencies, the installed files and that the packaged
-# tool starts. Usage: scripts/check-package.sh [build folder]   (default: build)
+# file name, control fields, dependencies, the installed files, that lintian, appstreamcli
+# and desktop-file-validate find nothing wrong, and that the packaged tool starts.
+# Usage: scripts/check-package.sh [build folder]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 
+# The validators come from lintian, appstream and desktop-file-utils (scripts/deps.sh).
+for tool in lintian appstreamcli desktop-file-validate; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "check-package: $tool is missing; scripts/deps.sh lists the package that has it" >&2
+    exit 1
+  fi
+done
+
 ICON_SIZES=(16 24 32 48 64 72 128)
+METAINFO=com.vorda.korvel_tools.metainfo.xml
 NEEDED=(libqt6widgets6 libqt6gui6 libqt6core6 libasound2 qt6-qpa-plugins fonts-liberation)
 CJK_FONTS=(fonts-wqy-zenhei fonts-noto-cjk)
 
@@ -71,8 +81,11 @@ check_listing() {
   for path in ./usr/bin/korvel-tools ./usr/bin/korvel-cli ./usr/bin/korvel-module-sim; do
     grep -q -- "^-rwxr-xr-x $path\$" <<<"$listing" || fail "no executable $path"
   done
-  for path in ./usr/share/applications/korvel-tools.desktop ./usr/share/man/man1/korvel-cli.1.gz \
-    ./usr/share/bash-completion/completions/korvel-cli; do
+  for path in ./usr/share/applications/korvel-tools.desktop \
+    ./usr/share/bash-completion/completions/korvel-cli \
+    ./usr/share/man/man1/{korvel-tools,korvel-cli,korvel-module-sim}.1.gz \
+    ./usr/share/doc/korvel-tools/{copyright,changelog.Debian.gz} \
+    "./usr/share/metainfo/$METAINFO" ./usr/share/lintian/overrides/korvel-tools; do
     grep -q -- "^-rw-r--r-- $path\$" <<<"$listing" || fail "no $path"
   done
   local size
@@ -110,8 +123,55 @@ check_files() {
   [ -f "$desktop" ] || return 0
   grep -qx 'Exec=korvel-tools' "$desktop" || fail "desktop file does not start korvel-tools"
   grep -qx 'Icon=korvel-tools' "$desktop" || fail "desktop file does not name the icon"
-  if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop file"
+}
+
+# The upstream part of the package's version: what the programs say of themselves.
+upstream_version() { local version; version=$(field Version); echo "${version%-*}"; }
+
+# The Debian changelog's newest entry is the package's version, and the metainfo's newest
+# release its upstream version; the copyright file is machine-readable.
+check_documents() {
+  local root=$work/root got
+  local changelog=$root/usr/share/doc/korvel-tools/changelog.Debian.gz
+  if [ -f "$changelog" ]; then
+    got=$(zcat "$changelog" | sed -nE '1s/^korvel-tools \(([^)]*)\).*/\1/p')
+    [ "$got" = "$(field Version)" ] ||
+      fail "changelog.Debian.gz is for '$got', not $(field Version)"
+  fi
+  local copyright=$root/usr/share/doc/korvel-tools/copyright
+  local format='Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'
+  if [ -f "$copyright" ] && ! grep -qx -- "$format" "$copyright"; then
+    fail "the copyright file is not machine-readable (no Format line)"
+  fi
+  local metainfo=$root/usr/share/metainfo/$METAINFO
+  if [ -f "$metainfo" ]; then
+    got=$(sed -nE 's/.*<release version="([^"]*)".*/\1/p' "$metainfo" | head -n1)
+    [ "$got" = "$(upstream_version)" ] ||
+      fail "$METAINFO's newest release is '$got', not $(upstream_version)"
+  fi
+}
+
+# Debian's and the desktop's own validators: an error or a warning from any of them fails.
+check_validators() {
+  local root=$work/root
+  # Only errors and warnings show and fail; lintian's note about running as root is no finding.
+  if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+    grep -v '^running with root privileges is not recommended!$' "$work/lintian.log" >&2 || true
+    fail "lintian finds errors or warnings"
+  fi
+  local metainfo=$root/usr/share/metainfo/$METAINFO
+  if [ -f "$metainfo" ] &&
+    ! appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1; then
+    cat "$work/appstream.log" >&2
+    fail "appstreamcli validate rejects $METAINFO"
+  fi
+  # It ends with 0 after warnings: anything it prints but a hint counts.
+  local desktop=$root/usr/share/applications/korvel-tools.desktop
+  if [ -f "$desktop" ] &&
+    { ! desktop-file-validate --no-hints "$desktop" >"$work/desktop.log" 2>&1 ||
+      [ -s "$work/desktop.log" ]; }; then
+    cat "$work/desktop.log" >&2
+    fail "desktop-file-validate finds errors or warnings in korvel-tools.desktop"
   fi
 }
 
@@ -128,16 +188,20 @@ check_starts() {
   fi
 }
 
-# The packaged command-line tool answers, its manual page reads and its completion parses.
+# The packaged command-line tool answers, the manual pages are each their program's and
+# the completion parses.
 check_cli() {
-  local root=$work/root got
+  local root=$work/root got name
   [ -x "$root/usr/bin/korvel-cli" ] || return 0
   got=$(XDG_CONFIG_HOME=$work/config "$root/usr/bin/korvel-cli" --version 2>&1) || true
-  [ "$got" = "korvel-cli $(field Version)" ] || fail "korvel-cli --version says '$got'"
-  local man=$root/usr/share/man/man1/korvel-cli.1.gz
-  if [ -f "$man" ] && ! zcat "$man" | grep -q '^\.TH KORVEL-CLI 1'; then
-    fail "korvel-cli.1.gz is not the korvel-cli manual page"
-  fi
+  [ "$got" = "korvel-cli $(upstream_version)" ] || fail "korvel-cli --version says '$got'"
+  local man
+  for name in korvel-tools korvel-cli korvel-module-sim; do
+    man=$root/usr/share/man/man1/$name.1.gz
+    if [ -f "$man" ] && ! zcat "$man" | grep -q "^\\.TH ${name^^} 1"; then
+      fail "$name.1.gz is not the $name manual page"
+    fi
+  done
   local completion=$root/usr/share/bash-completion/completions/korvel-cli
   if [ -f "$completion" ] && ! bash -n "$completion"; then
     fail "the korvel-cli completion does not parse"
@@ -148,6 +212,8 @@ check_control
 check_depends
 check_listing
 check_files
+check_documents
+check_validators
 check_cli
 check_starts
 

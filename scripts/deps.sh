@@ -15,6 +15,9 @@ KORVEL_PACKAGES=(
   xvfb dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   # bench/link_bench times the same exchange with pyserial on the same pty, as a peer.
   python3-serial
+  # scripts/check-package.sh runs Debian's, AppStream's and the desktop's validators on the
+  # package: lintian, appstreamcli and desktop-file-validate.
+  lintian appstream desktop-file-utils
 )
 
 # The Windows build and its tests (test.sh's last stage): the 64-bit mingw-w64 compiler with
