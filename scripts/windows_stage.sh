@@ -19,14 +19,19 @@ case "${1-}" in
     ;;
   test)
     export WINEPREFIX="$prefix" WINEDEBUG=-all
-    # One Wine server for the whole run: each test program would otherwise start and stop
-    # a server of its own, seconds each. The prefix is created on first use, through it.
+    # shellcheck source=scripts/xvfb.sh
+    source scripts/xvfb.sh
     mkdir -p "$prefix"
     wineserver -k 2>/dev/null || true
-    # Its own messages go to a log: a server that holds a pty as its terminal dumps its
-    # whole state on the hang-up that ends the COM port test.
+    # An X server of the stage's own: Wine's start-up waits for a desktop it cannot make
+    # without one, and the installer test shows the installed program's window.
+    korvel_start_xvfb "$build/xvfb.log"
+    # One Wine server for the whole run: each test program would otherwise start and stop
+    # a server of its own, seconds each. Its own messages go to a log: a server that holds
+    # a pty as its terminal dumps its whole state on the hang-up that ends the COM port test.
     wineserver -p >"$build/wineserver.log" 2>&1
-    trap 'wineserver -k 2>/dev/null || true' EXIT
+    trap 'wineserver -k 2>/dev/null || true; korvel_stop_xvfb' EXIT
+    # The prefix is made here, before the first test, through the same script as the tests.
     scripts/wine-run.sh "$prefix" cmd /c exit 0 >/dev/null 2>&1
     ctest --test-dir "$build" --output-on-failure
     ;;

@@ -2,7 +2,7 @@
 # Installs the Windows setup program silently into a fresh Wine prefix, checks what it put
 # where, starts the installed program, then uninstalls and checks the settings survived.
 #   installer_test.sh <setup.exe> <zip> <work dir> [<window driver exe>]
-# Needs wine and, for the program's window, an X display (Xvfb is started when DISPLAY is unset).
+# Needs wine and Xvfb (the program's window shows on an X server of the test's own).
 set -euo pipefail
 setup="$1" zip="$2" work="$3" driver="${4-}"
 
@@ -14,14 +14,11 @@ fail() {
 rm -rf "$work"
 mkdir -p "$work"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ -z "${DISPLAY-}" ]; then
-  Xvfb :$((90 + RANDOM % 100)) -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  trap 'kill $xvfb 2>/dev/null; wineserver -k 2>/dev/null || true' EXIT
-  export DISPLAY=":$(tr -d '\0' </proc/$xvfb/cmdline | sed -n 's/^Xvfb:\([0-9]*\).*/\1/p')"
-else
-  trap 'wineserver -k 2>/dev/null || true' EXIT
-fi
+# An X server of its own for the program's window, never the caller's.
+# shellcheck source=scripts/xvfb.sh
+source "$(dirname "$0")/../../scripts/xvfb.sh"
+korvel_start_xvfb "$work/xvfb.log" || fail "no X server"
+trap 'wineserver -k 2>/dev/null || true; korvel_stop_xvfb' EXIT
 wineboot -i >/dev/null 2>&1 || fail "wineboot"
 wineserver -w
 
