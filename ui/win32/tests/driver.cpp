@@ -7,7 +7,7 @@
 //   enabled NAME           prints NAME=1 or NAME=0 (frmModule: the window itself)
 //   checked NAME           prints NAME=1 or NAME=0
 //   wait-gone S            until the window has gone, at most S seconds
-//   shot FILE              the window as it shows on the screen, frame included, as PNG
+//   shot FILE              the window once painted, as it shows on the screen (frame too), as PNG
 // Exits with 0 when every step did, 1 at the first that timed out, 2 on bad arguments.
 #include <fcntl.h>
 #include <io.h>
@@ -33,6 +33,10 @@ using namespace std::chrono_literals;
 constexpr auto kPoll = 50ms;
 // How long one read of a text may take while the tool is busy in an operation.
 constexpr UINT kReadTimeoutMs = 5000;
+// A screenshot reads the screen until it stops changing: this long between reads, at most
+// this many reads (a blinking lamp may never settle).
+constexpr auto kShotSettle = 150ms;
+constexpr int kShotReads = 20;
 
 HWND Window() {
   HWND window = FindWindowW(korvel::win32::kWindowClass, nullptr);
@@ -66,11 +70,8 @@ void Print(const std::string& name, const std::string& value) {
   std::fflush(stdout);
 }
 
-// The window's screen area, read back from the screen as the user sees it.
-bool Shot(const std::string& file) {
-  RECT frame;
-  if (!GetWindowRect(Window(), &frame))
-    return false;
+// The window's screen area, read back from the screen as the user sees it, as RGB rows.
+std::vector<std::uint8_t> Capture(const RECT& frame) {
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
@@ -89,7 +90,27 @@ bool Shot(const std::string& file) {
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
-  return korvel::win32::WritePng(file, width, height, rgb);
+  return rgb;
+}
+
+// The window once what it shows is painted. A text the tool has just set is not on the
+// screen until its WM_PAINT, which comes after every other message: the repaint asked for
+// here is done by the tool's thread before RedrawWindow returns, and the screen is read
+// until two reads a moment apart agree, as the X server shows a painted window a moment later.
+bool Shot(const std::string& file) {
+  HWND window = Window();
+  RECT frame;
+  if (window == nullptr || !GetWindowRect(window, &frame))
+    return false;
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  std::vector<std::uint8_t> shown = Capture(frame), before;
+  for (int reads = 0; reads < kShotReads && shown != before; ++reads) {
+    std::this_thread::sleep_for(kShotSettle);
+    before = std::move(shown);
+    shown = Capture(frame);
+  }
+  return korvel::win32::WritePng(file, frame.right - frame.left, frame.bottom - frame.top, shown);
 }
 
 template <typename Done>

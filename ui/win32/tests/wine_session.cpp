@@ -1,12 +1,15 @@
 #include "ui/win32/tests/wine_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -45,8 +48,11 @@ WineSession::WineSession()
       exeDir_(KORVEL_WIN32_EXE_DIR),
       outputDir_(KORVEL_WINE_OUTPUT_DIR) {
   fs::create_directories(outputDir_);
-  const char* display = std::getenv("DISPLAY");
-  display_ = display != nullptr ? display : "";
+  // Screenshots of an earlier run must not pass for this run's.
+  for (const auto& entry : fs::directory_iterator(outputDir_)) {
+    if (entry.path().extension() == ".png")
+      fs::remove(entry.path());
+  }
 }
 
 WineSession::~WineSession() {
@@ -66,25 +72,37 @@ bool WineSession::Ready(std::string& why) const {
       return false;
     }
   }
-  if (std::system("command -v wine >/dev/null 2>&1") != 0) {
-    why = "wine is not installed";
-    return false;
+  for (const char* program : {"wine", "Xvfb"}) {
+    if (std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) != 0) {
+      why = std::string(program) + " is not installed";
+      return false;
+    }
   }
   return true;
 }
 
-void WineSession::StartDisplay() {
-  for (int n = 90; n < 120 && display_.empty(); ++n) {
-    if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-      continue;
-    const std::string name = ":" + std::to_string(n);
-    xvfb_ = Spawn({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, -1);
-    const auto deadline = std::chrono::steady_clock::now() + kDisplayStart;
-    while (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(50ms);
-    display_ = name;
-  }
+// An X server of the test's own, never the caller's: -displayfd picks a free display and
+// writes its number once the server takes clients.
+bool WineSession::StartDisplay() {
+  if (xvfb_ > 0)
+    return !display_.empty();
+  int number[2];
+  if (pipe2(number, O_CLOEXEC) != 0)
+    return false;
+  xvfb_ = Spawn(
+      {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"},
+      number[1]);
+  ::close(number[1]);
+  std::string digits;
+  pollfd ready{number[0], POLLIN, 0};
+  char c = 0;
+  while (::poll(&ready, 1, static_cast<int>(kDisplayStart / 1ms)) == 1 &&
+         ::read(number[0], &c, 1) == 1 && c != '\n')
+    digits += c;
+  ::close(number[0]);
+  if (!digits.empty())
+    display_ = ":" + digits;
+  return !display_.empty();
 }
 
 std::vector<std::string> WineSession::Environment() const {
@@ -135,7 +153,6 @@ DriverResult WineSession::Run(const std::vector<std::string>& args) const {
 }
 
 void WineSession::ResetPorts() {
-  StartDisplay();
   if (!fs::exists(prefix_ / "dosdevices"))
     Run({"wineboot", "-i"});
   for (const auto& entry : fs::directory_iterator(prefix_ / "dosdevices")) {
@@ -207,6 +224,11 @@ std::string WineSession::Setting(const std::string& name) {
     }
   }
   return "";
+}
+
+std::string WineSession::OutputFile(const std::string& file) const {
+  std::ifstream in(outputDir_ / file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string WineSession::WindowsPath(const std::string& file) const {

@@ -1,5 +1,5 @@
 // Wine for the end-to-end test of the Win32 window: a private prefix in the build tree,
-// a display (Xvfb when none is given), COM ports mapped to ptys, the tool and the driver
+// an X server of its own (Xvfb), COM ports mapped to ptys, the tool and the driver
 // started as processes, and the values Wine's registry holds.
 #pragma once
 
@@ -28,6 +28,8 @@ class WineSession {
 
   // Wine, korvel-tools.exe and the driver are there; otherwise why not.
   bool Ready(std::string& why) const;
+  // Starts the X server the Wine programs show on; false when it gave no display.
+  bool StartDisplay();
   // No COM port but those mapped afterwards; no settings stored.
   void ResetPorts();
   void ResetSettings();
@@ -43,12 +45,13 @@ class WineSession {
   std::string Setting(const std::string& name);
   // A file in the test's output folder, as the Windows programs name it.
   std::string WindowsPath(const std::string& file) const;
+  // The bytes of a file in the test's output folder; "" when there is none.
+  std::string OutputFile(const std::string& file) const;
 
  private:
   std::vector<std::string> Environment() const;
   pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) const;
   DriverResult Run(const std::vector<std::string>& args) const;
-  void StartDisplay();
 
   std::filesystem::path prefix_;
   std::filesystem::path exeDir_;

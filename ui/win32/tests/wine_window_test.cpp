@@ -20,7 +20,7 @@
 #include "core/commands.h"
 #include "core/messages.h"
 #include "core/utf8.h"
-#include "tests/module_ports.h"
+#include "tests/support/module_ports.h"
 #include "tools/module_sim/module_simulator.h"
 #include "ui/win32/tests/wine_session.h"
 
@@ -49,6 +49,7 @@ class WineWindow : public ::testing::Test {
         FAIL() << why_;
       GTEST_SKIP() << why_;
     }
+    ASSERT_TRUE(session_.StartDisplay()) << "Xvfb gave no display";
     module_ = StartModule();
     ASSERT_NE(module_, nullptr);
     session_.ResetPorts();
@@ -171,6 +172,10 @@ TEST_F(WineWindow, ScanClearReadCardLanguageAndRestartOnTheRememberedPort) {
                       "frmModule",
                       Text(msg::kTitle, 2),
                       "10",
+                      "wait-text",
+                      "pnSerial",
+                      Shown(BlankSerialText(catalogue_.Message(msg::kSerialLabel, 2)), 2),
+                      "10",
                       "shot",
                       session_.WindowsPath("window-big5.png"),
                       "click",
@@ -188,6 +193,12 @@ TEST_F(WineWindow, ScanClearReadCardLanguageAndRestartOnTheRememberedPort) {
   EXPECT_EQ(language.Value("btnScan"), Text(msg::kScanModule, 1));
   EXPECT_EQ(session_.WaitTool(30s), 0);
   EXPECT_EQ(session_.Setting("LanguageFlag"), "ChineseGB");
+  // Each screenshot shows its own language, not the one before it.
+  const std::string en = session_.OutputFile("window-en.png"),
+                    gb = session_.OutputFile("window-gb.png"),
+                    big5 = session_.OutputFile("window-big5.png");
+  EXPECT_NE(en, gb);
+  EXPECT_NE(gb, big5);
 
   // A restart opens in Chinese and asks the remembered COM3 before any other port.
   auto other = StartModule();
