@@ -68,7 +68,7 @@ finish() {
   printf '=== total (took %s, CPU %s)\n' "$(duration $((SECONDS - script_start)))" \
     "$(duration "$(children_cpu)")"
 }
-trap finish EXIT
+trap 'finish; [ -z "${XDG_RUNTIME_DIR-}" ] || rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 fail() {
   printf '\ntest.sh: FAILED: %s\n' "$*" >&2
@@ -82,6 +82,12 @@ korvel_ensure_build_deps
 $quick || korvel_ensure_fuzz_deps
 $quick || korvel_ensure_windows_deps
 
+# Nothing here uses the caller's desktop: the window tests draw offscreen, and a stage that
+# needs an X server starts its own (scripts/xvfb.sh). A runtime folder of the run's own
+# stands in for the session's.
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+XDG_RUNTIME_DIR="$(mktemp -d "${TMPDIR:-/tmp}/korvel-test-runtime.XXXXXX")"
+export XDG_RUNTIME_DIR
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 fuzz_seconds="${KORVEL_FUZZ_SECONDS:-20}"
@@ -154,24 +160,36 @@ fuzz_stage() {
     -DKORVEL_FUZZ=ON -DKORVEL_BUILD_BENCH=OFF >/dev/null || fail "configuring build-fuzz/"
   cmake --build build-fuzz -j"$jobs" --target korvel_fuzzers || fail "building the fuzz targets"
 
-  step "Fuzz runs, ${fuzz_seconds} s each (build-fuzz/)"
+  step "Fuzz runs, ${fuzz_seconds} s each, side by side (build-fuzz/)"
   # Each folder of tests/fuzz/corpus is one target's seeds; what the run adds stays in build-fuzz/.
+  # The targets run at the same time: each is one process, and the machine's cores share them.
+  local seeds target work options pids=() targets=() i status=0
+  mkdir -p build-fuzz/crashes
   for seeds in tests/fuzz/corpus/*/; do
     target="$(basename "$seeds")"
     work="build-fuzz/corpus/$target"
-    mkdir -p "$work" build-fuzz/crashes
+    mkdir -p "$work"
     options=(-max_total_time="$fuzz_seconds" -artifact_prefix="build-fuzz/crashes/$target-")
     if [ -f "tests/fuzz/$target.dict" ]; then
       options+=(-dict="tests/fuzz/$target.dict")
     fi
     echo "fuzzing $target"
-    if ! "build-fuzz/tests/fuzz/${target}_fuzz" "${options[@]}" "$work" "$seeds" \
-      >"build-fuzz/$target.log" 2>&1; then
-      tail -n 40 "build-fuzz/$target.log" >&2
-      fail "fuzz target $target: the failing input is in build-fuzz/crashes/"
-    fi
-    tail -n 1 "build-fuzz/$target.log"
+    "build-fuzz/tests/fuzz/${target}_fuzz" "${options[@]}" "$work" "$seeds" \
+      >"build-fuzz/$target.log" 2>&1 &
+    pids+=($!)
+    targets+=("$target")
   done
+  for i in "${!pids[@]}"; do
+    target="${targets[$i]}"
+    if wait "${pids[$i]}"; then
+      echo "$target: $(tail -n 1 "build-fuzz/$target.log")"
+    else
+      tail -n 40 "build-fuzz/$target.log" >&2
+      echo "fuzz target $target: the failing input is in build-fuzz/crashes/" >&2
+      status=1
+    fi
+  done
+  [ "$status" = 0 ] || fail "a fuzz target found a failing input"
 }
 
 if command -v clang++ >/dev/null 2>&1; then
