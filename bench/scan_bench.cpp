@@ -20,7 +20,7 @@
 #include "core/operations.h"
 #include "core/program.h"
 #include "link/link_timing.h"
-#include "tests/module_ports.h"
+#include "tests/support/module_ports.h"
 
 namespace {
 

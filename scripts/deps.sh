@@ -4,6 +4,8 @@
 
 KORVEL_PACKAGES=(
   cmake g++ make ninja-build pkg-config
+  # Links in a fraction of ld's time (cmake/FastBuild.cmake; the build works without it).
+  mold
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-private-dev libgl-dev
   libasound2-dev

@@ -11,7 +11,7 @@
 #include <set>
 #include <utility>
 
-#include "tests/operation_test_support.h"
+#include "tests/support/operation_test_support.h"
 
 namespace korvel {
 namespace {

@@ -8,7 +8,7 @@
 #include <QWindow>
 #include <stdexcept>
 
-#include "tests/ui_test_support.h"
+#include "tests/support/ui_test_support.h"
 #include "ui/Module.h"
 
 namespace korvel {

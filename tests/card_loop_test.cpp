@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "tests/operation_test_support.h"
+#include "tests/support/operation_test_support.h"
 #include "ui/look.h"
 
 namespace korvel {

@@ -17,8 +17,8 @@
 
 #include "core/settings.h"
 #include "platform/fds/unique_fd.h"
-#include "tests/cli_run.h"
-#include "tests/module_ports.h"
+#include "tests/support/cli_run.h"
+#include "tests/support/module_ports.h"
 #include "tests/support/program_parts.h"
 
 namespace korvel {

@@ -15,7 +15,7 @@
 #include "link/module_link.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
-#include "tests/pty_peer.h"
+#include "tests/support/pty_peer.h"
 
 namespace korvel {
 namespace {

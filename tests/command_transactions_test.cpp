@@ -10,7 +10,7 @@
 #include "core/commands.h"
 #include "link/module_link.h"
 #include "platform/clock.h"
-#include "tests/pty_peer.h"
+#include "tests/support/pty_peer.h"
 #include "tools/module_sim/module_simulator.h"
 
 namespace korvel {

@@ -6,10 +6,11 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "tests/probe_output.h"
-#include "tests/ui_test_support.h"
+#include "tests/support/ui_test_support.h"
 
 namespace korvel {
 namespace {
@@ -31,12 +32,12 @@ std::string RunCommand(const std::string& command, int& status) {
 
 TEST(Demo, FindsTheSimulatedModuleOnCom3AndShowsItsCardWithSettingsOfItsOwn) {
   test::TempDir tmp;
-  const std::string command =
-      std::string("cd '") + KORVEL_SOURCE_DIR + "' && TMPDIR='" + tmp.path().string() +
-      "' DISPLAY=:0 QT_QPA_PLATFORM=offscreen KORVEL_DEMO_TOOL='" + KORVEL_DEMO_PROBE +
-      "' timeout 60 scripts/demo.sh '" + KORVEL_BUILD_DIR + "'";
+  std::ostringstream command;
+  command << "cd '" << KORVEL_SOURCE_DIR << "' && TMPDIR='" << tmp.path().string()
+          << "' DISPLAY=:0 QT_QPA_PLATFORM=offscreen KORVEL_DEMO_TOOL='" << KORVEL_DEMO_PROBE
+          << "' timeout 60 scripts/demo.sh '" << KORVEL_BUILD_DIR << "'";
   int status = 0;
-  const std::string out = RunCommand(command, status);
+  const std::string out = RunCommand(command.str(), status);
 
   ASSERT_TRUE(WIFEXITED(status)) << out;
   EXPECT_EQ(WEXITSTATUS(status), 0) << out;

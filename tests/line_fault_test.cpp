@@ -11,8 +11,8 @@
 #include <optional>
 #include <thread>
 
-#include "tests/operation_test_support.h"
-#include "tests/pty_peer.h"
+#include "tests/support/operation_test_support.h"
+#include "tests/support/pty_peer.h"
 #include "ui/look.h"
 
 namespace korvel {

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <chrono>
 
-#include "tests/operation_test_support.h"
+#include "tests/support/operation_test_support.h"
 #include "tools/module_sim/module_responder.h"
 
 namespace korvel {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/module_sim_tool_side.h"
+#include "tests/support/module_sim_tool_side.h"
 #include "tools/module_sim/module_simulator.h"
 
 namespace korvel::sim {

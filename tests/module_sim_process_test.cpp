@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "tests/module_sim_tool_side.h"
+#include "tests/support/module_sim_tool_side.h"
 
 extern char** environ;
 
@@ -36,8 +36,9 @@ class SimProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    args.insert(args.begin(), KORVEL_MODULE_SIM_PATH);
     std::vector<char*> argv;
+    std::string program = KORVEL_MODULE_SIM_PATH;
+    argv.push_back(program.data());
     for (std::string& arg : args) {
       argv.push_back(arg.data());
     }

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <chrono>
 
-#include "tests/operation_test_support.h"
+#include "tests/support/operation_test_support.h"
 #include "ui/cursor.h"
 #include "ui/look.h"
 

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/module_ports.h"
 #include "tests/probe_output.h"
 #include "tests/registry_test_support.h"
+#include "tests/support/module_ports.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 // and when, the information phase, the texts, lamp and tone.
 #include <gtest/gtest.h>
 
-#include "tests/operation_test_support.h"
+#include "tests/support/operation_test_support.h"
 
 namespace korvel {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/ui_test_support.h"
+#include "tests/support/ui_test_support.h"
 #include "ui/display_check.h"
 
 namespace korvel {

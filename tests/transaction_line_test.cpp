@@ -11,7 +11,7 @@
 #include <regex>
 
 #include "link/module_link.h"
-#include "tests/pty_peer.h"
+#include "tests/support/pty_peer.h"
 #include "tests/support/test_clocks.h"
 
 namespace korvel {

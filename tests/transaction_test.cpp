@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "link/module_link.h"
-#include "tests/pty_peer.h"
+#include "tests/support/pty_peer.h"
 #include "tests/support/test_clocks.h"
 #include "tools/module_sim/module_simulator.h"
 

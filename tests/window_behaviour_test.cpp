@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 #include "core/idle_guard.h"
-#include "tests/ui_test_support.h"
+#include "tests/support/ui_test_support.h"
 #include "ui/cursor.h"
 #include "ui/look.h"
 #include "ui/pictures.h"

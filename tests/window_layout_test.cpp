@@ -8,7 +8,7 @@
 #include <QTest>
 #include <map>
 
-#include "tests/ui_test_support.h"
+#include "tests/support/ui_test_support.h"
 #include "ui/look.h"
 #include "ui/pictures.h"
 

@@ -13,8 +13,8 @@
 #include "core/idle_guard.h"
 #include "link/frame.h"
 #include "platform/registry.h"
-#include "tests/pty_peer.h"
-#include "tests/ui_test_support.h"
+#include "tests/support/pty_peer.h"
+#include "tests/support/ui_test_support.h"
 #include "ui/cursor.h"
 
 namespace korvel {

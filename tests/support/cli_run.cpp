@@ -1,4 +1,4 @@
-#include "tests/cli_run.h"
+#include "tests/support/cli_run.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "tests/module_ports.h"
+#include "tests/support/module_ports.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "tests/module_sim_tool_side.h"
+#include "tests/support/module_sim_tool_side.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "tests/operation_test_support.h"
+#include "tests/support/operation_test_support.h"
 
 #include <QEvent>
 #include <QTest>

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "tests/module_ports.h"
 #include "tests/support/module_contents.h"
-#include "tests/ui_test_support.h"
+#include "tests/support/module_ports.h"
+#include "tests/support/ui_test_support.h"
 #include "ui/Module.h"
 
 namespace korvel::test {

@@ -1,4 +1,4 @@
-#include "tests/pty_peer.h"
+#include "tests/support/pty_peer.h"
 
 #include <poll.h>
 #include <time.h>
