@@ -26,11 +26,18 @@ fi
 source scripts/deps.sh
 korvel_ensure_build_deps
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+# A tree of its own: an optimised build without the tests' -Werror and debug info, which
+# neither reuses nor disturbs the test trees of test.sh.
+build=build-run
+if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/CMakeCache.txt" ]; then
+  export CMAKE_GENERATOR=Ninja
+fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVEL_WERROR=OFF -DKORVEL_BUILD_TESTS=OFF \
+  -DKORVEL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
 
 if [ "$demo" = 1 ]; then
-  exec scripts/demo.sh build "$@"
+  exec scripts/demo.sh "$build" "$@"
 fi
 has_display || no_display
-exec build/ui/korvel-tools "$@"
+exec "$build/ui/korvel-tools" "$@"
