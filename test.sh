@@ -3,7 +3,7 @@
 # stopping at the first failure:
 #   1. the normal build and every test                     build/
 #   2. the .deb package built from it, and its contents
-#   3. the same tests under AddressSanitizer + UBSan       build-asan/
+#   3. the same tests under AddressSanitizer + UBSan (clang)   build-asan/
 #   4. a bounded run of each fuzz target (when clang++ is there)   build-fuzz/
 #   5. the Windows build (mingw-w64) and its tests under Wine       build-win/
 # Each step prints how long it took (wall and CPU time), and the total comes at the end.
@@ -147,8 +147,15 @@ export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_orde
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 # -O1 -g1, as the sanitizers' own documents suggest: reports keep their lines, the build is faster.
+# clang when it is there: it builds this tree in two thirds of g++'s time, and its warnings
+# then hold the code too.
+sanitizer_compiler=()
+if command -v clang++ >/dev/null 2>&1; then
+  sanitizer_compiler=(-DCMAKE_CXX_COMPILER=clang++)
+fi
 cmake -S . -B build-asan "${common[@]}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF >/dev/null || fail "configuring build-asan/"
+  "${sanitizer_compiler[@]}" -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF >/dev/null ||
+  fail "configuring build-asan/"
 cmake --build build-asan -j"$jobs" || fail "building build-asan/"
 
 step "Tests under the sanitizers (build-asan/)"

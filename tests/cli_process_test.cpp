@@ -44,7 +44,7 @@ std::string WithDevice(std::string text, const std::string& device) {
 class CliOnPorts : public testing::Test {
  protected:
   // A module with a card on COM4, mapped in the settings file; remembered when asked.
-  void Setup(std::optional<test::StoredScan> scan) {
+  void StartModuleOnCom4(std::optional<test::StoredScan> scan) {
     sim::ModuleContent content;
     content.card = kCard;
     module_ = sim::ModuleSimulator::Start(content);
@@ -70,7 +70,7 @@ class CliOnPorts : public testing::Test {
 };
 
 TEST_F(CliOnPorts, ScanFindsTheModuleAndRemembersItForTheWindow) {
-  Setup(std::nullopt);
+  StartModuleOnCom4(std::nullopt);
   const CliResult result = Run({"scan"});
 
   EXPECT_EQ(result.status, 0) << result.err;
@@ -87,7 +87,7 @@ TEST_F(CliOnPorts, ScanFindsTheModuleAndRemembersItForTheWindow) {
 }
 
 TEST_F(CliOnPorts, PortsTellsFreeBusyAndMissingWithoutSendingAByte) {
-  Setup(std::nullopt);
+  StartModuleOnCom4(std::nullopt);
   MapPorts({{kPort, device()}, {5, "/dev/korvel-no-such-tty"}}, std::nullopt);
   const std::string com4 = R"({"port":4,"device":")" + device() + R"(","exists":true,)";
   const CliResult free = Run({"ports", "--json"});
@@ -128,7 +128,7 @@ class CliCommands : public CliOnPorts, public testing::WithParamInterface<Comman
 
 TEST_P(CliCommands, PrintSendAndSucceed) {
   const CommandCase& c = GetParam();
-  Setup(kRememberedOn4);
+  StartModuleOnCom4(kRememberedOn4);
   const CliResult result = Run(c.arguments);
 
   EXPECT_EQ(result.status, 0) << result.err;

@@ -112,7 +112,7 @@ TEST_F(FaultTest, AnswerFromLeavesTheFirstAttemptsUnanswered) {
 class S01LengthTest : public FaultTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(S01LengthTest, ReplyHasTheAskedLengthAndARightCheck) {
-  StartWith([this](Faults& f) { f.s01Length = GetParam(); });
+  StartWith([](Faults& f) { f.s01Length = GetParam(); });
   const auto reply = Ask();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->ReplyCount, GetParam());
