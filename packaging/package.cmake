@@ -62,18 +62,11 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_2})
 
 # Debian's own documents of the package: its copyright and its changelog, the latter
-# compressed like the manual pages, with no name or time stamp inside.
-find_program(KORVEL_GZIP gzip REQUIRED)
-set(KORVEL_DEBIAN_CHANGELOG_GZ ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
-add_custom_command(
-  OUTPUT ${KORVEL_DEBIAN_CHANGELOG_GZ}
-  COMMAND ${KORVEL_GZIP} -9nc ${KORVEL_DEBIAN_CHANGELOG} > ${KORVEL_DEBIAN_CHANGELOG_GZ}
-  DEPENDS ${KORVEL_DEBIAN_CHANGELOG}
-  COMMENT "Compressing the Debian changelog")
-add_custom_target(korvel_package_docs ALL DEPENDS ${KORVEL_DEBIAN_CHANGELOG_GZ})
-include(GNUInstallDirs)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${KORVEL_DEBIAN_CHANGELOG_GZ}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+# compressed like the manual pages.
+set(KORVEL_PACKAGE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${KORVEL_PACKAGE_DOC_DIR})
+korvel_install_gzipped(korvel_package_docs ${KORVEL_DEBIAN_CHANGELOG} ${KORVEL_PACKAGE_DOC_DIR}
+                       NAME changelog.Debian)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/korvel-tools.lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME})
 
