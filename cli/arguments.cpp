@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "core/commands.h"
 #include "link/module_link.h"
 #include "platform/port_map.h"
 
@@ -112,6 +113,10 @@ class Parser {
       if (const auto value = Value(option, inlineValue))
         Valued(option, *value);
       return;
+    } else if (option == "--device" || option == "--setting" || option == "--serial") {
+      if (const auto value = Value(option, inlineValue))
+        ModuleNamed(option, *value);
+      return;
     } else {
       Fail("unknown option '" + std::string(option) + "'");
     }
@@ -133,6 +138,33 @@ class Parser {
       target = NumberIn(value, 1, option == "--count" ? kMostCards : kMostSeconds);
     if (!target)
       Fail("bad value '" + std::string(value) + "' for " + std::string(option) + Range(option));
+  }
+
+  // --device, --setting and --serial: which module a command is aimed at.
+  void ModuleNamed(std::string_view option, std::string_view value) {
+    Options& o = parsed_.options;
+    if (option == "--setting") {
+      o.lineSetting = LineSettingIndexOf(value);
+      if (!o.lineSetting)
+        Fail("unknown line setting '" + std::string(value) + "' for --setting (e.g. 19200,e,8,1)");
+    } else if (value.empty()) {
+      Fail(std::string(option) + " needs a value");
+    } else if (option == "--device") {
+      o.device = std::string(value);
+    } else if (value.size() > static_cast<std::size_t>(kSerialNumberLength)) {
+      Fail("bad value '" + std::string(value) + "' for --serial (the " +
+           std::to_string(kSerialNumberLength) + " characters 'korvel-cli info' shows)");
+    } else {
+      o.serial = std::string(value);
+    }
+  }
+
+  static std::optional<std::int32_t> LineSettingIndexOf(std::string_view text) {
+    for (std::size_t i = 0; i < LineSettingTable.size(); ++i) {
+      if (text == LineSettingTable[i])
+        return static_cast<std::int32_t>(i);
+    }
+    return std::nullopt;
   }
 
   static std::string Range(std::string_view option) {
@@ -168,10 +200,7 @@ class Parser {
   }
 
   void SettingArgument(std::string_view word) {
-    for (std::size_t i = 0; i < LineSettingTable.size(); ++i) {
-      if (word == LineSettingTable[i])
-        parsed_.options.settingIndex = static_cast<std::int32_t>(i);
-    }
+    parsed_.options.settingIndex = LineSettingIndexOf(word).value_or(-1);
     if (parsed_.options.settingIndex < 0)
       Fail("unknown line setting '" + std::string(word) + "' (e.g. 38400,e,8,1)");
   }
@@ -181,8 +210,15 @@ class Parser {
     const Options& o = parsed_.options;
     if (o.command == Command::None)
       return Fail("no command given");
-    if ((o.noLock || o.port) && o.command != Command::Scan)
-      return Fail("--no-lock and --port belong to scan");
+    const bool aimed = o.command == Command::Info || o.command == Command::SetBaud ||
+                       o.command == Command::Clear || o.command == Command::ReadCards;
+    if (o.noLock && o.command != Command::Scan)
+      return Fail("--no-lock belongs to scan");
+    if (o.port && o.command != Command::Scan && !aimed)
+      return Fail("--port belongs to scan, info, set-baud, clear and read-cards");
+    if ((o.device || o.lineSetting || o.serial) && !aimed)
+      return Fail(
+          "--device, --setting and --serial belong to info, set-baud, clear and read-cards");
     if ((o.count || o.seconds) && o.command != Command::ReadCards)
       return Fail("--count and --seconds belong to read-cards");
     if (o.yes && o.command != Command::Clear)
@@ -222,11 +258,18 @@ std::string UsageText() {
          "  ports                     COM1-COM16: device, present, terminal, free or busy\n"
          "  scan [--no-lock] [--port N]\n"
          "                            find the module (remembered port first) and remember it\n"
-         "  info                      the module on the remembered port and setting\n"
-         "  set-baud SETTING          switch the module to SETTING (not remembered)\n"
-         "  clear --yes               wipe the module's customer text\n"
-         "  read-cards [--count N] [--seconds S]\n"
+         "  info [MODULE]             the module on the remembered port and setting\n"
+         "  set-baud [MODULE] SETTING switch the module to SETTING (not remembered)\n"
+         "  clear [MODULE] --yes      wipe the module's customer text\n"
+         "  read-cards [MODULE] [--count N] [--seconds S]\n"
          "                            print every card read until N cards, S seconds or Ctrl-C\n"
+         "\n"
+         "MODULE, instead of the remembered port and setting (which are then left as they are):\n"
+         "  --port N         the module on COMN\n"
+         "  --device PATH    the module on a device no COM number maps\n"
+         "  --setting S      at line setting S; without it, that port's twelve are tried\n"
+         "  --serial SN      only the module with serial number SN: another one is sent\n"
+         "                   nothing after the presence check\n"
          "\n"
          "Options:\n"
          "  --json           one JSON object per result or card\n"

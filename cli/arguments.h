@@ -18,11 +18,19 @@ struct Options {
   bool trace = false;
   std::optional<std::int32_t> language = std::nullopt;  // LanguageIndex; none: the settings file's
   bool noLock = false;                                  // scan: the lock box cleared
-  std::optional<std::int32_t> port = std::nullopt;      // scan: sweep this port only
-  std::int32_t settingIndex = -1;                       // set-baud: index in LineSettingTable
-  bool yes = false;                                     // clear: the user confirmed
-  std::optional<std::int32_t> count = std::nullopt;     // read-cards: stop after this many cards
-  std::optional<std::int32_t> seconds = std::nullopt;   // read-cards: stop after this long
+  // scan: sweep this port only; the other module commands: the module's port.
+  std::optional<std::int32_t> port = std::nullopt;
+  // The module's device, for one no COM number maps (it stands for --port's number).
+  std::optional<std::string> device = std::nullopt;
+  // The module's line setting now (index in LineSettingTable); none: the remembered one,
+  // or with --port or --device the one a sweep of that port finds.
+  std::optional<std::int32_t> lineSetting = std::nullopt;
+  // The module's serial number: a module with another one is sent nothing after "S01".
+  std::optional<std::string> serial = std::nullopt;
+  std::int32_t settingIndex = -1;                      // set-baud: index in LineSettingTable
+  bool yes = false;                                    // clear: the user confirmed
+  std::optional<std::int32_t> count = std::nullopt;    // read-cards: stop after this many cards
+  std::optional<std::int32_t> seconds = std::nullopt;  // read-cards: stop after this long
   bool operator==(const Options&) const = default;
 };
 

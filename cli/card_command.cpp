@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 
+#include "cli/aim.h"
 #include "cli/cli_view.h"
 #include "cli/session.h"
 #include "core/commands.h"
@@ -68,10 +69,11 @@ class CardLoop {
 }  // namespace
 
 int RunReadCards(Session& s) {
-  if (!s.Remembered())
-    return kExitFailed;
-  const std::int32_t port = s.program.ToolSettings.ScanCommNo;
-  CliView view(LineSettingIndex(s.program.ToolSettings.ScanBaudRateNo), true);
+  if (const int status = AimAtModule(s, true); status != kExitOk)
+    return status;
+  const ToolSettings& settings = s.program.ToolSettings;
+  const std::int32_t port = settings.ScanCommNo;
+  CliView view(LineSettingIndex(settings.ScanBaudRateNo), true);
   CardLoop loop(s);
   view.onCard = [&loop](const std::string&) { loop.OnCard(); };
   view.onPump = [&loop] { loop.OnPump(); };
@@ -82,7 +84,8 @@ int RunReadCards(Session& s) {
     return ReportFailure(s, view, port);
   const std::string message = s.Utf8(view.Text(InfoPanel::Message));
   JsonObject json = s.Result(true);
-  json.Number("port", port).Number("cards", loop.cards()).Text("message", message);
+  AddModuleFields(s, json, port, settings.ScanBaudRate, ToUtf8(s.program.AnsweredSerial, 0));
+  json.Number("cards", loop.cards()).Text("message", message);
   s.Print(json, {message + " (" + std::to_string(loop.cards()) + " cards)"});
   return kExitOk;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/json.h"
 #include "cli/run.h"
 #include "cli/session.h"
 
@@ -34,7 +35,18 @@ int main(int argc, char** argv) {
   using namespace korvel::cli;
   const ParsedArguments parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
-    std::cerr << "korvel-cli: " << parsed.error << " (see 'korvel-cli --help')" << std::endl;
+    const std::string message = parsed.error + " (see 'korvel-cli --help')";
+    std::cerr << "korvel-cli: " << message << std::endl;
+    // A script that asked for JSON gets its one object, as with every other failure.
+    if (parsed.options.json) {
+      std::cout << JsonObject()
+                       .Text("command", CommandText(parsed.options.command))
+                       .Bool("ok", false)
+                       .Text("message", message)
+                       .Text("error", parsed.error)
+                       .Str()
+                << std::endl;
+    }
     return kExitUsage;
   }
   if (parsed.options.help) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/aim.h"
 #include "cli/cli_view.h"
 #include "cli/session.h"
 #include "core/operations.h"
@@ -18,27 +19,20 @@ std::string ModuleText(const std::string& bytes) {
   return ToUtf8(bytes, 0);
 }
 
-std::string PortText(std::int32_t n) {
-  return "COM" + std::to_string(n);
-}
-
 // The module the scan found: port, line setting and what it read.
-int ReportModule(Session& s, const CliView& view, std::int32_t port) {
+int ReportModule(Session& s, const CliView& view, std::optional<std::int32_t> port) {
   Program& program = s.program;
   if (!view.Succeeded() || !program.ModuleReady)
     return ReportFailure(s, view, port);
   const ToolSettings& settings = program.ToolSettings;
-  const std::string device = program.portMap().DevicePath(settings.ScanCommNo);
   JsonObject json = s.Result(true);
-  json.Number("port", settings.ScanCommNo)
-      .Text("device", device)
-      .Text("setting", settings.ScanBaudRate)
-      .Text("serial", ModuleText(program.ModuleSerial))
-      .Text("version", ModuleText(program.ModuleVersion))
+  AddModuleFields(s, json, settings.ScanCommNo, settings.ScanBaudRate,
+                  ModuleText(program.ModuleSerial));
+  json.Text("version", ModuleText(program.ModuleVersion))
       .Text("customer", ModuleText(program.ModuleCustomer))
       .Text("message", s.Utf8(view.Text(InfoPanel::Message)));
   s.Print(json, {s.Utf8(view.Text(InfoPanel::Message)),
-                 PortText(settings.ScanCommNo) + " (" + device + ") " + settings.ScanBaudRate,
+                 PortWithDevice(s, settings.ScanCommNo) + " " + settings.ScanBaudRate,
                  s.Utf8(view.Text(InfoPanel::Serial)), s.Utf8(view.Text(InfoPanel::Version)),
                  s.Utf8(view.Text(InfoPanel::Customer))});
   return kExitOk;
@@ -52,56 +46,84 @@ ScanReach ReachOf(const Session& s) {
   return ScanReach{.remembered = s.program.ToolSettings.ScanCommNo == n, .first = n, .last = n};
 }
 
+// A scan with the lock box checked tries one setting per port: say which, and the way out.
+int ReportNotFound(Session& s, const CliView& view) {
+  if (s.options.noLock)
+    return ReportFailure(s, view, s.options.port);
+  std::vector<std::string> lines = s.RefusalLines(s.options.port);
+  lines.push_back("only " + s.program.ToolSettings.ScanBaudRate +
+                  " was tried (the remembered setting); 'korvel-cli scan --no-lock' tries all "
+                  "twelve");
+  return s.Fail(lines, s.Utf8(view.Text(InfoPanel::Message)));
+}
+
 }  // namespace
 
 int RunScan(Session& s) {
   CliView view(kDefaultLineSettingIndex, !s.options.noLock);
+  s.program.AnsweredSerial.clear();
   ScanModule(s.program, view, ReachOf(s));
-  return ReportModule(s, view, s.options.port.value_or(0));
+  const bool answered = !s.program.AnsweredSerial.empty();
+  if (!answered && !s.options.noLock && view.errors().empty())
+    return ReportNotFound(s, view);
+  return ReportModule(s, view, s.options.port);
 }
 
 int RunInfo(Session& s) {
-  if (!s.Remembered())
-    return kExitFailed;
+  if (const int status = AimAtModule(s, false); status != kExitOk)
+    return status;
+  const std::int32_t port = s.program.ToolSettings.ScanCommNo;
+  if (AimedByOptions(s.options)) {
+    // The sweep of that one port, remembering nothing: at the given setting alone (the
+    // lock box checked), or over all twelve.
+    CliView view(kDefaultLineSettingIndex, s.options.lineSetting.has_value());
+    ScanModule(s.program, view,
+               ScanReach{.remembered = false, .first = port, .last = port, .remember = false});
+    return ReportModule(s, view, port);
+  }
   CliView view(kDefaultLineSettingIndex, true);
-  // No sweep: only the remembered port at the remembered setting.
+  // No sweep: only the module's port at its setting.
   ScanModule(s.program, view, ScanReach{.remembered = true, .first = kFirstPort, .last = 0});
-  return ReportModule(s, view, s.program.ToolSettings.ScanCommNo);
+  return ReportModule(s, view, port);
 }
 
 int RunSetBaud(Session& s) {
-  if (!s.Remembered())
-    return kExitFailed;
   const ToolSettings remembered = s.program.ToolSettings;
+  if (const int status = AimAtModule(s, true); status != kExitOk)
+    return status;
+  const ToolSettings before = s.program.ToolSettings;
   CliView view(s.options.settingIndex, true);
   SetModuleBaudRate(s.program, view);
   if (!view.Succeeded())
-    return ReportFailure(s, view, remembered.ScanCommNo);
+    return ReportFailure(s, view, before.ScanCommNo);
   const std::string setting = LineSettingTable[static_cast<std::size_t>(s.options.settingIndex)];
   const std::string message = s.Utf8(view.Text(InfoPanel::Message));
   JsonObject json = s.Result(true);
-  json.Number("port", remembered.ScanCommNo)
-      .Text("setting", setting)
-      .Bool("saved", false)
-      .Text("message", message);
-  s.Print(json, {message, PortText(remembered.ScanCommNo) + " now runs at " + setting +
-                              "; not saved: the settings keep " + remembered.ScanBaudRate +
-                              " until 'korvel-cli scan --no-lock' finds the module again"});
+  AddModuleFields(s, json, before.ScanCommNo, setting, ModuleText(s.program.AnsweredSerial));
+  json.Text("was", before.ScanBaudRate).Bool("saved", false).Text("message", message);
+  const std::string keep = AimedByOptions(s.options)
+                               ? "; not saved"
+                               : "; not saved: the settings keep " + remembered.ScanBaudRate +
+                                     " until 'korvel-cli scan --no-lock' finds the module again";
+  s.Print(json, {message, PortName(s, before.ScanCommNo) + " now runs at " + setting + keep});
   return kExitOk;
 }
 
 int RunClear(Session& s) {
-  if (!s.Remembered())
-    return kExitFailed;
-  CliView view(LineSettingIndex(s.program.ToolSettings.ScanBaudRateNo), true);
+  if (const int status = AimAtModule(s, true); status != kExitOk)
+    return status;
+  const ToolSettings& settings = s.program.ToolSettings;
+  CliView view(LineSettingIndex(settings.ScanBaudRateNo), true);
   ClearCustomerRegister(s.program, view);
-  const std::int32_t port = s.program.ToolSettings.ScanCommNo;
   if (!view.Succeeded())
-    return ReportFailure(s, view, port);
+    return ReportFailure(s, view, settings.ScanCommNo);
   const std::string message = s.Utf8(view.Text(InfoPanel::Message));
   JsonObject json = s.Result(true);
-  json.Number("port", port).Text("message", message);
-  s.Print(json, {message});
+  AddModuleFields(s, json, settings.ScanCommNo, settings.ScanBaudRate,
+                  ModuleText(s.program.AnsweredSerial));
+  json.Text("message", message);
+  s.Print(json, {message, PortWithDevice(s, settings.ScanCommNo) + " " + settings.ScanBaudRate +
+                              ", module " + ModuleText(s.program.AnsweredSerial)});
   return kExitOk;
 }
 

@@ -35,8 +35,10 @@ std::string RefusalText(std::int32_t n, const PortRefusal& refusal) {
   const std::string device = refusal.device.empty() || refusal.device.starts_with("\\\\.\\")
                                  ? "no device mapped"
                                  : refusal.device;
-  return "COM" + std::to_string(n) + " (" + device + "): " + KindText(refusal.error) + " (" +
-         PortErrorText(refusal.error) + ")";
+  // A number below COM1 stands for a device named by its path alone.
+  const std::string port =
+      n < kFirstPort ? device : "COM" + std::to_string(n) + " (" + device + ")";
+  return port + ": " + KindText(refusal.error) + " (" + PortErrorText(refusal.error) + ")";
 }
 
 }  // namespace korvel::cli

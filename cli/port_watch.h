@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/port_error.h"
+#include "platform/port_map.h"
 #include "platform/serial_port.h"
 
 namespace korvel::cli {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "cli/aim.h"
 #include "cli/cli_view.h"
 #include "cli/session.h"
 #include "core/settings.h"
@@ -43,7 +44,8 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
                const volatile std::sig_atomic_t& interrupted) {
   // The same file and port map as the window's, read afresh at every lookup.
   const std::filesystem::path registryFile = DefaultRegistryFile();
-  const RegistryPortMap portMap(registryFile);
+  const RegistryPortMap registryMap(registryFile);
+  const CommandLinePortMap portMap(registryMap, options);
   auto watch = std::make_unique<PortWatch>(MakeSerialPortBackend(portMap));
   PortWatch& ports = *watch;
   ProgramParts parts;
@@ -60,6 +62,7 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
   program.ModuleReady = program.ToolSettings.ScanCommNo > 0;
   Session session{.program = program,
                   .ports = ports,
+                  .portMap = portMap,
                   .options = options,
                   .out = out,
                   .err = err,
@@ -93,13 +96,17 @@ void Session::Print(const JsonObject& json, const std::vector<std::string>& line
   out << std::flush;
 }
 
-std::vector<std::string> Session::RefusalLines(std::int32_t n) const {
+std::vector<std::string> Session::RefusalLines(std::optional<std::int32_t> n) const {
   std::vector<std::string> lines;
+  if (n) {
+    const auto refusal = ports.refusals().find(CommPortName(*n));
+    if (refusal != ports.refusals().end())
+      lines.push_back(RefusalText(*n, refusal->second));
+    return lines;
+  }
   for (std::int32_t port = kFirstPort; port <= kLastPort; ++port) {
     const auto refusal = ports.refusals().find(CommPortName(port));
-    if (refusal == ports.refusals().end() || (n != 0 && port != n))
-      continue;
-    if (n != 0 || refusal->second.error.kind != PortErrorKind::NoDevice)
+    if (refusal != ports.refusals().end() && refusal->second.error.kind != PortErrorKind::NoDevice)
       lines.push_back(RefusalText(port, refusal->second));
   }
   return lines;
@@ -108,32 +115,40 @@ std::vector<std::string> Session::RefusalLines(std::int32_t n) const {
 bool Session::Remembered() const {
   if (program.ToolSettings.ScanCommNo > 0)
     return true;
-  Complain("no module remembered; run 'korvel-cli scan' first");
-  if (options.json)
-    out << Result(false).Text("error", "no module remembered").Str() << std::endl;
+  Fail({},
+       "no module remembered; run 'korvel-cli scan' first, or name the module's port with "
+       "--port");
   return false;
 }
 
-// The failure as the user meets it: the port refusals that explain it, then the
-// operation's own message; status 1.
-int ReportFailure(const Session& s, const CliView& view, std::int32_t port) {
-  std::vector<std::string> lines = s.RefusalLines(port);
-  for (const std::string& error : view.errors())
-    lines.push_back(error);
-  const std::string message = s.Utf8(view.Text(InfoPanel::Message));
+int Session::Fail(const std::vector<std::string>& lines, const std::string& message) const {
   for (const std::string& line : lines)
-    s.Complain(line);
-  s.Complain(message);
-  if (s.options.json) {
-    JsonObject json = s.Result(false);
-    json.Text("message", message);
+    Complain(line);
+  Complain(message);
+  if (options.json) {
     std::string joined;
     for (const std::string& line : lines)
       joined += (joined.empty() ? "" : "; ") + line;
-    json.Text("error", joined.empty() ? message : joined);
-    s.out << json.Str() << std::endl;
+    out << Result(false)
+               .Text("message", message)
+               .Text("error", joined.empty() ? message : joined)
+               .Str()
+        << std::endl;
   }
   return kExitFailed;
+}
+
+// The failure as the user meets it: the port refusals that explain it, or the module that
+// answered in the required one's place, then the operation's own message; status 1.
+int ReportFailure(const Session& s, const CliView& view, std::optional<std::int32_t> port) {
+  std::vector<std::string> lines;
+  if (WrongModule(s) && port)
+    lines.push_back(WrongModuleText(s, *port));
+  else
+    lines = s.RefusalLines(port);
+  for (const std::string& error : view.errors())
+    lines.push_back(error);
+  return s.Fail(lines, s.Utf8(view.Text(InfoPanel::Message)));
 }
 
 int Run(const Options& options, std::ostream& out, std::ostream& err,

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ inline constexpr int kExitUsage = 2;
 struct Session {
   Program& program;
   PortWatch& ports;
+  // The run's port map: the settings file's, with --device standing for the command's port.
+  const PortMap& portMap;
   const Options& options;
   std::ostream& out;
   std::ostream& err;
@@ -38,15 +41,19 @@ struct Session {
   JsonObject Result(bool ok) const;
   // A result line: the JSON object with --json, otherwise the text lines.
   void Print(const JsonObject& json, const std::vector<std::string>& lines) const;
-  // The refusals of port n, or of every port but those without a device when n is 0.
-  std::vector<std::string> RefusalLines(std::int32_t n) const;
+  // The refusals of `port`, or of every port but those without a device.
+  std::vector<std::string> RefusalLines(std::optional<std::int32_t> port) const;
   // Complains "no module remembered" unless the settings name a port.
   bool Remembered() const;
+  // A failure in the form every failure takes: `lines` then `message` on standard error,
+  // with --json one object with "command", "ok", "message" and "error" (the lines, or the
+  // message when there are none); status 1.
+  int Fail(const std::vector<std::string>& lines, const std::string& message) const;
 };
 
-// The failure as the user meets it: the refusals of `port` (0: of any port) that explain
-// it and the operation's own message on standard error; status 1.
-int ReportFailure(const Session& session, const CliView& view, std::int32_t port);
+// The failure as the user meets it: the refusals of `port` (none: of any port) that explain
+// it, or the other module that answered, and the operation's own message; status 1.
+int ReportFailure(const Session& session, const CliView& view, std::optional<std::int32_t> port);
 
 int RunPorts(Session& session);
 int RunScan(Session& session);

@@ -10,7 +10,7 @@ constexpr std::string_view kCardIdPrefix = "Card ID: ";
 constexpr std::string_view kIndexDigits = "0123456789AB";
 
 // Positions and lengths of the fields, 1-based as the module's layout gives them.
-constexpr std::int32_t kSerialStart = 5, kSerialLength = 8;
+constexpr std::int32_t kSerialStart = 5, kSerialLength = kSerialNumberLength;
 constexpr std::int32_t kVersionStart = 5, kVersionLength = 16;
 constexpr std::int32_t kCustomerStart = 5, kCustomerLength = 30;
 constexpr std::int32_t kCardIdStart = 7, kCardIdLength = 8;

@@ -62,6 +62,8 @@ bool ReadCard(ModuleLink& link);
 // `start` (or for a start below 1 or a negative length).
 std::string CutField(std::string_view reply, std::int32_t start, std::int32_t length);
 
+// The serial number's length in the "S01" reply.
+inline constexpr std::int32_t kSerialNumberLength = 8;
 std::string SerialNumber(std::string_view reply);  // positions 5-12 of the "S01" reply
 std::string VersionText(std::string_view reply);   // 16 characters from position 5
 std::string CustomerText(std::string_view reply);  // 30 characters from position 5

@@ -64,8 +64,27 @@ bool AfterPresenceCheck(Operation& op, int attempts, const std::function<bool()>
     return false;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     PauseBeforeAttempt(op);
-    if (ProbeModule(program.link()) && command())
+    if (!ProbeModule(program.link()))
+      continue;
+    if (!RequiredModuleAnswered(op))
+      return false;
+    if (command())
       return true;
+  }
+  return false;
+}
+
+bool RequiredModuleAnswered(Operation& op) {
+  Program& program = op.program;
+  program.AnsweredSerial = SerialNumber(program.link().LastReply());
+  return !program.RequiredSerial || program.AnsweredSerial == *program.RequiredSerial;
+}
+
+bool RequiredModulePresent(Operation& op, int attempts) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    PauseBeforeAttempt(op);
+    if (ProbeModule(op.program.link()))
+      return RequiredModuleAnswered(op);
   }
   return false;
 }

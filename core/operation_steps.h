@@ -63,8 +63,18 @@ void ShowOutcome(Operation& op, bool success, int successRow, int failureRow);
 
 // On the module's port at its present setting, up to `attempts` times: the attempt
 // pause, the presence check "S01" (15 bytes) and, when it passes, `command`. True at the
-// first answered command; false also when the port does not open.
+// first answered command; false also when the port does not open, and at once when the
+// module that answered is not the required one.
 bool AfterPresenceCheck(Operation& op, int attempts, const std::function<bool()>& command);
+
+// After a presence check that passed: keeps the serial number of the "S01" reply just read
+// in Program::AnsweredSerial; true unless Program::RequiredSerial names another module, and
+// then the operation must send nothing more.
+bool RequiredModuleAnswered(Operation& op);
+
+// On the open port, up to `attempts` times: the attempt pause and the presence check.
+// True when a module answered and it is the required one.
+bool RequiredModulePresent(Operation& op, int attempts);
 
 // The port, open from construction to Close or destruction; closed only when this
 // object opened it.

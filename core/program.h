@@ -48,6 +48,12 @@ class Program {
   // From an operation's first step to its last: no other operation may start, nor
   // may the window close, however a press arrives.
   bool OperationRunning = false;
+  // Set by a face that aims an operation at one module (the windows never do): a presence
+  // check whose "S01" reply names another serial number ends the operation there, before
+  // anything else is sent.
+  std::optional<std::string> RequiredSerial;
+  // The serial number of the last "S01" reply an operation accepted or refused for it.
+  std::string AnsweredSerial;
 
   // Message `row` in the current language, as the catalogue stores it.
   const std::string& Message(int row) const { return MessageCatalogue.Message(row, LanguageIndex); }

@@ -72,7 +72,9 @@ void ReadCards(Operation& op) {
     ScopedCommPort port(program.link(), program.ToolSettings.ScanCommNo,
                         program.ToolSettings.ScanBaudRate);
     if (port.IsOpen()) {
-      started = StartReader(op);
+      // Aimed at one module, the loop first makes sure it is that one.
+      started =
+          (!program.RequiredSerial || RequiredModulePresent(op, kStartAttempts)) && StartReader(op);
       {
         LoopControls loop(op);
         while (program.CardReading)

@@ -50,14 +50,21 @@ bool ProbeRememberedPort(Operation& op) {
   return Probe(op, kRememberedAttempts);
 }
 
-// Port n and setting `index` become the scan settings, saved at once. The save (a disk's
-// fsync) runs beside the scan, inside the pause before "V01", which waits for it to end.
-void RememberModule(Operation& op, std::int32_t n, std::int32_t index) {
+// Port n and setting `index` become the scan settings for the rest of this run.
+void UseModuleAt(Operation& op, std::int32_t n, std::int32_t index) {
   ToolSettings& settings = op.program.ToolSettings;
   settings.ScanCommNo = n;
   settings.ScanBaudRate = LineSettingTable[static_cast<std::size_t>(index)];
   settings.ScanBaudRateNo = index;
-  auto save = [file = op.program.registryFile(), settings] { SaveScanSettings(file, settings); };
+}
+
+// The same, saved at once. The save (a disk's fsync) runs beside the scan, inside the
+// pause before "V01", which waits for it to end.
+void RememberModule(Operation& op, std::int32_t n, std::int32_t index) {
+  UseModuleAt(op, n, index);
+  auto save = [file = op.program.registryFile(), settings = op.program.ToolSettings] {
+    SaveScanSettings(file, settings);
+  };
   try {
     op.background = std::async(std::launch::async, save);
   } catch (const std::system_error&) {
@@ -67,7 +74,7 @@ void RememberModule(Operation& op, std::int32_t n, std::int32_t index) {
 
 // The settings of port n in index order, or only the remembered one while the lock
 // box is checked; a port that does not open is left at once.
-bool SweepPort(Operation& op, std::int32_t n) {
+bool SweepPort(Operation& op, std::int32_t n, bool remember) {
   const bool locked = op.view.LockChecked();
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(LineSettingTable.size()); ++i) {
     const std::int32_t index =
@@ -78,7 +85,10 @@ bool SweepPort(Operation& op, std::int32_t n) {
       return false;
     ShowScanningPort(op, n);
     if (Probe(op, kSweepAttempts)) {
-      RememberModule(op, n, index);
+      if (remember)
+        RememberModule(op, n, index);
+      else
+        UseModuleAt(op, n, index);
       return true;
     }
     if (locked)
@@ -89,7 +99,7 @@ bool SweepPort(Operation& op, std::int32_t n) {
 
 bool Sweep(Operation& op, const ScanReach& reach) {
   for (std::int32_t n = reach.first; n <= reach.last; ++n) {
-    if (SweepPort(op, n))
+    if (SweepPort(op, n, reach.remember))
       return true;
   }
   return false;
@@ -162,7 +172,7 @@ void Scan(Operation& op, const ScanReach& reach) {
   const bool found =
       (reach.remembered && program.ToolSettings.ScanCommNo > 0 && ProbeRememberedPort(op)) ||
       Sweep(op, reach);
-  if (found)
+  if (found && RequiredModuleAnswered(op))
     InformAboutModule(op);
   else
     ReportModuleNotFound(op);
@@ -177,6 +187,16 @@ void ScanModule(Program& program, ModuleView& view) {
 
 void ScanModule(Program& program, ModuleView& view, ScanReach reach) {
   RunOperation(program, view, [&reach](Operation& op) { Scan(op, reach); });
+}
+
+bool LocateModule(Program& program, ModuleView& view, std::int32_t n) {
+  bool found = false;
+  RunOperation(program, view, [&](Operation& op) {
+    program.ModuleReady = false;
+    found = SweepPort(op, n, false) && RequiredModuleAnswered(op);
+    program.ModuleReady = found;
+  });
+  return found;
 }
 
 }  // namespace korvel

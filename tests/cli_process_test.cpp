@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
             .wire = {"S01", "E017"}},
         CommandCase{.name = "ClearAsJson",
                     .arguments = {"--json", "clear", "--yes"},
-                    .outputHas = {R"({"command":"clear","ok":true,"port":4,)"
+                    .outputHas = {R"({"command":"clear","ok":true,"port":4,"device":"{device}",)"
+                                  R"("setting":"19200,e,8,1","serial":"KV500123",)"
                                   R"("message":"Clear Customer Register Ok"})"
                                   "\n"},
                     .errorHas = "",
@@ -188,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{.name = "ReadTwoCardsAsJson",
                     .arguments = {"read-cards", "--count", "2", "--json"},
                     .outputHas = {R"({"card":"0A1B2C3D","time":")", R"({"card":"0A1B2C3D",)",
-                                  R"({"command":"read-cards","ok":true,"port":4,"cards":2,)"},
+                                  R"({"command":"read-cards","ok":true,"port":4,"device":"{device}",)"
+                                  R"("setting":"19200,e,8,1","serial":null,"cards":2,)"},
                     .errorHas = "",
                     .wire = {"A00F", "A00F", "A00F"}}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });

@@ -1,0 +1,105 @@
+#include "cli/aim.h"
+
+#include "cli/cli_view.h"
+#include "core/operations.h"
+#include "core/settings.h"
+#include "core/utf8.h"
+#include "link/module_link.h"
+
+namespace korvel::cli {
+
+CommandLinePortMap::CommandLinePortMap(const PortMap& base, const Options& options) : base_(base) {
+  if (options.device) {
+    port_ = options.port.value_or(kDeviceOnlyPort);
+    device_ = *options.device;
+  }
+}
+
+std::string CommandLinePortMap::DevicePath(std::int32_t n) const {
+  return n == port_ ? device_ : base_.DevicePath(n);
+}
+
+bool AimedByOptions(const Options& options) {
+  return options.port || options.device || options.lineSetting;
+}
+
+namespace {
+
+// --port or --device without --setting, and no setting answered there.
+int ReportNoModuleOnPort(Session& s, std::int32_t port) {
+  if (WrongModule(s))
+    return s.Fail({}, WrongModuleText(s, port));
+  std::vector<std::string> lines = s.RefusalLines(port);
+  const std::string message =
+      PortWithDevice(s, port) + ": no module answered at any of the twelve line settings";
+  return s.Fail(lines, message);
+}
+
+}  // namespace
+
+int AimAtModule(Session& s, bool locate) {
+  const Options& o = s.options;
+  Program& program = s.program;
+  program.RequiredSerial = o.serial;
+  program.AnsweredSerial.clear();
+  // --setting alone still talks to the remembered port.
+  if (!o.port && !o.device && !s.Remembered())
+    return kExitFailed;
+  if (!AimedByOptions(o))
+    return kExitOk;
+  // Only in memory: what the settings file remembers stays as it is.
+  ToolSettings& settings = program.ToolSettings;
+  if (o.port || o.device)
+    settings.ScanCommNo = o.port.value_or(kDeviceOnlyPort);
+  if (o.lineSetting) {
+    settings.ScanBaudRateNo = *o.lineSetting;
+    settings.ScanBaudRate = LineSettingTable[static_cast<std::size_t>(*o.lineSetting)];
+    program.ModuleReady = true;
+    return kExitOk;
+  }
+  program.ModuleReady = false;
+  if (!locate)
+    return kExitOk;
+  // All twelve settings: the remembered one belongs to another port.
+  CliView view(kDefaultLineSettingIndex, false);
+  if (LocateModule(program, view, settings.ScanCommNo))
+    return kExitOk;
+  return ReportNoModuleOnPort(s, settings.ScanCommNo);
+}
+
+std::string PortName(const Session& s, std::int32_t n) {
+  return n == kDeviceOnlyPort ? s.portMap.DevicePath(n) : "COM" + std::to_string(n);
+}
+
+std::string PortWithDevice(const Session& s, std::int32_t n) {
+  const std::string device = s.portMap.DevicePath(n);
+  if (n == kDeviceOnlyPort || device.empty())
+    return PortName(s, n);
+  return PortName(s, n) + " (" + device + ")";
+}
+
+void AddModuleFields(const Session& s, JsonObject& json, std::int32_t port,
+                     const std::string& setting, const std::string& serial) {
+  if (port == kDeviceOnlyPort)
+    json.Null("port");
+  else
+    json.Number("port", port);
+  json.Text("device", s.portMap.DevicePath(port)).Text("setting", setting);
+  if (serial.empty())
+    json.Null("serial");
+  else
+    json.Text("serial", serial);
+}
+
+bool WrongModule(const Session& s) {
+  const Program& program = s.program;
+  return program.RequiredSerial && !program.AnsweredSerial.empty() &&
+         program.AnsweredSerial != *program.RequiredSerial;
+}
+
+std::string WrongModuleText(const Session& s, std::int32_t port) {
+  return PortWithDevice(s, port) + " holds the module " + ToUtf8(s.program.AnsweredSerial, 0) +
+         ", not " + *s.program.RequiredSerial + ": nothing more was sent to it";
+}
+
+}  // namespace korvel::cli
