@@ -185,7 +185,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 .arguments = {"info", "--fast"},
                                 .status = 2,
                                 .errorHas = "unknown option '--fast'",
-                                .outputStarts = ""}),
+                                .outputStarts = ""},
+                    FailureCase{.name = "UsageErrorAsJson",
+                                .hold = Hold::Nothing,
+                                .device = "",
+                                .remembered = true,
+                                .arguments = {"--json", "clear", "--port", "3"},
+                                .status = 2,
+                                .errorHas = "add --yes",
+                                .outputStarts = R"j({"command":"clear","ok":false,"message":)j"
+                                                R"j("clear wipes the module's customer text )j"
+                                                R"j(for good; add --yes to do it (see )j"
+                                                R"j('korvel-cli --help')","error":"clear)j"},
+                    FailureCase{.name = "NothingRememberedAsJson",
+                                .hold = Hold::Nothing,
+                                .device = "",
+                                .remembered = false,
+                                .arguments = {"--json", "read-cards"},
+                                .status = 1,
+                                .errorHas = "no module remembered",
+                                .outputStarts = R"({"command":"read-cards","ok":false,)"
+                                                R"("message":"no module remembered; )"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // VMIN and VTIME of the device as a fresh descriptor sees them.

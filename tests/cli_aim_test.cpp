@@ -1,0 +1,215 @@
+// korvel-cli aimed at one module of several, as benches of a production line use it: each
+// command on the module its --port, --device, --setting and --serial name, never on another,
+// and the remembered port left as it was; two commands at once on two ports, and on one.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/cli_run.h"
+#include "tests/support/module_ports.h"
+#include "tests/support/program_parts.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+using Texts = std::vector<std::string>;
+using test::CliResult;
+
+constexpr char kCard[] = "0A1B2C3D";
+constexpr char kClear[] = "F06********************************";
+// The bench's two modules: COM3 at the default setting, COM5 at another one, remembered.
+const test::StoredScan kRememberedOn5{
+    .ScanCommNo = 5, .ScanBaudRateNo = 6, .ScanBaudRate = "38400,n,8,1"};
+
+Texts Repeated(const std::string& command, std::size_t times, const Texts& then) {
+  Texts commands(times, command);
+  commands.insert(commands.end(), then.begin(), then.end());
+  return commands;
+}
+
+std::unique_ptr<sim::ModuleSimulator> StartModule(const char* serial, const char* setting) {
+  sim::ModuleContent content;
+  content.serial = serial;
+  content.setting = setting;
+  content.card = kCard;
+  return sim::ModuleSimulator::Start(content);
+}
+
+class CliOnABench : public testing::Test {
+ protected:
+  CliOnABench()
+      : com3_(StartModule("AAAA0003", "19200,e,8,1")),
+        com5_(StartModule("BBBB0005", "38400,n,8,1")) {}
+  void SetUp() override {
+    ASSERT_TRUE(com3_ && com5_);
+    test::WriteRegistryFile(settingsFile(), {{3, com3_->DevicePath()}, {5, com5_->DevicePath()}},
+                            kRememberedOn5);
+    settingsBefore_ = test::FileBytes(settingsFile());
+  }
+  std::filesystem::path settingsFile() const { return home_.path() / "VORDA" / "KORVEL_Tools.reg"; }
+  // `text` with "{com3}" and "{com5}" standing for the modules' devices.
+  std::string WithDevices(std::string text) const {
+    for (const auto& [name, device] :
+         {std::pair{std::string("{com3}"), com3_->DevicePath()}, {"{com5}", com5_->DevicePath()}}) {
+      for (auto at = text.find(name); at != std::string::npos; at = text.find(name))
+        text.replace(at, name.size(), device);
+    }
+    return text;
+  }
+  CliResult Run(Texts arguments) {
+    for (std::string& argument : arguments)
+      argument = WithDevices(argument);
+    return test::RunCli(arguments, home_.path());
+  }
+
+  test::TempDir home_;
+  std::unique_ptr<sim::ModuleSimulator> com3_;
+  std::unique_ptr<sim::ModuleSimulator> com5_;
+  std::string settingsBefore_;
+};
+
+struct AimCase {
+  const char* name;
+  Texts arguments;  // "{com3}" and "{com5}" stand for the devices
+  int status;
+  Texts outputHas;       // each somewhere on standard output
+  const char* errorHas;  // "" when anything may be there
+  Texts com3;            // the commands each module received
+  Texts com5;
+};
+
+void PrintTo(const AimCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliAimedAtOneModule : public CliOnABench, public testing::WithParamInterface<AimCase> {};
+
+TEST_P(CliAimedAtOneModule, ReachesThatModuleAloneAndKeepsTheRememberedPort) {
+  const AimCase& c = GetParam();
+  const CliResult result = Run(c.arguments);
+
+  EXPECT_EQ(result.status, c.status) << result.err;
+  for (const std::string& text : c.outputHas)
+    EXPECT_NE(result.out.find(WithDevices(text)), std::string::npos) << text << "\n" << result.out;
+  EXPECT_NE(result.err.find(WithDevices(c.errorHas)), std::string::npos) << result.err;
+  EXPECT_EQ(test::Commands(*com3_), c.com3);
+  EXPECT_EQ(test::Commands(*com5_), c.com5);
+  EXPECT_EQ(test::FileBytes(settingsFile()), settingsBefore_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bench, CliAimedAtOneModule,
+    testing::Values(
+        AimCase{.name = "ClearByPortSettingAndSerial",
+                .arguments = {"--json", "clear", "--yes", "--port", "3", "--setting", "19200,e,8,1",
+                              "--serial", "AAAA0003"},
+                .status = 0,
+                .outputHas = {R"({"command":"clear","ok":true,"port":3,"device":"{com3}",)"
+                              R"("setting":"19200,e,8,1","serial":"AAAA0003",)"},
+                .errorHas = "",
+                .com3 = {"S01", kClear},
+                .com5 = {}},
+        AimCase{.name = "ClearOfAnotherSerialSendsNoClear",
+                .arguments = {"clear", "--yes", "--port", "5", "--setting", "38400,n,8,1",
+                              "--serial", "AAAA0003"},
+                .status = 1,
+                .outputHas = {},
+                .errorHas = "COM5 ({com5}) holds the module BBBB0005, not AAAA0003",
+                .com3 = {},
+                .com5 = {"S01"}},
+        AimCase{.name = "SetBaudOfAnotherSerialSendsNoBaudRate",
+                .arguments = {"--json", "set-baud", "9600,n,8,1", "--port", "5", "--setting",
+                              "38400,n,8,1", "--serial", "AAAA0003"},
+                .status = 1,
+                .outputHas = {R"({"command":"set-baud","ok":false,"message":)",
+                              R"("error":"COM5 ({com5}) holds the module BBBB0005, not AAAA0003)"},
+                .errorHas = "nothing more was sent to it",
+                .com3 = {},
+                .com5 = {"S01"}},
+        AimCase{.name = "ReadCardsOfAnotherSerialReadsNone",
+                .arguments = {"read-cards", "--count", "1", "--port", "3", "--setting",
+                              "19200,e,8,1", "--serial", "BBBB0005"},
+                .status = 1,
+                .outputHas = {},
+                .errorHas = "holds the module AAAA0003, not BBBB0005",
+                .com3 = {"S01"},
+                .com5 = {}},
+        // Six settings come before 38400,n,8,1 in the table: two attempts each, unanswered.
+        AimCase{.name = "InfoOnAPortFindsItsSetting",
+                .arguments = {"--json", "info", "--port", "5"},
+                .status = 0,
+                .outputHas = {R"({"command":"info","ok":true,"port":5,"device":"{com5}",)"
+                              R"("setting":"38400,n,8,1","serial":"BBBB0005",)"},
+                .errorHas = "",
+                .com3 = {},
+                .com5 = Repeated("S01", 13, {"V01", "G06"})},
+        AimCase{.name = "ClearOnAPortWithItsSerialFindsTheSettingFirst",
+                .arguments = {"clear", "--yes", "--port", "3", "--serial", "AAAA0003"},
+                .status = 0,
+                .outputHas = {"Clear Customer Register Ok\n",
+                              "COM3 ({com3}) 19200,e,8,1, module AAAA0003\n"},
+                .errorHas = "",
+                .com3 = Repeated("S01", 11, {"S01", kClear}),
+                .com5 = {}},
+        AimCase{.name = "ReadCardsOnADeviceNoPortMaps",
+                .arguments = {"--json", "read-cards", "--count", "1", "--device", "{com3}",
+                              "--setting", "19200,e,8,1"},
+                .status = 0,
+                .outputHas = {R"({"card":"0A1B2C3D",)",
+                              R"({"command":"read-cards","ok":true,"port":null,"device":"{com3}",)"
+                              R"("setting":"19200,e,8,1","serial":null,"cards":1,)"},
+                .errorHas = "",
+                .com3 = {"A00F", "A00F"},
+                .com5 = {}},
+        AimCase{.name = "WithoutOptionsTheRememberedPort",
+                .arguments = {"clear", "--yes"},
+                .status = 0,
+                .outputHas = {"Clear Customer Register Ok\n"},
+                .errorHas = "",
+                .com3 = {},
+                .com5 = {"S01", kClear}},
+        AimCase{.name = "ALockedScanSaysWhatItTried",
+                .arguments = {"scan", "--port", "3"},
+                .status = 1,
+                .outputHas = {},
+                .errorHas = "only 38400,n,8,1 was tried (the remembered setting); "
+                            "'korvel-cli scan --no-lock' tries all twelve",
+                .com3 = {"S01", "S01"},
+                .com5 = {}}),
+    [](const testing::TestParamInfo<AimCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CliOnABench, TwoCommandsOnTwoPortsRunSideBySide) {
+  test::CliProcess cards({"read-cards", "--count", "3", "--port", "3", "--setting", "19200,e,8,1"},
+                         home_.path());
+  test::CliProcess info({"info", "--port", "5", "--setting", "38400,n,8,1"}, home_.path());
+  const CliResult read = cards.Finish(20s);
+  const CliResult shown = info.Finish(20s);
+
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("S/N : BBBB0005"), std::string::npos) << shown.out;
+  EXPECT_EQ(test::Commands(*com3_), Texts(4, "A00F"));
+  EXPECT_EQ(test::Commands(*com5_), (Texts{"S01", "V01", "G06"}));
+}
+
+TEST_F(CliOnABench, TheSecondCommandOnOnePortFindsItBusy) {
+  test::CliProcess cards({"read-cards", "--port", "3", "--setting", "19200,e,8,1"}, home_.path());
+  ASSERT_TRUE(cards.WaitForOutput("  0A1B2C3D\n", 10s));
+  const CliResult second = Run({"info", "--port", "3", "--setting", "19200,e,8,1"});
+  cards.Signal(SIGTERM);
+  cards.Finish(10s);
+
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find(WithDevices("COM3 ({com3}): busy, held by another program")),
+            std::string::npos)
+      << second.err;
+  for (const std::string& command : test::Commands(*com3_))
+    EXPECT_EQ(command, "A00F");
+}
+
+}  // namespace
+}  // namespace korvel
