@@ -15,6 +15,14 @@ _korvel_cli() {
     --port)
       mapfile -t COMPREPLY < <(compgen -W "$(seq 1 16)" -- "$cur")
       return ;;
+    --setting)
+      mapfile -t COMPREPLY < <(compgen -W "$settings" -- "$cur")
+      return ;;
+    --device)
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return ;;
+    --serial)
+      return ;;
     --count | --seconds)
       return ;;
   esac
@@ -24,13 +32,14 @@ _korvel_cli() {
     case " $commands " in *" $word "*) command=$word ;; esac
   done
 
-  local words
+  local words module="--port --device --setting --serial"
   case $command in
     "") words="$commands $common" ;;
     scan) words="--no-lock --port $common" ;;
-    set-baud) words="$settings $common" ;;
-    clear) words="--yes $common" ;;
-    read-cards) words="--count --seconds $common" ;;
+    info) words="$module $common" ;;
+    set-baud) words="$settings $module $common" ;;
+    clear) words="--yes $module $common" ;;
+    read-cards) words="--count --seconds $module $common" ;;
     *) words=$common ;;
   esac
   mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
