@@ -153,12 +153,22 @@ int ReportFailure(const Session& s, const CliView& view, std::optional<std::int3
 
 int Run(const Options& options, std::ostream& out, std::ostream& err,
         const volatile std::sig_atomic_t& interrupted) {
+  std::string error = "unexpected error";
   try {
     return RunProgram(options, out, err, interrupted);
-  } catch (const std::exception& error) {
-    err << "korvel-cli: " << error.what() << std::endl;
+  } catch (const std::exception& raised) {
+    error = raised.what();
   } catch (...) {
-    err << "korvel-cli: unexpected error" << std::endl;
+  }
+  err << "korvel-cli: " << error << std::endl;
+  if (options.json) {
+    out << JsonObject()
+               .Text("command", CommandText(options.command))
+               .Bool("ok", false)
+               .Text("message", error)
+               .Text("error", error)
+               .Str()
+        << std::endl;
   }
   return kExitFailed;
 }

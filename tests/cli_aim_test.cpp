@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/module_ports.h"
 #include "tests/support/program_parts.h"
@@ -194,6 +195,28 @@ TEST_F(CliOnABench, TwoCommandsOnTwoPortsRunSideBySide) {
   EXPECT_NE(shown.out.find("S/N : BBBB0005"), std::string::npos) << shown.out;
   EXPECT_EQ(test::Commands(*com3_), Texts(4, "A00F"));
   EXPECT_EQ(test::Commands(*com5_), (Texts{"S01", "V01", "G06"}));
+}
+
+TEST_F(CliOnABench, TwoScansSavingAtOnceLeaveOneWholeRecordAndThePortMap) {
+  test::WriteRegistryFile(settingsFile(), {{3, com3_->DevicePath()}, {5, com5_->DevicePath()}},
+                          std::nullopt);
+  test::CliProcess first({"scan", "--port", "3", "--no-lock"}, home_.path());
+  test::CliProcess second({"scan", "--port", "5", "--no-lock"}, home_.path());
+  const CliResult one = first.Finish(30s);
+  const CliResult other = second.Finish(30s);
+
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(other.status, 0) << other.err;
+  ToolSettings saved;
+  std::int32_t language = 0;
+  LoadSettings(settingsFile(), saved, language);
+  const bool com3 =
+      saved.ScanCommNo == 3 && saved.ScanBaudRate == "19200,e,8,1" && saved.ScanBaudRateNo == 5;
+  const bool com5 =
+      saved.ScanCommNo == 5 && saved.ScanBaudRate == "38400,n,8,1" && saved.ScanBaudRateNo == 6;
+  EXPECT_TRUE(com3 || com5) << test::FileBytes(settingsFile());
+  EXPECT_NE(test::FileBytes(settingsFile()).find(com3_->DevicePath()), std::string::npos);
+  EXPECT_NE(test::FileBytes(settingsFile()).find(com5_->DevicePath()), std::string::npos);
 }
 
 TEST_F(CliOnABench, TheSecondCommandOnOnePortFindsItBusy) {
