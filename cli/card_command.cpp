@@ -54,7 +54,8 @@ class CardLoop {
   void OnPump() {
     const bool enough = s_.options.count && cards_ >= *s_.options.count;
     const bool late = deadline_ && SteadyClock::now() >= *deadline_;
-    if (s_.interrupted != 0 || enough || late)
+    // Output that cannot be written ends the loop as well: nobody sees the cards.
+    if (s_.interrupted != 0 || enough || late || s_.out.fail())
       s_.program.CardReading = false;
   }
 

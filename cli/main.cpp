@@ -1,5 +1,7 @@
 // korvel-cli: the KORVEL V5 Tools operations from a shell. See korvel-cli --help.
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "cli/json.h"
 #include "cli/run.h"
 #include "cli/session.h"
+#include "platform/fds/standard_fds.h"
 
 namespace {
 
@@ -29,26 +32,28 @@ void CatchInterrupts() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The usage error in the form of every failure: a line on standard error and, with --json,
+// one object on standard output.
+int ReportUsageError(const korvel::cli::ParsedArguments& parsed) {
   using namespace korvel::cli;
-  const ParsedArguments parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed.error.empty()) {
-    const std::string message = parsed.error + " (see 'korvel-cli --help')";
-    std::cerr << "korvel-cli: " << message << std::endl;
-    // A script that asked for JSON gets its one object, as with every other failure.
-    if (parsed.options.json) {
-      std::cout << JsonObject()
-                       .Text("command", CommandText(parsed.options.command))
-                       .Bool("ok", false)
-                       .Text("message", message)
-                       .Text("error", parsed.error)
-                       .Str()
-                << std::endl;
-    }
-    return kExitUsage;
+  const std::string message = parsed.error + " (see 'korvel-cli --help')";
+  std::cerr << "korvel-cli: " << message << std::endl;
+  if (parsed.options.json) {
+    std::cout << JsonObject()
+                     .Text("command", CommandText(parsed.options.command))
+                     .Bool("ok", false)
+                     .Text("message", message)
+                     .Text("error", parsed.error)
+                     .Str()
+              << std::endl;
   }
+  return kExitUsage;
+}
+
+int RunCommandLine(const korvel::cli::ParsedArguments& parsed) {
+  using namespace korvel::cli;
+  if (!parsed.error.empty())
+    return ReportUsageError(parsed);
   if (parsed.options.help) {
     std::cout << UsageText();
     return kExitOk;
@@ -60,4 +65,23 @@ int main(int argc, char** argv) {
   if (parsed.options.command == Command::ReadCards)
     CatchInterrupts();
   return Run(parsed.options, std::cout, std::cerr, gInterrupted);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace korvel::cli;
+  // Before anything is opened: a port must never land on a closed standard descriptor.
+  if (!korvel::EnsureStandardDescriptors())
+    return kExitFailed;
+  const int status =
+      RunCommandLine(ParseArguments(std::vector<std::string>(argv + 1, argv + argc)));
+  // A result nobody can read is no success: a full disk or a closed pipe fails the command.
+  if (!std::cout.flush()) {
+    const int cause = errno;
+    std::cerr << "korvel-cli: the output could not be written (" << std::strerror(cause) << ")"
+              << std::endl;
+    return kExitFailed;
+  }
+  return status;
 }

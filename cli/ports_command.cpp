@@ -23,7 +23,7 @@ struct PortState {
 
 PortState Survey(Session& s, std::int32_t n) {
   PortState port{.n = n,
-                 .device = s.program.portMap().DevicePath(n),
+                 .device = s.portMap.DevicePath(n),
                  .exists = true,
                  .terminal = true,
                  .state = "free",

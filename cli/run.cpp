@@ -6,6 +6,7 @@
 #include "cli/aim.h"
 #include "cli/cli_view.h"
 #include "cli/session.h"
+#include "cli/terminal_text.h"
 #include "core/settings.h"
 #include "core/utf8.h"
 #include "link/module_link.h"
@@ -45,6 +46,9 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
   // The same file and port map as the window's, read afresh at every lookup.
   const std::filesystem::path registryFile = DefaultRegistryFile();
   const RegistryPortMap registryMap(registryFile);
+  // One read of the map for the whole command, as the window reads it once per operation:
+  // a large settings file is not parsed again for every port.
+  const PortMapSnapshot mapRead(registryMap);
   const CommandLinePortMap portMap(registryMap, options);
   auto watch = std::make_unique<PortWatch>(MakeSerialPortBackend(portMap));
   PortWatch& ports = *watch;
@@ -77,7 +81,7 @@ std::string Session::Utf8(const std::string& bytes) const {
 }
 
 void Session::Complain(const std::string& line) const {
-  err << "korvel-cli: " << line << std::endl;
+  err << "korvel-cli: " << TerminalText(line) << std::endl;
 }
 
 JsonObject Session::Result(bool ok) const {
@@ -92,7 +96,7 @@ void Session::Print(const JsonObject& json, const std::vector<std::string>& line
     return;
   }
   for (const std::string& line : lines)
-    out << line << '\n';
+    out << TerminalText(line) << '\n';
   out << std::flush;
 }
 

@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "platform/fds/standard_fds.h"
 #include "platform/registry.h"
 #include "tools/module_sim/cli_options.h"
 #include "tools/module_sim/module_simulator.h"
@@ -57,6 +58,9 @@ int Run(const CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the pty is opened: it must never land on a closed standard descriptor.
+  if (!korvel::EnsureStandardDescriptors())
+    return 1;
   std::string error;
   const auto options =
       korvel::sim::ParseCli(std::vector<std::string>(argv + 1, argv + argc), error);
