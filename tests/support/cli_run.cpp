@@ -35,18 +35,28 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// The child's descriptor `fd`: the pipe's end, nothing, or the file.
+void AddStream(posix_spawn_file_actions_t& actions, const CliStream& stream, int pipeEnd, int fd) {
+  if (stream.closed)
+    posix_spawn_file_actions_addclose(&actions, fd);
+  else if (!stream.file.empty())
+    posix_spawn_file_actions_addopen(&actions, fd, stream.file.c_str(), O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_adddup2(&actions, pipeEnd, fd);
+}
+
 }  // namespace
 
 CliProcess::CliProcess(const std::vector<std::string>& arguments,
-                       const std::filesystem::path& configHome) {
+                       const std::filesystem::path& configHome, const CliStreams& streams) {
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
     return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  AddStream(actions, streams.out, out[1], STDOUT_FILENO);
+  AddStream(actions, streams.err, err[1], STDERR_FILENO);
   std::vector<std::string> argv = arguments;
   argv.insert(argv.begin(), KORVEL_CLI_PATH);
   std::vector<std::string> envp = ChildEnvironment(configHome);
@@ -124,9 +134,9 @@ CliResult CliProcess::Finish(std::chrono::milliseconds timeout) {
   return result_;
 }
 
-CliResult RunCli(const std::vector<std::string>& arguments,
-                 const std::filesystem::path& configHome) {
-  CliProcess process(arguments, configHome);
+CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
+                 const CliStreams& streams) {
+  CliProcess process(arguments, configHome, streams);
   return process.Finish(60s);
 }
 

@@ -18,10 +18,22 @@ struct CliResult {
   std::chrono::milliseconds took{0};
 };
 
+// Where the child's standard output or error goes: captured for the result (the default),
+// closed, or written to `file`.
+struct CliStream {
+  bool closed = false;
+  std::string file;
+};
+struct CliStreams {
+  CliStream out;
+  CliStream err;
+};
+
 class CliProcess {
  public:
   // Starts korvel-cli with `arguments`, XDG_CONFIG_HOME=`configHome` and no KORVEL_TRACE.
-  CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& configHome);
+  CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
+             const CliStreams& streams = {});
   ~CliProcess();  // kills a child still running
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -44,7 +56,7 @@ class CliProcess {
 };
 
 // Runs korvel-cli to its end.
-CliResult RunCli(const std::vector<std::string>& arguments,
-                 const std::filesystem::path& configHome);
+CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
+                 const CliStreams& streams = {});
 
 }  // namespace korvel::test

@@ -22,18 +22,22 @@ constexpr std::uint8_t kStreamByte = 0x55;
 constexpr std::size_t kStreamChunk = 256;
 constexpr std::size_t kReadChunk = 512;
 
+// Any byte but those that start or end a frame (the leads and CR): a module may send control
+// characters in its texts, and the tool must show them harmlessly.
 bool ValidText(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  constexpr std::string_view kFraming = "\x09\x0A\x0D\x0F";
+  return std::none_of(text.begin(), text.end(),
+                      [&](char c) { return kFraming.find(c) != std::string_view::npos; });
 }
 
 std::optional<std::string> ContentError(const ModuleContent& content) {
   for (const std::string* text : {&content.serial, &content.versionText, &content.customerText}) {
     if (!ValidText(*text)) {
-      return "module texts must be printable ASCII";
+      return "module texts must not hold a frame's lead bytes or CR";
     }
   }
   if (content.card && !ValidText(*content.card)) {
-    return "card id must be printable ASCII";
+    return "card id must not hold a frame's lead bytes or CR";
   }
   return std::nullopt;
 }
@@ -128,9 +132,15 @@ std::vector<ReceivedFrame> ModuleSimulator::Frames() const {
   return frames_;
 }
 
+std::size_t ModuleSimulator::BytesReceived() const {
+  std::lock_guard lock(mutex_);
+  return bytesReceived_;
+}
+
 void ModuleSimulator::ClearFrames() {
   std::lock_guard lock(mutex_);
   frames_.clear();
+  bytesReceived_ = 0;
 }
 
 bool ModuleSimulator::WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const {
@@ -242,6 +252,10 @@ void ModuleSimulator::ReadFromTool() {
     unplugRequested_ = true;  // the pty is gone; stop polling it
     HandleRequests();
     return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    bytesReceived_ += static_cast<std::size_t>(got);
   }
   for (ssize_t i = 0; i < got; ++i) {
     if (auto frame = assembler_.Step(buffer[static_cast<std::size_t>(i)])) {

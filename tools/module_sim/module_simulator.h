@@ -63,6 +63,8 @@ class ModuleSimulator {
 
   // Every frame received so far, oldest first.
   std::vector<ReceivedFrame> Frames() const;
+  // Every byte received so far, inside frames or not (counting from ClearFrames).
+  std::size_t BytesReceived() const;
   void ClearFrames();
   // Waits until at least `count` frames are recorded (counting from ClearFrames).
   bool WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -103,6 +105,7 @@ class ModuleSimulator {
   ModuleResponder responder_;
   CommandAssembler assembler_;  // thread only
   std::vector<ReceivedFrame> frames_;
+  std::size_t bytesReceived_ = 0;
   std::deque<Output> outputs_;
   std::uint64_t injectedQueued_ = 0;   // injections handed in so far
   std::uint64_t injectedWritten_ = 0;  // of those, written to the pty

@@ -1,0 +1,136 @@
+// korvel-cli started or fed the way a clumsy or hostile user would: standard descriptors
+// closed, output to a full disk, a module whose texts carry terminal control sequences.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/cli_run.h"
+#include "tests/support/module_ports.h"
+#include "tests/support/program_parts.h"
+
+namespace korvel {
+namespace {
+
+using namespace std::chrono_literals;
+using Texts = std::vector<std::string>;
+
+constexpr std::int32_t kPort = 4;
+// 30 characters: a window title set, the screen cleared, and a C1 control introducer.
+const std::string kHostilePart = "\x1b]0;pwned\x07\x1b[2J\x9bX";
+const std::string kHostileCustomer = kHostilePart + std::string(30 - kHostilePart.size(), '.');
+
+const test::CliStreams kCaptured{};
+const test::CliStreams kOutputClosed{.out = {.closed = true, .file = ""}, .err = {}};
+const test::CliStreams kErrorClosed{.out = {}, .err = {.closed = true, .file = ""}};
+const test::CliStreams kOutputToAFullDisk{.out = {.closed = false, .file = "/dev/full"}, .err = {}};
+
+struct HostileCase {
+  const char* name;
+  Texts arguments;
+  test::CliStreams streams;
+  int status;
+  Texts outputHas;
+  const char* errorHas;
+  Texts wire;  // everything the module received
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliUnderHostileConditions : public testing::TestWithParam<HostileCase> {
+ protected:
+  void SetUp() override {
+    sim::ModuleContent content;
+    content.customerText = kHostileCustomer;
+    content.card = "0A1B2C3D";
+    module_ = sim::ModuleSimulator::Start(content);
+    ASSERT_TRUE(module_);
+    test::WriteRegistryFile(home_.path() / "VORDA" / "KORVEL_Tools.reg",
+                            {{kPort, module_->DevicePath()}},
+                            test::StoredScan{.ScanCommNo = kPort});
+  }
+
+  test::TempDir home_;
+  std::unique_ptr<sim::ModuleSimulator> module_;
+};
+
+TEST_P(CliUnderHostileConditions, KeepsThePortAndTheTerminalSafe) {
+  const HostileCase& c = GetParam();
+  const test::CliResult result = test::RunCli(c.arguments, home_.path(), c.streams);
+
+  EXPECT_EQ(result.status, c.status) << result.err;
+  for (const std::string& text : c.outputHas)
+    EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+  EXPECT_NE(result.err.find(c.errorHas), std::string::npos) << result.err;
+  // Nothing the tool printed went into the port: only whole command frames arrived.
+  EXPECT_EQ(test::Commands(*module_), c.wire);
+  std::size_t framed = 0;
+  for (const sim::ReceivedFrame& frame : module_->Frames())
+    framed += frame.bytes.size();
+  EXPECT_EQ(module_->BytesReceived(), framed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUnderHostileConditions,
+    testing::Values(
+        HostileCase{.name = "StandardOutputClosed",
+                    .arguments = {"read-cards", "--count", "2"},
+                    .streams = kOutputClosed,
+                    .status = 0,
+                    .outputHas = {},
+                    .errorHas = "",
+                    .wire = {"A00F", "A00F", "A00F"}},
+        HostileCase{.name = "StandardErrorClosedWhileTracing",
+                    .arguments = {"--trace", "info"},
+                    .streams = kErrorClosed,
+                    .status = 0,
+                    .outputHas = {"S/N : KV500123\n"},
+                    .errorHas = "",
+                    .wire = {"S01", "V01", "G06"}},
+        HostileCase{.name = "OutputToAFullDisk",
+                    .arguments = {"scan"},
+                    .streams = kOutputToAFullDisk,
+                    .status = 1,
+                    .outputHas = {},
+                    .errorHas = "korvel-cli: the output could not be written (No space left on "
+                                "device)",
+                    .wire = {"S01", "V01", "G06"}},
+        HostileCase{.name = "ControlCharactersWrittenOutAsText",
+                    .arguments = {"info"},
+                    .streams = kCaptured,
+                    .status = 0,
+                    .outputHas = {"Customer : \\x1B]0;pwned\\x07\\x1B[2J\\u009BX......"},
+                    .errorHas = "",
+                    .wire = {"S01", "V01", "G06"}},
+        HostileCase{.name = "JsonKeepsTheTextEscapedAsJson",
+                    .arguments = {"--json", "info"},
+                    .streams = kCaptured,
+                    .status = 0,
+                    .outputHas = {R"("customer":"\u001b]0;pwned\u0007\u001b[2J)"
+                                  "\xc2\x9b"
+                                  R"(X....)"},
+                    .errorHas = "",
+                    .wire = {"S01", "V01", "G06"}}),
+    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST(CliTextOutput, NeverCarriesAnEscapeByte) {
+  sim::ModuleContent content;
+  content.customerText = kHostileCustomer;
+  const auto module = sim::ModuleSimulator::Start(content);
+  ASSERT_TRUE(module);
+  test::TempDir home;
+  test::WriteRegistryFile(home.path() / "VORDA" / "KORVEL_Tools.reg",
+                          {{kPort, module->DevicePath()}}, test::StoredScan{.ScanCommNo = kPort});
+  const test::CliResult result = test::RunCli({"scan"}, home.path());
+
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("\xc2\x9b"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find('\x07'), std::string::npos) << result.out;
+}
+
+}  // namespace
+}  // namespace korvel
