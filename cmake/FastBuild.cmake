@@ -22,6 +22,10 @@ if(NOT WIN32)
   add_link_options(LINKER:--as-needed)
 endif()
 
+# A ccache removed since the last configure is looked for again, not used from the cache.
+if(KORVEL_CCACHE_PROGRAM AND NOT EXISTS "${KORVEL_CCACHE_PROGRAM}")
+  unset(KORVEL_CCACHE_PROGRAM CACHE)
+endif()
 find_program(KORVEL_CCACHE_PROGRAM ccache)
 if(KORVEL_CCACHE AND KORVEL_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   # The tests' precompiled header is included with -include; ccache caches such compiles
