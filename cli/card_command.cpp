@@ -1,5 +1,5 @@
-// read-cards: the window's card loop, one line per card, until the count, the time or
-// Ctrl-C ends it, the way a second click on Read Card ends it in the window.
+// read-cards: the window's card loop, one line per card, until the count or the time ends
+// it, the way a second click on Read Card ends it in the window, or Ctrl-C stops it.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -51,11 +51,13 @@ class CardLoop {
     s_.Print(JsonObject().Text("card", id).Text("time", time), {time + "  " + id});
   }
 
+  // Only the limits end the loop here; Ctrl-C stops it at its next pause, as it stops
+  // every other operation.
   void OnPump() {
     const bool enough = s_.options.count && cards_ >= *s_.options.count;
     const bool late = deadline_ && SteadyClock::now() >= *deadline_;
     // Output that cannot be written ends the loop as well: nobody sees the cards.
-    if (s_.interrupted != 0 || enough || late || s_.out.fail())
+    if (enough || late || s_.out.fail())
       s_.program.CardReading = false;
   }
 

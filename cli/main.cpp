@@ -14,15 +14,17 @@
 
 namespace {
 
-// Set by SIGINT and SIGTERM, read by the card loop at every pump. At file scope because
-// a signal handler can reach nothing else.
+// Set by SIGINT and SIGTERM, read by the operations at their safe points. At file scope
+// because a signal handler can reach nothing else.
 volatile std::sig_atomic_t gInterrupted = 0;
 
 extern "C" void OnInterrupt(int) {
   gInterrupted = 1;
 }
 
-// Only the card loop waits on the user; every other command ends by itself.
+// Ctrl-C and SIGTERM stop every command between two transactions, never inside a frame,
+// so the port gets its line state back and a settings save is never cut. SA_RESTART keeps
+// the system calls under way (a save's writes) from failing halfway.
 void CatchInterrupts() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
@@ -62,8 +64,7 @@ int RunCommandLine(const korvel::cli::ParsedArguments& parsed) {
     std::cout << "korvel-cli " << KORVEL_VERSION << std::endl;
     return kExitOk;
   }
-  if (parsed.options.command == Command::ReadCards)
-    CatchInterrupts();
+  CatchInterrupts();
   return Run(parsed.options, std::cout, std::cerr, gInterrupted);
 }
 

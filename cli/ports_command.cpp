@@ -90,8 +90,11 @@ void PrintPort(Session& s, const PortState& port) {
 int RunPorts(Session& s) {
   if (!s.options.json)
     s.out << "PORT   DEVICE               EXISTS  TERMINAL STATE\n";
-  for (std::int32_t n = kFirstPort; n <= kLastPort; ++n)
+  for (std::int32_t n = kFirstPort; n <= kLastPort; ++n) {
+    if (s.interrupted != 0)
+      return s.Interrupted();  // between two ports: the last one is closed again
     PrintPort(s, Survey(s, n));
+  }
   return kExitOk;
 }
 

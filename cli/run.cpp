@@ -58,6 +58,7 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
   parts.tone = std::make_unique<SilentTone>();
   parts.trace = options.trace ? Trace(true) : Trace::FromEnvironment();
   Program program(std::move(parts));
+  program.StopRequested = [&interrupted] { return interrupted != 0; };
   LoadSettings(program.registryFile(), program.ToolSettings, program.LanguageIndex);
   if (options.language)
     program.LanguageIndex = *options.language;
@@ -125,21 +126,37 @@ bool Session::Remembered() const {
   return false;
 }
 
-int Session::Fail(const std::vector<std::string>& lines, const std::string& message) const {
+namespace {
+
+void PrintFailure(const Session& s, const std::vector<std::string>& lines,
+                  const std::string& message) {
   for (const std::string& line : lines)
-    Complain(line);
-  Complain(message);
-  if (options.json) {
+    s.Complain(line);
+  s.Complain(message);
+  if (s.options.json) {
     std::string joined;
     for (const std::string& line : lines)
       joined += (joined.empty() ? "" : "; ") + line;
-    out << Result(false)
-               .Text("message", message)
-               .Text("error", joined.empty() ? message : joined)
-               .Str()
-        << std::endl;
+    s.out << s.Result(false)
+                 .Text("message", message)
+                 .Text("error", joined.empty() ? message : joined)
+                 .Str()
+          << std::endl;
   }
+}
+
+}  // namespace
+
+int Session::Fail(const std::vector<std::string>& lines, const std::string& message) const {
+  if (program.OperationStopped)
+    return Interrupted();
+  PrintFailure(*this, lines, message);
   return kExitFailed;
+}
+
+int Session::Interrupted() const {
+  PrintFailure(*this, {}, "interrupted");
+  return kExitInterrupted;
 }
 
 // The failure as the user meets it: the port refusals that explain it, or the module that

@@ -9,7 +9,7 @@
 
 namespace korvel::cli {
 
-// Runs `options.command`; gives the exit status (0, 1 or 2).
+// Runs `options.command`; gives the exit status (0, 1, 2, or 130 once `interrupted` is set).
 int Run(const Options& options, std::ostream& out, std::ostream& err,
         const volatile std::sig_atomic_t& interrupted);
 

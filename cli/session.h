@@ -21,6 +21,8 @@ class CliView;
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Stopped by SIGINT or SIGTERM, as a shell reports a program that Ctrl-C ended (128 + 2).
+inline constexpr int kExitInterrupted = 130;
 
 struct Session {
   Program& program;
@@ -30,7 +32,7 @@ struct Session {
   const Options& options;
   std::ostream& out;
   std::ostream& err;
-  // Set from the SIGINT handler; read at every pump.
+  // Set from the SIGINT and SIGTERM handler; the operations ask it at their safe points.
   const volatile std::sig_atomic_t& interrupted;
 
   // Catalogue bytes in the run's language as UTF-8.
@@ -47,8 +49,11 @@ struct Session {
   bool Remembered() const;
   // A failure in the form every failure takes: `lines` then `message` on standard error,
   // with --json one object with "command", "ok", "message" and "error" (the lines, or the
-  // message when there are none); status 1.
+  // message when there are none); status 1. After an operation a stop ended, whatever it
+  // left explains nothing: the failure is Interrupted() instead.
   int Fail(const std::vector<std::string>& lines, const std::string& message) const;
+  // "interrupted" in that form; status 130.
+  int Interrupted() const;
 };
 
 // The failure as the user meets it: the refusals of `port` (none: of any port) that explain

@@ -12,6 +12,10 @@ namespace {
 
 constexpr char kUnknownError[] = "Unexpected error";
 
+// Raised at a safe point when the face asked for a stop, so the operation unwinds the way
+// it ends, its ports closing on the way; RunOperation takes it.
+struct StopAtSafePoint {};
+
 }  // namespace
 
 void RestoreIdle(Program& program, ModuleView& view, bool closePort) noexcept {
@@ -33,6 +37,7 @@ void RunOperation(Program& program, ModuleView& view, const std::function<void(O
   // A press that arrives while another operation pumps its messages starts nothing.
   if (program.OperationRunning)
     return;
+  program.OperationStopped = false;
   std::string error;
   try {
     // The guard goes before the error shows: the display must not find the port held.
@@ -41,12 +46,17 @@ void RunOperation(Program& program, ModuleView& view, const std::function<void(O
     const PortMapSnapshot ports(program.portMap());
     Operation op{program, view, {}};
     try {
+      StopPoint(op);  // a stop asked for before it began: it does not begin
       body(op);
     } catch (...) {
-      op.FinishBackgroundWork();
+      op.FinishBackgroundWork();  // a save under way is finished, never cut
       throw;
     }
     op.FinishBackgroundWork();
+    return;
+  } catch (const StopAtSafePoint&) {
+    // Not a failure to show: the user asked for it, and the guard has made all idle.
+    program.OperationStopped = true;
     return;
   } catch (const std::exception& raised) {
     error = raised.what();
@@ -98,6 +108,12 @@ void PauseBeforeAttempt(Operation& op) {
 void Pause(Operation& op, std::chrono::milliseconds duration) {
   op.program.clock().Sleep(static_cast<std::uint32_t>(duration.count()));
   op.FinishBackgroundWork();
+  StopPoint(op);  // the transaction before is over and the next not begun
+}
+
+void StopPoint(Operation& op) {
+  if (op.program.StopRequested && op.program.StopRequested())
+    throw StopAtSafePoint{};
 }
 
 std::string PortNumberText(std::int32_t n) {

@@ -36,10 +36,14 @@ struct Operation {
 
 // Runs `body` as one operation, unless one is running already. Whatever path it
 // leaves by, the port it opened is closed and the window idle afterwards; an
-// exception stops here and goes to the view's error display.
+// exception stops here and goes to the view's error display. A stop the face asked for
+// (Program::StopRequested) ends it at a safe point and sets Program::OperationStopped.
 void RunOperation(Program& program, ModuleView& view, const std::function<void(Operation&)>& body);
 
-// The pause that opens every attempt.
+// A safe point, between transactions: the operation ends here when the face asks it to.
+void StopPoint(Operation& op);
+
+// The pause that opens every attempt. Each pause ends at a safe point.
 void PauseBeforeAttempt(Operation& op);
 void Pause(Operation& op, std::chrono::milliseconds duration);
 

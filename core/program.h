@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,12 @@ class Program {
   std::optional<std::string> RequiredSerial;
   // The serial number of the last "S01" reply an operation accepted or refused for it.
   std::string AnsweredSerial;
+  // Set by a face whose user can stop an operation from outside it (the windows never do):
+  // asked at each safe point, between transactions. True there ends the operation the way
+  // its own end does, the port closed and the window idle, with no outcome and no error.
+  std::function<bool()> StopRequested;
+  // Whether the last operation ended at such a stop.
+  bool OperationStopped = false;
 
   // Message `row` in the current language, as the catalogue stores it.
   const std::string& Message(int row) const { return MessageCatalogue.Message(row, LanguageIndex); }

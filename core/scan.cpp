@@ -77,6 +77,7 @@ void RememberModule(Operation& op, std::int32_t n, std::int32_t index) {
 bool SweepPort(Operation& op, std::int32_t n, bool remember) {
   const bool locked = op.view.LockChecked();
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(LineSettingTable.size()); ++i) {
+    StopPoint(op);  // between ports and settings, where a port that does not open has no pause
     const std::int32_t index =
         locked ? LineSettingIndex(op.program.ToolSettings.ScanBaudRateNo) : i;
     op.view.SetListIndex(index);

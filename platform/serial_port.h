@@ -66,6 +66,8 @@ class SerialPortBackend {
   virtual void WaitReadable(PortHandle /*handle*/, std::chrono::microseconds /*limit*/) {}
   // What a window can watch for this port's bytes; by default nothing.
   virtual PortWaitHandle WaitHandle(PortHandle /*handle*/) { return {}; }
+  // Gives the port back with the line state Open found on it (speed, framing, modes;
+  // the time-outs too where they are part of it), then releases it for others.
   virtual void Close(PortHandle handle) = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -102,6 +103,11 @@ class PosixSerialPort final : public SerialPortBackend {
       result.error = PortErrorFromErrno(error);
       return result;
     }
+    // The line as found, so Close hands it back as it was: speed, framing, modes and all.
+    termios found{};
+    if (::tcgetattr(fd.get(), &found) == 0) {
+      found_[fd.get()] = found;
+    }
     result.handle = fd.Release();
     return result;
   }
@@ -148,6 +154,12 @@ class PosixSerialPort final : public SerialPortBackend {
     if (handle < 0) {
       return;
     }
+    // At once, not after a drain: every exchange has had its reply or its window, so the
+    // line is idle, and a drain could hang on an adapter that stopped taking bytes.
+    if (const auto found = found_.find(handle); found != found_.end()) {
+      ::tcsetattr(FdOf(handle), TCSANOW, &found->second);
+      found_.erase(found);
+    }
     ::ioctl(FdOf(handle), TIOCNXCL);  // a pty peer keeps the tty alive, and the flag with it
     ::close(FdOf(handle));
   }
@@ -176,6 +188,8 @@ class PosixSerialPort final : public SerialPortBackend {
   }
 
   const PortMap& map_;
+  // Each open port's line state as Open found it.
+  std::map<PortHandle, termios> found_;
 };
 
 // Waits for room before each piece, so a peer that stops reading cannot hang the caller.
@@ -187,9 +201,15 @@ bool PosixSerialPort::Write(PortHandle handle, const std::uint8_t* data, std::si
   std::size_t done = 0;
   while (done < count) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    if (left.count() <= 0) {
+      return false;
+    }
     pollfd pfd{FdOf(handle), POLLOUT, 0};
-    if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0 ||
-        (pfd.revents & POLLOUT) == 0) {
+    const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) {
+      continue;  // a signal (Ctrl-C) must not cut a frame: its stop waits for the frame's end
+    }
+    if (ready <= 0 || (pfd.revents & POLLOUT) == 0) {
       return false;
     }
     const ssize_t written = ::write(FdOf(handle), data + done, count - done);

@@ -2,6 +2,7 @@
 // "\\.\COMn", held exclusively (share mode 0), read one byte at a time.
 #include <windows.h>
 
+#include <map>
 #include <string_view>
 
 #include "platform/port_error_win32.h"
@@ -52,6 +53,12 @@ class Win32SerialPort final : public SerialPortBackend {
       return result;
     }
     result.handle = reinterpret_cast<PortHandle>(handle);
+    // The line as found, so Close hands it back as it was; the link restores the time-outs.
+    DCB found{};
+    found.DCBlength = sizeof found;
+    if (::GetCommState(handle, &found) != FALSE) {
+      found_[result.handle] = found;
+    }
     return result;
   }
 
@@ -102,10 +109,19 @@ class Win32SerialPort final : public SerialPortBackend {
   }
 
   void Close(PortHandle handle) override {
-    if (handle != kInvalidPortHandle) {
-      ::CloseHandle(HandleOf(handle));
+    if (handle == kInvalidPortHandle) {
+      return;
     }
+    if (const auto found = found_.find(handle); found != found_.end()) {
+      ::SetCommState(HandleOf(handle), &found->second);
+      found_.erase(found);
+    }
+    ::CloseHandle(HandleOf(handle));
   }
+
+ private:
+  // Each open port's line state as Open found it.
+  std::map<PortHandle, DCB> found_;
 };
 
 }  // namespace

@@ -1,12 +1,10 @@
 // korvel-cli as a process where things go wrong: a port held by another program, a
-// device that is not there or not a terminal, nothing remembered, a wrong command line,
-// and Ctrl-C in the card loop, which must leave the port as it found it.
+// device that is not there or not a terminal, nothing remembered, a wrong command line.
+// Ctrl-C and SIGTERM have tests of their own (cli_stop_test.cpp).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -207,47 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 .outputStarts = R"({"command":"read-cards","ok":false,)"
                                                 R"("message":"no module remembered; )"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
-
-// VMIN and VTIME of the device as a fresh descriptor sees them.
-std::optional<std::pair<int, int>> ReadTimeouts(const std::string& device) {
-  const UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
-  termios tio{};
-  if (!fd.valid() || ::tcgetattr(fd.get(), &tio) != 0)
-    return std::nullopt;
-  return std::pair<int, int>(tio.c_cc[VMIN], tio.c_cc[VTIME]);
-}
-
-bool WriteTimeouts(const std::string& device, int vmin, int vtime) {
-  const UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
-  termios tio{};
-  if (!fd.valid() || ::tcgetattr(fd.get(), &tio) != 0)
-    return false;
-  tio.c_cc[VMIN] = static_cast<cc_t>(vmin);
-  tio.c_cc[VTIME] = static_cast<cc_t>(vtime);
-  return ::tcsetattr(fd.get(), TCSANOW, &tio) == 0;
-}
-
-TEST_F(CliFailures, CtrlCEndsTheCardLoopAndLeavesThePortAsItWas) {
-  ASSERT_TRUE(module_);
-  module_->SetCard("0A1B2C3D");
-  Map("", true);
-  const std::string& device = module_->DevicePath();
-  ASSERT_TRUE(WriteTimeouts(device, 3, 7));
-
-  test::CliProcess cards({"read-cards"}, home_.path());
-  ASSERT_TRUE(cards.WaitForOutput("  0A1B2C3D\n", 10s));
-  const auto interrupted = std::chrono::steady_clock::now();
-  cards.Signal(SIGINT);
-  const CliResult result = cards.Finish(10s);
-
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - interrupted, 2s);
-  EXPECT_NE(result.out.find("Read Card Ok ("), std::string::npos) << result.out;
-  EXPECT_EQ(ReadTimeouts(device), (std::pair<int, int>(3, 7)));
-  std::string why;
-  EXPECT_TRUE(test::DeviceFree(device, why)) << why;
-  EXPECT_EQ(Run({"info"}).status, 0) << "the port opens again";
-}
 
 }  // namespace
 }  // namespace korvel

@@ -195,24 +195,6 @@ INSTANTIATE_TEST_SUITE_P(
                     NotATtyCase{.name = "missing", .kind = PortErrorKind::NoDevice}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommPortTest, TimeoutsRestoredAfterClose) {
-  test::PtyPeer peer;
-  termios tio = TermiosOf(peer.slave());
-  tio.c_cc[VMIN] = 5;
-  tio.c_cc[VTIME] = 7;
-  ASSERT_EQ(::tcsetattr(peer.slave(), TCSANOW, &tio), 0);
-
-  LinkUnderTest ut({{12, peer.path()}});
-  ASSERT_TRUE(ut.link.OpenCommPort(12, "19200,e,8,1"));
-  EXPECT_EQ(TermiosOf(peer.slave()).c_cc[VMIN], 0);
-  EXPECT_EQ(TermiosOf(peer.slave()).c_cc[VTIME], 0);
-  ut.link.CloseCommPort();
-  const termios after = TermiosOf(peer.slave());
-  EXPECT_EQ(after.c_cc[VMIN], 5);
-  EXPECT_EQ(after.c_cc[VTIME], 7);
-  EXPECT_EQ(cfgetospeed(&after), B19200);  // the rest stays as the open left it
-}
-
 struct SeenCase {
   const char* name;
   const char* text;

@@ -1,0 +1,192 @@
+// A stop asked by the face, on the core alone: each operation ends at its next safe point,
+// between transactions, with the port closed, the window idle, no outcome and no error,
+// and a scan's save finished once begun.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/operations.h"
+#include "core/settings.h"
+#include "tests/support/fake_module_backend.h"
+#include "tests/support/module_contents.h"
+#include "tests/support/program_parts.h"
+#include "tests/support/recording_view.h"
+#include "tests/support/virtual_clock.h"
+
+namespace korvel {
+namespace {
+
+using Texts = std::vector<std::string>;
+using OperationFunction = void (*)(Program&, ModuleView&);
+
+constexpr std::int32_t kModulePort = 3;
+
+std::string Frame(const char* command) {
+  return "COM" + std::to_string(kModulePort) + " " + command + " 19200,e,8,1";
+}
+
+struct StopCase {
+  const char* name;
+  OperationFunction operation;
+  bool silentPortsBefore;  // COM1 and COM2 open and answer nothing
+  sim::ModuleContent content;
+  sim::Faults faults;
+  bool ready;                 // a scan made the module ready on its port beforehand
+  std::size_t stopAfter;      // the stop is asked once this many frames went out
+  Texts wire;                 // every frame sent
+  std::optional<int> stored;  // the port the settings file remembers after; none: no file
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OperationStopTest : public testing::Test {
+ protected:
+  OperationStopTest() {
+    ProgramParts parts = test::TestParts(dir_, beeps_);
+    auto clock = std::make_unique<test::VirtualClock>();
+    auto backend = std::make_unique<test::FakeModuleBackend>(*clock);
+    ports_ = backend.get();
+    parts.clock = std::move(clock);
+    parts.backend = std::move(backend);
+    program_ = std::make_unique<Program>(std::move(parts));
+    program_->link().SetMessagePump([this] { view_.ProcessMessages(); });
+  }
+
+  test::RecordingView view_;
+  test::TempDir dir_;
+  std::shared_ptr<std::vector<test::ToneCall>> beeps_ =
+      std::make_shared<std::vector<test::ToneCall>>();
+  test::FakeModuleBackend* ports_ = nullptr;
+  std::unique_ptr<Program> program_;
+};
+
+class OperationStop : public OperationStopTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(OperationStop, EndsAtTheNextSafePointAsItsOwnEndWould) {
+  const StopCase& c = GetParam();
+  if (c.silentPortsBefore) {
+    ports_->AddSilentPort(1);
+    ports_->AddSilentPort(2);
+  }
+  ports_->AddModule(kModulePort, c.content, c.faults);
+  if (c.ready) {
+    program_->ToolSettings.ScanCommNo = kModulePort;
+    program_->ModuleReady = true;
+  }
+  program_->StopRequested = [&] { return ports_->wire().size() >= c.stopAfter; };
+
+  c.operation(*program_, view_);
+
+  EXPECT_EQ(ports_->wire(), c.wire);
+  EXPECT_TRUE(program_->OperationStopped);
+  EXPECT_TRUE(view_.errors.empty()) << "a stop is no error: " << view_.errors.front();
+  EXPECT_TRUE(view_.lamps.empty());
+  EXPECT_TRUE(beeps_->empty());
+  EXPECT_EQ(ports_->openPorts(), 0);
+  EXPECT_FALSE(program_->OperationRunning);
+  EXPECT_FALSE(program_->CardReading);
+  EXPECT_TRUE(view_.windowEnabled);
+  EXPECT_FALSE(view_.busy);
+  EXPECT_FALSE(view_.flashing);
+  EXPECT_TRUE(view_.otherControlsEnabled);
+  EXPECT_EQ(view_.cursor, ScreenCursor::Default);
+  if (c.stored) {
+    ToolSettings settings;
+    std::int32_t language = 0;
+    LoadSettings(program_->registryFile(), settings, language);
+    EXPECT_EQ(settings.ScanCommNo, *c.stored);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(program_->registryFile()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, OperationStop,
+    testing::Values(StopCase{.name = "ScanAskedBeforeItBegins",
+                             .operation = &ScanModule,
+                             .silentPortsBefore = false,
+                             .content = {},
+                             .faults = {},
+                             .ready = false,
+                             .stopAfter = 0,
+                             .wire = {},
+                             .stored = std::nullopt},
+                    StopCase{.name = "ScanAtThePauseBetweenAttempts",
+                             .operation = &ScanModule,
+                             .silentPortsBefore = true,
+                             .content = {},
+                             .faults = {},
+                             .ready = false,
+                             .stopAfter = 1,
+                             .wire = {"COM1 S01 19200,e,8,1"},
+                             .stored = std::nullopt},
+                    StopCase{.name = "ScanBetweenTwoPorts",
+                             .operation = &ScanModule,
+                             .silentPortsBefore = true,
+                             .content = {},
+                             .faults = {},
+                             .ready = false,
+                             .stopAfter = 2,
+                             .wire = {"COM1 S01 19200,e,8,1", "COM1 S01 19200,e,8,1"},
+                             .stored = std::nullopt},
+                    StopCase{.name = "ScanAfterItFoundTheModuleKeepsTheSave",
+                             .operation = &ScanModule,
+                             .silentPortsBefore = false,
+                             .content = {},
+                             .faults = {},
+                             .ready = false,
+                             .stopAfter = 1,
+                             .wire = {Frame("S01")},
+                             .stored = kModulePort},
+                    StopCase{.name = "BaudRateBetweenAttempts",
+                             .operation = &SetModuleBaudRate,
+                             .silentPortsBefore = false,
+                             .content = {},
+                             .faults = test::Unanswered({"E01"}),
+                             .ready = true,
+                             .stopAfter = 2,
+                             .wire = {Frame("S01"), Frame("E015")},
+                             .stored = std::nullopt},
+                    StopCase{.name = "ClearInTheGapBeforeTheClearCommand",
+                             .operation = &ClearCustomerRegister,
+                             .silentPortsBefore = false,
+                             .content = {},
+                             .faults = {},
+                             .ready = true,
+                             .stopAfter = 1,
+                             .wire = {Frame("S01")},
+                             .stored = std::nullopt},
+                    StopCase{.name = "CardLoopBetweenPolls",
+                             .operation = &ReadCard,
+                             .silentPortsBefore = false,
+                             .content = test::ContentWithCard("0A1B2C3D"),
+                             .faults = {},
+                             .ready = true,
+                             .stopAfter = 3,
+                             .wire = {Frame("A00F"), Frame("A00F"), Frame("A00F")},
+                             .stored = std::nullopt}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OperationStopTest, TheNextOperationRunsAsEverAndIsNotStopped) {
+  ports_->AddModule(kModulePort);
+  program_->StopRequested = [] { return true; };
+  ScanModule(*program_, view_);
+  ASSERT_TRUE(program_->OperationStopped);
+
+  program_->StopRequested = [] { return false; };
+  ScanModule(*program_, view_);
+
+  EXPECT_FALSE(program_->OperationStopped);
+  EXPECT_TRUE(program_->ModuleReady);
+  EXPECT_EQ(view_.Text(InfoPanel::Message), "Get Module Info Ok. (COM : #3)");
+}
+
+}  // namespace
+}  // namespace korvel
