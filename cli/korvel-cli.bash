@@ -27,7 +27,7 @@ _korvel_cli() {
   local words
   case $command in
     "") words="$commands $common" ;;
-    scan) words="--no-lock --port $common" ;;
+    scan) words="--no-lock --port --all $common" ;;
     set-baud) words="$settings $common" ;;
     clear) words="--yes $common" ;;
     read-cards) words="--count --seconds $common" ;;
