@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-for bench in link_bench scan_bench; do
+for bench in link_bench scan_bench scan_all_bench; do
   if [ ! -x "$build/bench/$bench" ]; then
     echo "error: $build/bench/$bench is missing; build it first (cmake --build $build)" >&2
     exit 2
@@ -15,7 +15,7 @@ done
 goals="$(mktemp)"
 trap 'rm -f "$goals"' EXIT
 status=0
-for bench in link_bench scan_bench; do
+for bench in link_bench scan_bench scan_all_bench; do
   printf '\n=== %s\n' "$bench"
   # The bench's own tables on the terminal, its GOAL lines kept for the summary.
   "$build/bench/$bench" | tee >(grep '^GOAL' >>"$goals") | grep -v '^GOAL' || status=1

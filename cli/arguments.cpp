@@ -106,6 +106,8 @@ class Parser {
       o.trace = true;
     } else if (option == "--no-lock") {
       o.noLock = true;
+    } else if (option == "--all") {
+      o.all = true;
     } else if (option == "--yes" || option == "-y") {
       o.yes = true;
     } else if (option == "--lang" || option == "--port" || option == "--count" ||
@@ -214,6 +216,10 @@ class Parser {
                        o.command == Command::Clear || o.command == Command::ReadCards;
     if (o.noLock && o.command != Command::Scan)
       return Fail("--no-lock belongs to scan");
+    if (o.all && o.command != Command::Scan)
+      return Fail("--all belongs to scan");
+    if (o.all && o.port)
+      return Fail("--all tries every port and --port one of them: give only one");
     if (o.port && o.command != Command::Scan && !aimed)
       return Fail("--port belongs to scan, info, set-baud, clear and read-cards");
     if ((o.device || o.lineSetting || o.serial) && !aimed)
@@ -258,6 +264,7 @@ std::string UsageText() {
          "  ports                     COM1-COM16: device, present, terminal, free or busy\n"
          "  scan [--no-lock] [--port N]\n"
          "                            find the module (remembered port first) and remember it\n"
+         "  scan --all [--no-lock]    every port at once: each module found, none remembered\n"
          "  info [MODULE]             the module on the remembered port and setting\n"
          "  set-baud [MODULE] SETTING switch the module to SETTING (not remembered)\n"
          "  clear [MODULE] --yes      wipe the module's customer text\n"

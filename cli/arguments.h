@@ -18,6 +18,7 @@ struct Options {
   bool trace = false;
   std::optional<std::int32_t> language = std::nullopt;  // LanguageIndex; none: the settings file's
   bool noLock = false;                                  // scan: the lock box cleared
+  bool all = false;  // scan: every port at once, each module found reported, none remembered
   // scan: sweep this port only; the other module commands: the module's port.
   std::optional<std::int32_t> port = std::nullopt;
   // The module's device, for one no COM number maps (it stands for --port's number).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/module_view.h"
+#include "platform/tone.h"
 
 namespace korvel::cli {
 
@@ -55,6 +56,12 @@ class CliView final : public ModuleView {
   bool flashing_ = false;
   bool otherControlsEnabled_ = true;
   std::vector<std::string> errors_;
+};
+
+// A command line never beeps; the outcome is in the output and the exit status.
+class SilentTone final : public Tone {
+ public:
+  void Beep(ToneFrequency, ToneDuration) override {}
 };
 
 }  // namespace korvel::cli

@@ -52,6 +52,13 @@ JsonObject& JsonObject::Null(std::string_view key) {
   return Raw(key, "null");
 }
 
+JsonObject& JsonObject::Numbers(std::string_view key, const std::vector<std::int64_t>& values) {
+  std::string list;
+  for (const std::int64_t value : values)
+    list += (list.empty() ? "" : ",") + std::to_string(value);
+  return Raw(key, "[" + list + "]");
+}
+
 JsonObject& JsonObject::Raw(std::string_view key, const std::string& value) {
   if (!fields_.empty())
     fields_ += ",";

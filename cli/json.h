@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel::cli {
 
@@ -18,6 +19,7 @@ class JsonObject {
   JsonObject& Number(std::string_view key, std::int64_t value);
   JsonObject& Bool(std::string_view key, bool value);
   JsonObject& Null(std::string_view key);
+  JsonObject& Numbers(std::string_view key, const std::vector<std::int64_t>& values);
   // "{...}" without a newline.
   std::string Str() const { return "{" + fields_ + "}"; }
 

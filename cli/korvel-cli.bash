@@ -35,7 +35,7 @@ _korvel_cli() {
   local words module="--port --device --setting --serial"
   case $command in
     "") words="$commands $common" ;;
-    scan) words="--no-lock --port $common" ;;
+    scan) words="--no-lock --port --all $common" ;;
     info) words="$module $common" ;;
     set-baud) words="$settings $module $common" ;;
     clear) words="--yes $module $common" ;;

@@ -60,6 +60,8 @@ int ReportNotFound(Session& s, const CliView& view) {
 }  // namespace
 
 int RunScan(Session& s) {
+  if (s.options.all)
+    return RunScanAll(s);
   CliView view(kDefaultLineSettingIndex, !s.options.noLock);
   s.program.AnsweredSerial.clear();
   ScanModule(s.program, view, ReachOf(s));

@@ -15,12 +15,6 @@
 namespace korvel::cli {
 namespace {
 
-// A command line never beeps; the outcome is in the output and the exit status.
-class SilentTone final : public Tone {
- public:
-  void Beep(ToneFrequency, ToneDuration) override {}
-};
-
 int Dispatch(Session& session) {
   switch (session.options.command) {
     case Command::Ports:

@@ -62,6 +62,8 @@ int ReportFailure(const Session& session, const CliView& view, std::optional<std
 
 int RunPorts(Session& session);
 int RunScan(Session& session);
+// scan --all: every port at once, each module found reported, none remembered.
+int RunScanAll(Session& session);
 int RunInfo(Session& session);
 int RunSetBaud(Session& session);
 int RunClear(Session& session);

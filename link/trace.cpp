@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace korvel {
 
@@ -21,12 +22,22 @@ Trace Trace::FromEnvironment() {
   return Trace(value != nullptr && std::string_view(value) == "1");
 }
 
+Trace Trace::Marked(std::string mark) const {
+  Trace marked(enabled_);
+  marked.mark_ = std::move(mark);
+  return marked;
+}
+
+std::string Trace::Start() const {
+  return mark_.empty() ? std::string() : mark_ + " ";
+}
+
 void Trace::Frame(bool sent, const std::vector<std::uint8_t>& bytes, std::uint32_t timeMs) const {
   if (!enabled_) {
     return;
   }
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string line = std::to_string(timeMs) + " ms " + (sent ? ">" : "<");
+  std::string line = Start() + std::to_string(timeMs) + " ms " + (sent ? ">" : "<");
   line.reserve(line.size() + bytes.size() * 3 + 1);
   for (const std::uint8_t byte : bytes) {
     line += ' ';
@@ -39,7 +50,7 @@ void Trace::Frame(bool sent, const std::vector<std::uint8_t>& bytes, std::uint32
 
 void Trace::OpenFailed(const std::string& device, const std::string& reason) const {
   if (enabled_) {
-    WriteLine(device + ": " + reason + "\n");
+    WriteLine(Start() + device + ": " + reason + "\n");
   }
 }
 

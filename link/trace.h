@@ -14,6 +14,9 @@ class Trace {
   // On when the environment variable KORVEL_TRACE is "1".
   static Trace FromEnvironment();
   explicit Trace(bool enabled) : enabled_(enabled) {}
+  // The same trace with every line starting with `mark` ("COM7"), for links that run
+  // side by side and write to one terminal.
+  Trace Marked(std::string mark) const;
 
   bool enabled() const { return enabled_; }
   // "12345 ms > 0F 53 30 31 35 44 0D" for sent, "<" for received.
@@ -22,7 +25,11 @@ class Trace {
   void OpenFailed(const std::string& device, const std::string& reason) const;
 
  private:
+  // The line's start: the mark and a space, or nothing.
+  std::string Start() const;
+
   bool enabled_;
+  std::string mark_;
 };
 
 }  // namespace korvel

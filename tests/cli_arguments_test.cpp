@@ -50,6 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
                          .noLock = true,
                          .port = 16},
             .error = ""},
+        ArgumentsCase{
+            .name = "ScanAllPorts",
+            .arguments = {"scan", "--all", "--no-lock", "--json"},
+            .expected = {.command = Command::Scan, .json = true, .noLock = true, .all = true},
+            .error = ""},
         ArgumentsCase{.name = "SetBaudNamesItsIndex",
                       .arguments = {"set-baud", "38400,e,8,1"},
                       .expected = {.command = Command::SetBaud, .settingIndex = 7},
@@ -99,6 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                       .arguments = {"info", "--count", "2"},
                       .expected = {},
                       .error = "--count and --seconds belong to read-cards"},
+        ArgumentsCase{.name = "AllWithAPort",
+                      .arguments = {"scan", "--all", "--port", "3"},
+                      .expected = {},
+                      .error = "--all tries every port and --port one of them"},
+        ArgumentsCase{.name = "AllOfAnotherCommand",
+                      .arguments = {"info", "--all"},
+                      .expected = {},
+                      .error = "--all belongs to scan"},
         ArgumentsCase{.name = "FlagWithAValue",
                       .arguments = {"scan", "--no-lock=yes"},
                       .expected = {},
@@ -140,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JsonObject, FieldsInOrderWithEveryKind) {
   JsonObject json;
   json.Text("card", "0A\"1").Number("port", 3).Bool("ok", true).Null("terminal");
-  EXPECT_EQ(json.Str(), R"({"card":"0A\"1","port":3,"ok":true,"terminal":null})");
+  json.Numbers("ports", {2, 7, 12}).Numbers("none", {});
+  EXPECT_EQ(json.Str(),
+            R"({"card":"0A\"1","port":3,"ok":true,"terminal":null,"ports":[2,7,12],"none":[]})");
   EXPECT_EQ(JsonObject().Str(), "{}");
 }
 

@@ -56,6 +56,13 @@ const StopCase kCases[] = {
      .remembered = false,
      .framesBeforeSignal = 1,
      .saved = std::nullopt},
+    {.name = "ScanAllInTheSweep",
+     .arguments = {"scan", "--all", "--no-lock"},
+     .moduleSetting = "115200,e,8,1",
+     .faults = {},
+     .remembered = false,
+     .framesBeforeSignal = 1,
+     .saved = std::nullopt},
     // Found and saved beside the scan; the save is complete before the version is asked for.
     {.name = "ScanAfterItFoundTheModuleAsJson",
      .arguments = {"--json", "scan", "--no-lock"},

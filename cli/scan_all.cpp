@@ -1,0 +1,244 @@
+// scan --all: COM1-COM16 at once. Each port is swept on a thread of its own by the core's
+// scan, on a program of its own (link, port backend, clock) and a view of its own, so each
+// port gets exactly the frames and pauses the sweep sends it and no port's state is seen by
+// another. Nothing is remembered: the settings file is only read.
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/aim.h"
+#include "cli/cli_view.h"
+#include "cli/session.h"
+#include "core/messages.h"
+#include "core/operations.h"
+#include "core/utf8.h"
+#include "link/module_link.h"
+
+namespace korvel::cli {
+namespace {
+
+// How often the waiting main thread looks for Ctrl-C: a stop reaches the ports this soon,
+// and looking costs nothing beside a sweep's seconds.
+constexpr std::chrono::milliseconds kStopLook{20};
+
+// Port n's device as the run's map named it at the start, and no other port's. Once the run
+// is asked to stop it names none: the sweep's next open fails and the port is left at once.
+class OnePortMap final : public PortMap {
+ public:
+  OnePortMap(std::int32_t n, std::string device, const std::atomic<bool>& stop)
+      : n_(n), device_(std::move(device)), stop_(stop) {}
+  std::string DevicePath(std::int32_t n) const override {
+    return n == n_ && !stop_.load() ? device_ : std::string();
+  }
+
+ private:
+  std::int32_t n_;
+  std::string device_;
+  const std::atomic<bool>& stop_;
+};
+
+// What one port's thread needs; copied into it, nothing shared but the stop flag.
+struct PortJob {
+  std::int32_t port;
+  std::string device;
+  std::filesystem::path registryFile;
+  ToolSettings settings;
+  std::int32_t language;
+  bool locked;
+  Trace trace;
+  const std::atomic<bool>* stop;
+};
+
+// What the scan of one port left: catalogue bytes of the panels, the module's own bytes.
+struct PortScan {
+  std::int32_t port = 0;
+  bool answered = false;  // "S01" was answered at some setting
+  bool informed = false;  // and "V01" and "G06" too
+  std::string setting;
+  std::string serial;
+  std::string version;
+  std::string customer;
+  std::string message;
+  std::string serialLine;
+  std::string versionLine;
+  std::string customerLine;
+  std::optional<PortRefusal> refusal;
+  std::vector<std::string> errors;
+};
+
+// The window's sweep of one port, then the information phase, remembering nothing. Every
+// part is made here, on the port's own thread (the clock tunes the thread it is made on).
+void SweepOnePort(const PortJob& job, PortScan& scan) {
+  const OnePortMap map(job.port, job.device, *job.stop);
+  auto watch = std::make_unique<PortWatch>(MakeSerialPortBackend(map));
+  const PortWatch& ports = *watch;
+  ProgramParts parts;
+  parts.registryFile = job.registryFile;
+  parts.backend = std::move(watch);
+  parts.tone = std::make_unique<SilentTone>();
+  parts.trace = job.trace.Marked("COM" + std::to_string(job.port));
+  Program program(std::move(parts));
+  program.ToolSettings = job.settings;
+  program.LanguageIndex = job.language;
+  CliView view(kDefaultLineSettingIndex, job.locked);
+  ScanModule(
+      program, view,
+      ScanReach{.remembered = false, .first = job.port, .last = job.port, .remember = false});
+
+  scan.answered = !program.AnsweredSerial.empty();
+  scan.informed = scan.answered && program.ModuleReady && view.Succeeded();
+  scan.setting = program.ToolSettings.ScanBaudRate;
+  scan.serial = program.ModuleSerial;
+  scan.version = program.ModuleVersion;
+  scan.customer = program.ModuleCustomer;
+  scan.message = view.Text(InfoPanel::Message);
+  scan.serialLine = view.Text(InfoPanel::Serial);
+  scan.versionLine = view.Text(InfoPanel::Version);
+  scan.customerLine = view.Text(InfoPanel::Customer);
+  if (const auto refusal = ports.refusals().find(CommPortName(job.port));
+      refusal != ports.refusals().end())
+    scan.refusal = refusal->second;
+  scan.errors = view.errors();
+}
+
+PortScan ScanOnePort(const PortJob& job) {
+  PortScan scan;
+  scan.port = job.port;
+  try {
+    SweepOnePort(job, scan);
+  } catch (const std::exception& error) {
+    scan.errors.push_back(error.what());
+  } catch (...) {
+    scan.errors.push_back("unexpected error");
+  }
+  return scan;
+}
+
+// On a thread of its own; when no thread is to be had, on the waiting one when its turn comes.
+std::future<PortScan> Start(const PortJob& job) {
+  try {
+    return std::async(std::launch::async, ScanOnePort, job);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, ScanOnePort, job);
+  }
+}
+
+std::string DeviceOf(const Session& s, std::int32_t n) {
+  try {
+    return s.portMap.DevicePath(n);
+  } catch (const std::exception&) {
+    return {};  // an unreadable map names no device
+  }
+}
+
+// Every port started, then each waited for in port order; a stop asked for meanwhile
+// reaches every port still at work.
+std::vector<PortScan> ScanEveryPort(const Session& s) {
+  std::atomic<bool> stop{false};
+  const Trace trace = s.options.trace ? Trace(true) : Trace::FromEnvironment();
+  std::vector<std::future<PortScan>> pending;
+  for (std::int32_t n = kFirstPort; n <= kLastPort; ++n) {
+    pending.push_back(Start(PortJob{.port = n,
+                                    .device = DeviceOf(s, n),
+                                    .registryFile = s.program.registryFile(),
+                                    .settings = s.program.ToolSettings,
+                                    .language = s.program.LanguageIndex,
+                                    .locked = !s.options.noLock,
+                                    .trace = trace,
+                                    .stop = &stop}));
+  }
+  std::vector<PortScan> scans;
+  for (std::future<PortScan>& scan : pending) {
+    while (scan.wait_for(kStopLook) == std::future_status::timeout) {
+      if (s.interrupted)
+        stop = true;
+    }
+    scans.push_back(scan.get());
+  }
+  return scans;
+}
+
+// The module's own bytes, shown as they are (Latin-1) whatever the language.
+std::string ModuleText(const std::string& bytes) {
+  return ToUtf8(bytes, 0);
+}
+
+// One module: its block of lines, or its JSON object.
+void PrintModule(const Session& s, const PortScan& scan) {
+  JsonObject json = s.Result(scan.informed);
+  AddModuleFields(s, json, scan.port, scan.setting, ModuleText(scan.serial));
+  if (scan.version.empty())
+    json.Null("version");
+  else
+    json.Text("version", ModuleText(scan.version));
+  if (scan.customer.empty())
+    json.Null("customer");
+  else
+    json.Text("customer", ModuleText(scan.customer));
+  json.Text("message", s.Utf8(scan.message));
+  s.Print(json, {s.Utf8(scan.message), PortWithDevice(s, scan.port) + " " + scan.setting,
+                 s.Utf8(scan.serialLine), s.Utf8(scan.versionLine), s.Utf8(scan.customerLine), ""});
+}
+
+// Why ports said nothing: those another program holds or this user may not open, and
+// whatever escaped a port's scan.
+std::vector<std::string> TroubleLines(const std::vector<PortScan>& scans) {
+  std::vector<std::string> lines;
+  for (const PortScan& scan : scans) {
+    if (scan.refusal && scan.refusal->error.kind != PortErrorKind::NoDevice)
+      lines.push_back(RefusalText(scan.port, *scan.refusal));
+    for (const std::string& error : scan.errors)
+      lines.push_back("COM" + std::to_string(scan.port) + ": " + error);
+  }
+  return lines;
+}
+
+int ReportNoModule(const Session& s, const std::vector<PortScan>& scans) {
+  std::vector<std::string> lines = TroubleLines(scans);
+  if (!s.options.noLock)
+    lines.push_back("only " + s.program.ToolSettings.ScanBaudRate +
+                    " was tried (the remembered setting); 'korvel-cli scan --all --no-lock' "
+                    "tries all twelve");
+  return s.Fail(lines, s.Utf8(s.program.Message(msg::kModuleNotFind)));
+}
+
+}  // namespace
+
+int RunScanAll(Session& s) {
+  const std::vector<PortScan> scans = ScanEveryPort(s);
+  // Stopped: every port has been given back; what was found so far is not the whole picture.
+  if (s.interrupted != 0)
+    return s.Interrupted();
+  std::vector<std::int64_t> found;
+  std::string names;
+  for (const PortScan& scan : scans) {
+    if (!scan.answered)
+      continue;
+    found.push_back(scan.port);
+    names += (names.empty() ? "" : ", ") + PortName(s, scan.port);
+  }
+  if (found.empty())
+    return ReportNoModule(s, scans);
+  for (const std::string& line : TroubleLines(scans))
+    s.Complain(line);
+  for (const PortScan& scan : scans) {
+    if (scan.answered)
+      PrintModule(s, scan);
+  }
+  JsonObject summary = s.Result(true);
+  summary.Bool("all", true).Number("found", static_cast<std::int64_t>(found.size()));
+  summary.Numbers("ports", found);
+  s.Print(summary, {"Found " + std::to_string(found.size()) +
+                    (found.size() == 1 ? " module (" : " modules (") + names +
+                    "); the remembered port and setting stay as they were"});
+  return kExitOk;
+}
+
+}  // namespace korvel::cli
