@@ -115,6 +115,10 @@ class Parser {
       if (const auto value = Value(option, inlineValue))
         Valued(option, *value);
       return;
+    } else if (option == "--assign" || option == "--unassign") {
+      if (const auto value = Value(option, inlineValue))
+        PortNamed(option, *value);
+      return;
     } else if (option == "--device" || option == "--setting" || option == "--serial") {
       if (const auto value = Value(option, inlineValue))
         ModuleNamed(option, *value);
@@ -140,6 +144,18 @@ class Parser {
       target = NumberIn(value, 1, option == "--count" ? kMostCards : kMostSeconds);
     if (!target)
       Fail("bad value '" + std::string(value) + "' for " + std::string(option) + Range(option));
+  }
+
+  // --assign COMn and --unassign COMn: "COM5" or "5".
+  void PortNamed(std::string_view option, std::string_view value) {
+    std::string_view digits = value;
+    if (digits.size() > 3 && (digits.substr(0, 3) == "COM" || digits.substr(0, 3) == "com"))
+      digits.remove_prefix(3);
+    const auto n = NumberIn(digits, kFirstPort, kLastPort);
+    if (!n)
+      return Fail("bad value '" + std::string(value) + "' for " + std::string(option) + " (COM" +
+                  std::to_string(kFirstPort) + "-COM" + std::to_string(kLastPort) + ")");
+    (option == "--assign" ? parsed_.options.assign : parsed_.options.unassign) = n;
   }
 
   // --device, --setting and --serial: which module a command is aimed at.
@@ -196,6 +212,8 @@ class Parser {
         Fail("unknown command '" + std::string(word) + "'");
     } else if (o.command == Command::SetBaud && o.settingIndex < 0) {
       SettingArgument(word);
+    } else if (o.command == Command::Ports && o.assign && o.assignDevice.empty()) {
+      o.assignDevice = std::string(word);
     } else {
       Fail("unexpected argument '" + std::string(word) + "'");
     }
@@ -216,6 +234,12 @@ class Parser {
                        o.command == Command::Clear || o.command == Command::ReadCards;
     if (o.noLock && o.command != Command::Scan)
       return Fail("--no-lock belongs to scan");
+    if ((o.assign || o.unassign) && o.command != Command::Ports)
+      return Fail("--assign and --unassign belong to ports");
+    if (o.assign && o.unassign)
+      return Fail("--assign and --unassign go one at a time");
+    if (o.assign && o.assignDevice.empty())
+      return Fail("--assign needs a device: ports --assign COMn DEVICE");
     if (o.all && o.command != Command::Scan)
       return Fail("--all belongs to scan");
     if (o.all && o.port)
@@ -261,7 +285,10 @@ std::string UsageText() {
   return "Usage: korvel-cli [--json] [--lang en|gb|big5] [--trace] COMMAND [OPTIONS]\n"
          "\n"
          "Commands:\n"
-         "  ports                     COM1-COM16: device, present, terminal, free or busy\n"
+         "  ports                     COM1-COM16: device, present, terminal, free or busy,\n"
+         "                            the adapter and who holds it; unmapped serial devices\n"
+         "  ports --assign COMn DEVICE | --unassign COMn\n"
+         "                            name DEVICE as COMn in the port map (or none)\n"
          "  scan [--no-lock] [--port N]\n"
          "                            find the module (remembered port first) and remember it\n"
          "  scan --all [--no-lock]    every port at once: each module found, none remembered\n"

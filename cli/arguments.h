@@ -19,6 +19,10 @@ struct Options {
   std::optional<std::int32_t> language = std::nullopt;  // LanguageIndex; none: the settings file's
   bool noLock = false;                                  // scan: the lock box cleared
   bool all = false;  // scan: every port at once, each module found reported, none remembered
+  // ports: name a device as COMn in the port map (--assign COMn DEVICE), or none (--unassign).
+  std::optional<std::int32_t> assign = std::nullopt;
+  std::string assignDevice = {};
+  std::optional<std::int32_t> unassign = std::nullopt;
   // scan: sweep this port only; the other module commands: the module's port.
   std::optional<std::int32_t> port = std::nullopt;
   // The module's device, for one no COM number maps (it stands for --port's number).

@@ -59,6 +59,24 @@ JsonObject& JsonObject::Numbers(std::string_view key, const std::vector<std::int
   return Raw(key, "[" + list + "]");
 }
 
+JsonObject& JsonObject::Texts(std::string_view key, const std::vector<std::string>& values) {
+  std::string list;
+  for (const std::string& value : values)
+    list += (list.empty() ? "" : ",") + JsonString(value);
+  return Raw(key, "[" + list + "]");
+}
+
+JsonObject& JsonObject::Object(std::string_view key, const JsonObject& value) {
+  return Raw(key, value.Str());
+}
+
+JsonObject& JsonObject::Objects(std::string_view key, const std::vector<JsonObject>& values) {
+  std::string list;
+  for (const JsonObject& value : values)
+    list += (list.empty() ? "" : ",") + value.Str();
+  return Raw(key, "[" + list + "]");
+}
+
 JsonObject& JsonObject::Raw(std::string_view key, const std::string& value) {
   if (!fields_.empty())
     fields_ += ",";

@@ -20,6 +20,9 @@ class JsonObject {
   JsonObject& Bool(std::string_view key, bool value);
   JsonObject& Null(std::string_view key);
   JsonObject& Numbers(std::string_view key, const std::vector<std::int64_t>& values);
+  JsonObject& Texts(std::string_view key, const std::vector<std::string>& values);
+  JsonObject& Object(std::string_view key, const JsonObject& value);
+  JsonObject& Objects(std::string_view key, const std::vector<JsonObject>& values);
   // "{...}" without a newline.
   std::string Str() const { return "{" + fields_ + "}"; }
 

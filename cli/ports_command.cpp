@@ -1,74 +1,45 @@
-// ports: what stands behind COM1-COM16 and whether the tool could have it now. Each
-// port is opened exactly as an operation opens it and closed at once; nothing is sent.
+// ports: what stands behind COM1-COM16 and whether the tool could have it now, what the
+// system knows of each device, and the serial devices no COM number maps. Each port is
+// opened exactly as an operation opens it and closed at once; nothing is sent.
+// --assign and --unassign change the port map instead.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/port_survey.h"
 #include "cli/session.h"
-#include "link/module_link.h"
 #include "platform/port_map.h"
+#include "platform/serial_devices.h"
 
 namespace korvel::cli {
 namespace {
-
-struct PortState {
-  std::int32_t n;
-  std::string device;            // "" when the map names none
-  bool exists;                   // a file is there
-  std::optional<bool> terminal;  // none when it could not be told
-  std::string state;             // "free", "busy", "no device", ...
-  std::string reason;            // the system's words for a refusal
-};
-
-PortState Survey(Session& s, std::int32_t n) {
-  PortState port{.n = n,
-                 .device = s.portMap.DevicePath(n),
-                 .exists = true,
-                 .terminal = true,
-                 .state = "free",
-                 .reason = ""};
-  const PortOpenResult opened = s.ports.Open(CommPortName(n));
-  if (!opened.error) {
-    s.ports.Close(opened.handle);
-    return port;
-  }
-  port.reason = PortErrorText(*opened.error);
-  switch (opened.error->kind) {
-    case PortErrorKind::NoDevice:
-      port.exists = false;
-      port.terminal.reset();
-      port.state = "no device";
-      break;
-    case PortErrorKind::Busy:
-      port.state = "busy";
-      break;
-    case PortErrorKind::Permission:
-      port.terminal.reset();
-      port.state = "no permission";
-      break;
-    case PortErrorKind::NotATerminal:
-      port.terminal = false;
-      port.state = "not a terminal";
-      break;
-    case PortErrorKind::Other:
-      std::error_code ignored;
-      port.exists = std::filesystem::exists(port.device, ignored);
-      port.terminal.reset();
-      port.state = "error";
-      break;
-  }
-  return port;
-}
 
 std::string YesNo(std::optional<bool> value) {
   return value ? (*value ? "yes" : "no") : "?";
 }
 
-void PrintPort(Session& s, const PortState& port) {
+std::string PortText(const PortState& port) {
+  return port.n ? "COM" + std::to_string(*port.n) : "-";
+}
+
+JsonObject UsbJson(const UsbIdentity& usb) {
+  return JsonObject()
+      .Text("vendorId", usb.vendorId)
+      .Text("productId", usb.productId)
+      .Text("manufacturer", usb.manufacturer)
+      .Text("product", usb.product)
+      .Text("serial", usb.serial);
+}
+
+JsonObject PortJson(const PortState& port) {
   JsonObject json;
-  json.Number("port", port.n).Text("device", port.device);
-  json.Bool("exists", port.exists);
+  if (port.n)
+    json.Number("port", *port.n);
+  else
+    json.Null("port");
+  json.Text("device", port.device).Bool("exists", port.exists);
   if (port.terminal)
     json.Bool("terminal", *port.terminal);
   else
@@ -76,25 +47,108 @@ void PrintPort(Session& s, const PortState& port) {
   json.Text("state", port.state);
   if (!port.reason.empty())
     json.Text("reason", port.reason);
-  char line[160];
-  std::snprintf(line, sizeof line, "%-6s %-20s %-7s %-8s %s",
-                ("COM" + std::to_string(port.n)).c_str(),
+  json.Texts("names", port.serial ? port.serial->stableNames : std::vector<std::string>{});
+  if (port.serial && !port.serial->driver.empty())
+    json.Text("driver", port.serial->driver);
+  else
+    json.Null("driver");
+  if (port.serial && port.serial->usb)
+    json.Object("usb", UsbJson(*port.serial->usb));
+  else
+    json.Null("usb");
+  std::vector<JsonObject> holders;
+  for (const DeviceHolder& holder : port.holders)
+    holders.push_back(JsonObject().Number("pid", holder.pid).Text("program", holder.program));
+  json.Objects("holders", holders);
+  if (port.access) {
+    json.Object("access", JsonObject()
+                              .Text("group", port.access->group)
+                              .Bool("member", port.access->sessionInGroup)
+                              .Text("fix", AccessFix(*port.access, port.device)));
+  }
+  return json;
+}
+
+// The lines under a port's row: its names, its adapter, who holds it, what fixes a refusal.
+std::vector<std::string> DetailLines(const PortState& port) {
+  std::vector<std::string> lines;
+  const std::string indent(7, ' ');
+  if (port.serial) {
+    for (const std::string& name : port.serial->stableNames)
+      lines.push_back(indent + name);
+    const std::optional<UsbIdentity>& usb = port.serial->usb;
+    std::string adapter = usb ? "USB " + usb->vendorId + ":" + usb->productId : "built-in";
+    if (usb && !usb->manufacturer.empty())
+      adapter += " " + usb->manufacturer;
+    if (usb && !usb->product.empty())
+      adapter += " " + usb->product;
+    if (usb && !usb->serial.empty())
+      adapter += ", serial " + usb->serial;
+    lines.push_back(indent + adapter + ", driver " + port.serial->driver);
+  }
+  for (const DeviceHolder& holder : port.holders)
+    lines.push_back(indent + "held by " + holder.program + " (pid " + std::to_string(holder.pid) +
+                    ")");
+  if (port.access && !AccessFix(*port.access, port.device).empty())
+    lines.push_back(indent + "group " + port.access->group + ": " +
+                    AccessFix(*port.access, port.device));
+  if (!port.n)
+    lines.push_back(indent + "korvel-cli ports --assign COMn " + port.device +
+                    " gives it a number");
+  return lines;
+}
+
+void PrintPort(Session& s, const PortState& port) {
+  char line[200];
+  std::snprintf(line, sizeof line, "%-6s %-20s %-7s %-8s %s", PortText(port).c_str(),
                 port.device.empty() ? "-" : port.device.c_str(), port.exists ? "yes" : "no",
                 YesNo(port.terminal).c_str(), port.state.c_str());
-  const std::string reason = port.reason.empty() ? "" : " (" + port.reason + ")";
-  s.Print(json, {line + reason});
+  std::vector<std::string> lines = {line + (port.reason.empty() ? "" : " (" + port.reason + ")")};
+  for (std::string& detail : DetailLines(port))
+    lines.push_back(std::move(detail));
+  s.Print(PortJson(port), lines);
+}
+
+// --assign COMn DEVICE (the device's by-id name when it has one) or --unassign COMn.
+int ChangePortMap(Session& s) {
+  const bool assign = s.options.assign.has_value();
+  const std::int32_t n = assign ? *s.options.assign : *s.options.unassign;
+  std::string device;
+  if (assign) {
+    const std::string& given = s.options.assignDevice;
+    std::error_code ec;
+    if (!std::filesystem::exists(given, ec))
+      return s.Fail({}, given + ": no such device; nothing assigned");
+    const std::optional<SerialDevice> serial = FindSerialDevice(given);
+    device = serial && !serial->stableNames.empty() ? serial->stableNames.front()
+                                                    : std::filesystem::absolute(given).string();
+  }
+  std::string error;
+  if (!WritePortMapEntry(s.program.registryFile(), n, device, error))
+    return s.Fail({error}, "the port map was not changed");
+  const std::string port = "COM" + std::to_string(n);
+  JsonObject json = s.Result(true);
+  json.Number("port", n).Text("device", device);
+  s.Print(json, {assign ? port + " is now " + device : port + " names no device now"});
+  return kExitOk;
 }
 
 }  // namespace
 
 int RunPorts(Session& s) {
+  if (s.options.assign || s.options.unassign)
+    return ChangePortMap(s);
   if (!s.options.json)
     s.out << "PORT   DEVICE               EXISTS  TERMINAL STATE\n";
+  std::vector<PortState> mapped;
   for (std::int32_t n = kFirstPort; n <= kLastPort; ++n) {
     if (s.interrupted != 0)
       return s.Interrupted();  // between two ports: the last one is closed again
-    PrintPort(s, Survey(s, n));
+    mapped.push_back(SurveyPort(s, n));
+    PrintPort(s, mapped.back());
   }
+  for (const PortState& port : UnmappedDevices(mapped))
+    PrintPort(s, port);
   return kExitOk;
 }
 

@@ -41,6 +41,12 @@ class RegistryPortMap final : public PortMap {
   mutable std::optional<std::map<std::string, std::string>> held_;
 };
 
+// Names `device` as COMn in the registry file's port map ("": no device), under the file's
+// lock and in one replacement, like every save. False and the cause in `error` when it
+// cannot; always on Windows, which names its ports itself.
+bool WritePortMapEntry(const std::filesystem::path& registryFile, std::int32_t n,
+                       const std::string& device, std::string& error);
+
 // One read of the map for a stretch of work that opens many ports (an operation): the
 // port numbers stay those of its start. An inner snapshot changes nothing.
 class PortMapSnapshot {

@@ -53,6 +53,28 @@ std::string RegistryPortMap::DevicePath(std::int32_t n) const {
   return mapped ? *mapped : DefaultDevicePath(n);
 }
 
+bool WritePortMapEntry(const std::filesystem::path& registryFile, std::int32_t n,
+                       const std::string& device, std::string& error) {
+  if (n < kFirstPort || n > kLastPort) {
+    error = "COM" + std::to_string(n) + " is not one of COM" + std::to_string(kFirstPort) + "-COM" +
+            std::to_string(kLastPort);
+    return false;
+  }
+  try {
+    Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
+    registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKey(kPortsKey, true)) {
+      error = registryFile.string() + ": the port map cannot be written";
+      return false;
+    }
+    registry.WriteString("COM" + std::to_string(n), device);
+    return true;
+  } catch (const std::exception& failure) {
+    error = registryFile.string() + ": " + failure.what();
+    return false;
+  }
+}
+
 PortMapSnapshot::PortMapSnapshot(const RegistryPortMap& map) : map_(map) {
   if (map_.held_) {
     return;

@@ -14,6 +14,12 @@ std::string RegistryPortMap::DevicePath(std::int32_t n) const {
   return DefaultDevicePath(n);
 }
 
+bool WritePortMapEntry(const std::filesystem::path&, std::int32_t, const std::string&,
+                       std::string& error) {
+  error = "Windows names its COM ports itself; the port map is for Linux";
+  return false;
+}
+
 // Nothing is read, so there is nothing to hold.
 PortMapSnapshot::PortMapSnapshot(const RegistryPortMap& map) : map_(map) {}
 PortMapSnapshot::~PortMapSnapshot() = default;

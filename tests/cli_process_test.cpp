@@ -17,6 +17,7 @@
 
 #include "core/settings.h"
 #include "platform/fds/unique_fd.h"
+#include "platform/port_map.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/module_ports.h"
 #include "tests/support/program_parts.h"
@@ -86,7 +87,7 @@ TEST_F(CliOnPorts, ScanFindsTheModuleAndRemembersItForTheWindow) {
   EXPECT_EQ(Saved().ScanBaudRate, "19200,e,8,1");
 }
 
-TEST_F(CliOnPorts, PortsTellsFreeBusyAndMissingWithoutSendingAByte) {
+TEST_F(CliOnPorts, PortsTellsFreeBusyWithItsHolderAndMissingWithoutSendingAByte) {
   StartModuleOnCom4(std::nullopt);
   MapPorts({{kPort, device()}, {5, "/dev/korvel-no-such-tty"}}, std::nullopt);
   const std::string com4 = R"({"port":4,"device":")" + device() + R"(","exists":true,)";
@@ -99,17 +100,48 @@ TEST_F(CliOnPorts, PortsTellsFreeBusyAndMissingWithoutSendingAByte) {
   }
 
   EXPECT_EQ(free.status, 0) << free.err;
-  EXPECT_NE(free.out.find(com4 + R"("terminal":true,"state":"free"})"), std::string::npos)
+  EXPECT_NE(free.out.find(com4 + R"("terminal":true,"state":"free","names":[],"driver":null,)"
+                                 R"("usb":null,"holders":[]})"),
+            std::string::npos)
       << free.out;
   EXPECT_NE(free.out.find(R"({"port":5,"device":"/dev/korvel-no-such-tty","exists":false,)"
                           R"("terminal":null,"state":"no device",)"),
             std::string::npos)
       << free.out;
-  EXPECT_EQ(std::count(free.out.begin(), free.out.end(), '\n'), 16);
+  // COM1-COM16, then whatever serial devices this machine has that no number maps.
+  std::size_t numbered = 0;
+  for (std::size_t at = free.out.find("{\"port\":"); at != std::string::npos;
+       at = free.out.find("{\"port\":", at + 1))
+    numbered += free.out.compare(at, 13, "{\"port\":null,") != 0;
+  EXPECT_EQ(numbered, 16u) << free.out;
   EXPECT_EQ(busy->status, 0) << busy->err;
   EXPECT_NE(busy->out.find(com4 + R"("terminal":true,"state":"busy",)"), std::string::npos)
       << busy->out;
+  // This test holds the port: its own pid is named.
+  EXPECT_NE(busy->out.find(R"("holders":[{"pid":)" + std::to_string(::getpid()) + ","),
+            std::string::npos)
+      << busy->out;
   EXPECT_TRUE(module_->Frames().empty());
+}
+
+TEST_F(CliOnPorts, AssignedPortIsReadBackByTheWindowsMapAndByTheNextCommand) {
+  StartModuleOnCom4(std::nullopt);
+  const CliResult assigned = Run({"ports", "--assign", "COM9", device()});
+  const RegistryPortMap map(settingsFile());
+  const std::string read = map.DevicePath(9);
+  const CliResult info = Run({"info", "--port", "9", "--setting", "19200,e,8,1"});
+  const CliResult unassigned = Run({"--json", "ports", "--unassign", "9"});
+
+  EXPECT_EQ(assigned.status, 0) << assigned.err;
+  EXPECT_EQ(assigned.out, "COM9 is now " + device() + "\n");
+  EXPECT_EQ(read, device());
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("COM9 (" + device() + ") 19200,e,8,1"), std::string::npos) << info.out;
+  EXPECT_EQ(unassigned.out, R"({"command":"ports","ok":true,"port":9,"device":""})"
+                            "\n");
+  EXPECT_EQ(RegistryPortMap(settingsFile()).DevicePath(9), "");
+  // The other ports' entries are as they were.
+  EXPECT_EQ(RegistryPortMap(settingsFile()).DevicePath(kPort), device());
 }
 
 struct CommandCase {
@@ -186,13 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   "\n"},
                     .errorHas = "",
                     .wire = {"S01", kClear}},
-        CommandCase{.name = "ReadTwoCardsAsJson",
-                    .arguments = {"read-cards", "--count", "2", "--json"},
-                    .outputHas = {R"({"card":"0A1B2C3D","time":")", R"({"card":"0A1B2C3D",)",
-                                  R"({"command":"read-cards","ok":true,"port":4,"device":"{device}",)"
-                                  R"("setting":"19200,e,8,1","serial":null,"cards":2,)"},
-                    .errorHas = "",
-                    .wire = {"A00F", "A00F", "A00F"}}),
+        CommandCase{
+            .name = "ReadTwoCardsAsJson",
+            .arguments = {"read-cards", "--count", "2", "--json"},
+            .outputHas = {R"({"card":"0A1B2C3D","time":")", R"({"card":"0A1B2C3D",)",
+                          R"({"command":"read-cards","ok":true,"port":4,"device":"{device}",)"
+                          R"("setting":"19200,e,8,1","serial":null,"cards":2,)"},
+            .errorHas = "",
+            .wire = {"A00F", "A00F", "A00F"}}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

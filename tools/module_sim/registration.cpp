@@ -1,25 +1,13 @@
 #include "tools/module_sim/registration.h"
 
-#include "platform/registry.h"
+#include "platform/port_map.h"
 
 namespace korvel::sim {
 
 bool WritePortEntry(const std::filesystem::path& registryFile, const std::string& valueName,
                     const std::string& devicePath, std::string& error) {
-  try {
-    Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
-    registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
-    if (!registry.OpenKey("\\Software\\VORDA\\KORVEL_Tools\\Ports", true)) {
-      error = registryFile.string() + ": cannot open the Ports key";
-      return false;
-    }
-    registry.WriteString(valueName, devicePath);
-    registry.CloseKey();
-    return true;
-  } catch (const std::exception& e) {
-    error = registryFile.string() + ": " + e.what();
-    return false;
-  }
+  // "COMn" as PortValueName gave it: the number after the three letters.
+  return WritePortMapEntry(registryFile, std::stoi(valueName.substr(3)), devicePath, error);
 }
 
 }  // namespace korvel::sim

@@ -1,0 +1,105 @@
+#include "cli/port_survey.h"
+
+#include <filesystem>
+#include <set>
+
+#include "link/module_link.h"
+
+namespace korvel::cli {
+namespace {
+
+// The state a refusal leaves the port in, and what is known of it then.
+void Refused(PortState& port, const PortError& error) {
+  port.reason = PortErrorText(error);
+  switch (error.kind) {
+    case PortErrorKind::NoDevice:
+      port.exists = false;
+      port.terminal.reset();
+      port.state = "no device";
+      break;
+    case PortErrorKind::Busy:
+      port.state = "busy";
+      port.holders = DeviceHolders(port.device);
+      break;
+    case PortErrorKind::Permission:
+      port.terminal.reset();
+      port.state = "no permission";
+      port.access = DeviceAccessOf(port.device);
+      break;
+    case PortErrorKind::NotATerminal:
+      port.terminal = false;
+      port.state = "not a terminal";
+      break;
+    case PortErrorKind::Other:
+      std::error_code ignored;
+      port.exists = std::filesystem::exists(port.device, ignored);
+      port.terminal.reset();
+      port.state = "error";
+      break;
+  }
+}
+
+// The device as the file system names it at the end of every link; itself when it is not there.
+std::string Resolved(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+  return ec ? path : resolved.string();
+}
+
+}  // namespace
+
+PortState SurveyPort(Session& s, std::int32_t n) {
+  PortState port{.n = n,
+                 .device = s.portMap.DevicePath(n),
+                 .exists = true,
+                 .terminal = true,
+                 .state = "free",
+                 .reason = "",
+                 .serial = std::nullopt,
+                 .holders = {},
+                 .access = std::nullopt};
+  const PortOpenResult opened = s.ports.Open(CommPortName(n));
+  if (opened.error)
+    Refused(port, *opened.error);
+  else
+    s.ports.Close(opened.handle);
+  if (port.exists && !port.device.empty())
+    port.serial = FindSerialDevice(port.device);
+  return port;
+}
+
+std::vector<PortState> UnmappedDevices(const std::vector<PortState>& mapped) {
+  std::set<std::string> named;
+  for (const PortState& port : mapped) {
+    if (!port.device.empty())
+      named.insert(Resolved(port.device));
+  }
+  std::vector<PortState> unmapped;
+  for (SerialDevice& device : ListSerialDevices()) {
+    if (named.contains(Resolved(device.path)))
+      continue;
+    PortState port{.n = std::nullopt,
+                   .device = device.path,
+                   .exists = true,
+                   .terminal = std::nullopt,
+                   .state = "unmapped",
+                   .reason = "",
+                   .serial = std::move(device),
+                   .holders = {},
+                   .access = std::nullopt};
+    unmapped.push_back(std::move(port));
+  }
+  return unmapped;
+}
+
+std::string AccessFix(const DeviceAccess& access, const std::string& device) {
+  if (!access.groupOpens)
+    return "the device is not open to its group " + access.group + ": sudo chmod g+rw " + device;
+  if (access.sessionInGroup)
+    return "";
+  if (access.userInGroup)
+    return "you were added to " + access.group + " since this login: log in again";
+  return "sudo usermod -aG " + access.group + " $USER, then log in again";
+}
+
+}  // namespace korvel::cli

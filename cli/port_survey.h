@@ -1,0 +1,37 @@
+// What `ports` finds out about a port: whether the tool could have it now, and what the
+// system knows of the device behind it (its stable names, the adapter, who holds it, who
+// may open it). Nothing is ever sent.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/session.h"
+#include "platform/serial_devices.h"
+
+namespace korvel::cli {
+
+struct PortState {
+  std::optional<std::int32_t> n;  // none: a serial device no COM number maps
+  std::string device;             // "" when the map names none
+  bool exists = false;            // a file is there
+  std::optional<bool> terminal;   // none when it could not be told
+  std::string state;              // "free", "busy", "no device", "unmapped", ...
+  std::string reason;             // the system's words for a refusal
+  std::optional<SerialDevice> serial;
+  std::vector<DeviceHolder> holders;   // for a busy port
+  std::optional<DeviceAccess> access;  // for a port this user may not open
+};
+
+// COMn, opened exactly as an operation opens it and closed at once.
+PortState SurveyPort(Session& s, std::int32_t n);
+// The serial devices present that none of `mapped` names, by path or stable name.
+std::vector<PortState> UnmappedDevices(const std::vector<PortState>& mapped);
+
+// What fixes a refused open, from the device's access: "sudo usermod -aG dialout $USER,
+// then log in again", or "" when nothing the user can do is known.
+std::string AccessFix(const DeviceAccess& access, const std::string& device);
+
+}  // namespace korvel::cli
