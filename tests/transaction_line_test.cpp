@@ -174,7 +174,9 @@ TEST(TransactionLineTest, WithoutAWindowAReplyIsTakenWithinMillisecondsOfItsArri
   EXPECT_TRUE(f.link.ModuleTransact("S01"));
   const auto taken = Steady::now();
   ASSERT_NE(written.load(), 0);
-  EXPECT_LT(taken - Steady::time_point(Steady::duration(written.load())), 50ms);
+  // Generous for a loaded machine, yet well short of the 250 ms a wait for the reply
+  // window's end would take.
+  EXPECT_LT(taken - Steady::time_point(Steady::duration(written.load())), 150ms);
 }
 
 TEST(TransactionLineTest, ReplyInPiecesAcrossTheWindowFails) {

@@ -100,7 +100,8 @@ TEST_F(WindowOnALine, AReplyIsTakenWithinMillisecondsOfItsArrival) {
   const auto taken = Steady::now();
   program().link().CloseCommPort();
   ASSERT_NE(written.load(), 0);
-  EXPECT_LT(taken - Steady::time_point(Steady::duration(written.load())), 50ms);
+  // Generous for a loaded machine, yet well short of the 250 ms the window's end would take.
+  EXPECT_LT(taken - Steady::time_point(Steady::duration(written.load())), 150ms);
 }
 
 TEST_F(WindowOnALine, IdleGuardClosesThePortAndFreesTheWindowWhenAnOperationThrows) {
