@@ -12,6 +12,9 @@ _korvel_cli() {
     --lang)
       mapfile -t COMPREPLY < <(compgen -W "en gb big5" -- "$cur")
       return ;;
+    --assign | --unassign)
+      mapfile -t COMPREPLY < <(compgen -W "$(printf 'COM%d ' $(seq 1 16))" -- "$cur")
+      return ;;
     --port)
       mapfile -t COMPREPLY < <(compgen -W "$(seq 1 16)" -- "$cur")
       return ;;
@@ -35,6 +38,11 @@ _korvel_cli() {
   local words module="--port --device --setting --serial"
   case $command in
     "") words="$commands $common" ;;
+    ports)
+      case ${COMP_WORDS[COMP_CWORD - 2]} in
+        --assign) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+      esac
+      words="--assign --unassign $common" ;;
     scan) words="--no-lock --port --all $common" ;;
     info) words="$module $common" ;;
     set-baud) words="$settings $module $common" ;;
