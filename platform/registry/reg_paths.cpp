@@ -33,10 +33,6 @@ std::string KindOf(mode_t mode) {
   return S_ISLNK(mode) ? "a symbolic link" : "a special file";
 }
 
-std::string NotRegular(const fs::path& path, mode_t mode) {
-  return path.string() + ": " + KindOf(mode) + ", not a regular file";
-}
-
 // Where the link at `path` points, as written in it.
 std::string LinkText(const fs::path& path) {
   std::error_code ec;
@@ -44,13 +40,34 @@ std::string LinkText(const fs::path& path) {
   return ec ? std::string("?") : target.string();
 }
 
+// Where the link at `path` leads in the end: the target's full path when there is one.
+std::string LinkedPath(const fs::path& path) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                             &std::free);
+  return resolved ? std::string(resolved.get()) : LinkText(path);
+}
+
+// "<path>: a FIFO, not a regular file"; reached through a link, the link's target is named.
+std::string NotRegular(const fs::path& path, mode_t mode) {
+  struct stat own {};
+  if (!S_ISLNK(mode) && ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+    return path.string() + ": a symbolic link to " + LinkedPath(path) + ", " + KindOf(mode) +
+           ", not a regular file";
+  }
+  return path.string() + ": " + KindOf(mode) + ", not a regular file";
+}
+
 }  // namespace
 
 std::string PathProblem(const fs::path& path, int error) {
+  // An open of a socket fails with ENXIO, one through a link refused by O_NOFOLLOW with ELOOP:
+  // naming what is there says more than those numbers do.
   struct stat info {};
-  // O_NOFOLLOW refuses a link with ELOOP; an open of a socket fails with ENXIO. Naming
-  // what is there says more than those numbers do.
-  if (error != ENOENT && ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  bool there = error != ENOENT && ::lstat(path.c_str(), &info) == 0;
+  if (there && S_ISLNK(info.st_mode) && error != ELOOP) {
+    there = ::stat(path.c_str(), &info) == 0;  // the open followed the link
+  }
+  if (there && !S_ISREG(info.st_mode)) {
     return NotRegular(path, info.st_mode);
   }
   return path.string() + ": " + SystemErrorMessage(error);
@@ -116,14 +133,14 @@ std::optional<fs::path> WriteTarget(const fs::path& file, std::string& problem) 
     problem = PathProblem(target, errno);
     return std::nullopt;
   }
-  const std::string leadsTo = file.string() + ": a symbolic link to " + target.string() + ", ";
   if (!S_ISREG(info.st_mode)) {
-    problem = leadsTo + KindOf(info.st_mode) + ", not a regular file";
+    problem = NotRegular(file, info.st_mode);
     return std::nullopt;
   }
   // Replacing another user's file would take it from them: the new file would be ours.
   if (info.st_uid != ::geteuid()) {
-    problem = leadsTo + "a file of another user";
+    problem =
+        file.string() + ": a symbolic link to " + target.string() + ", a file of another user";
     return std::nullopt;
   }
   return target;
