@@ -29,8 +29,11 @@ int ReportModule(Session& s, const CliView& view, std::optional<std::int32_t> po
   AddModuleFields(s, json, settings.ScanCommNo, settings.ScanBaudRate,
                   ModuleText(program.ModuleSerial));
   json.Text("version", ModuleText(program.ModuleVersion))
-      .Text("customer", ModuleText(program.ModuleCustomer))
-      .Text("message", s.Utf8(view.Text(InfoPanel::Message)));
+      .Text("customer", ModuleText(program.ModuleCustomer));
+  // Only a command that saved says whether it did (the warning is on standard error).
+  if (program.LastSave)
+    json.Bool("saved", program.LastSave->Done());
+  json.Text("message", s.Utf8(view.Text(InfoPanel::Message)));
   s.Print(json, {s.Utf8(view.Text(InfoPanel::Message)),
                  PortWithDevice(s, settings.ScanCommNo) + " " + settings.ScanBaudRate,
                  s.Utf8(view.Text(InfoPanel::Serial)), s.Utf8(view.Text(InfoPanel::Version)),

@@ -51,9 +51,13 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
   parts.backend = std::move(watch);
   parts.tone = std::make_unique<SilentTone>();
   parts.trace = options.trace ? Trace(true) : Trace::FromEnvironment();
+  // Settings not read or not saved are said on standard error; the command goes on.
+  parts.settingsReporter = [&err](const std::string& warning) {
+    err << "korvel-cli: " << TerminalText(warning) << std::endl;
+  };
   Program program(std::move(parts));
   program.StopRequested = [&interrupted] { return interrupted != 0; };
-  LoadSettings(program.registryFile(), program.ToolSettings, program.LanguageIndex);
+  program.LoadSettings();
   if (options.language)
     program.LanguageIndex = *options.language;
   // The remembered port stands for the window's scan in the same run; the operations'

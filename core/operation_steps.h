@@ -19,14 +19,14 @@ namespace korvel {
 struct Operation {
   Program& program;
   ModuleView& view;
-  // Work the operation started beside itself, such as the scan settings' save with its
-  // fsync: it runs during the next pause and is waited for at that pause's end, or at the
-  // operation's end when no pause comes.
-  std::future<void> background;
+  // Work the operation started beside itself, the scan settings' save with its fsync: it
+  // runs during the next pause and is waited for at that pause's end, or at the operation's
+  // end when no pause comes; its result then goes to the Program.
+  std::future<SettingsResult> background;
 
   void FinishBackgroundWork() {
     if (background.valid())
-      background.get();
+      program.NoteSave(background.get());
   }
 
   // Message `row` in the current language.

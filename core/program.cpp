@@ -21,6 +21,15 @@ std::unique_ptr<Tone> ToneOf(ProgramParts& parts) {
   return parts.tone ? std::move(parts.tone) : MakeSystemTone();
 }
 
+// The windows' line on standard error; other faces give their own reporter.
+SettingsReporter SettingsReporterOf(ProgramParts& parts) {
+  if (parts.settingsReporter)
+    return std::move(parts.settingsReporter);
+  return [trace = parts.trace.value_or(Trace::FromEnvironment())](const std::string& warning) {
+    trace.Notice("korvel-tools: " + warning);
+  };
+}
+
 }  // namespace
 
 Program::Program(ProgramParts parts)
@@ -29,6 +38,23 @@ Program::Program(ProgramParts parts)
       portMap_(registryFile_),
       backend_(BackendOf(parts, portMap_)),
       link_(*backend_, *clock_, parts.trace.value_or(Trace::FromEnvironment())),
-      tone_(ToneOf(parts)) {}
+      tone_(ToneOf(parts)),
+      settingsReporter_(SettingsReporterOf(parts)) {}
+
+void Program::LoadSettings() {
+  const SettingsResult loaded = korvel::LoadSettings(registryFile_, ToolSettings, LanguageIndex);
+  if (!loaded.Done())
+    settingsReporter_(SettingsWarning(SettingsStep::Load, loaded));
+}
+
+void Program::SaveLanguageFlag() {
+  NoteSave(korvel::SaveLanguageFlag(registryFile_, ToolSettings));
+}
+
+void Program::NoteSave(SettingsResult result) {
+  if (!result.Done())
+    settingsReporter_(SettingsWarning(SettingsStep::Save, result));
+  LastSave = std::move(result);
+}
 
 }  // namespace korvel

@@ -20,6 +20,9 @@
 
 namespace korvel {
 
+// Where a face hears of settings that were not read or not saved: a SettingsWarning line.
+using SettingsReporter = std::function<void(const std::string& warning)>;
+
 // What a Program is built from. Every part left empty is the system's own.
 struct ProgramParts {
   std::filesystem::path registryFile;          // empty: DefaultRegistryFile()
@@ -27,6 +30,7 @@ struct ProgramParts {
   std::unique_ptr<SerialPortBackend> backend;  // null: MakeSerialPortBackend(port map)
   std::unique_ptr<Tone> tone;                  // null: MakeSystemTone()
   std::optional<Trace> trace;                  // none: Trace::FromEnvironment()
+  SettingsReporter settingsReporter;  // null: "korvel-tools: " and the line, as a trace notice
 };
 
 class Program {
@@ -62,6 +66,17 @@ class Program {
   // Whether the last operation ended at such a stop.
   bool OperationStopped = false;
 
+  // What became of the last save of this run, none before the first: the language's, or the
+  // scan settings' once the operation has waited for it.
+  std::optional<SettingsResult> LastSave;
+
+  // LoadSettings and SaveLanguageFlag on this program's file and fields; what was not done is
+  // told to the settings reporter.
+  void LoadSettings();
+  void SaveLanguageFlag();
+  // Keeps a save's result as LastSave; a failed one is told to the settings reporter.
+  void NoteSave(SettingsResult result);
+
   // Message `row` in the current language, as the catalogue stores it.
   const std::string& Message(int row) const { return MessageCatalogue.Message(row, LanguageIndex); }
 
@@ -79,6 +94,7 @@ class Program {
   std::unique_ptr<SerialPortBackend> backend_;
   ModuleLink link_;
   std::unique_ptr<Tone> tone_;
+  SettingsReporter settingsReporter_;
 };
 
 }  // namespace korvel

@@ -63,12 +63,12 @@ void UseModuleAt(Operation& op, std::int32_t n, std::int32_t index) {
 void RememberModule(Operation& op, std::int32_t n, std::int32_t index) {
   UseModuleAt(op, n, index);
   auto save = [file = op.program.registryFile(), settings = op.program.ToolSettings] {
-    SaveScanSettings(file, settings);
+    return SaveScanSettings(file, settings);
   };
   try {
     op.background = std::async(std::launch::async, save);
   } catch (const std::system_error&) {
-    save();  // no thread to be had: save here, as the scan always could
+    op.program.NoteSave(save());  // no thread to be had: save here, as the scan always could
   }
 }
 

@@ -27,6 +27,12 @@ class StoredSettings {
     machineOpen_ = machine_.OpenKey(kSettingsKey, false);
   }
 
+  // Why a key could not be opened although it may be there; empty when both opened or are
+  // simply absent.
+  std::string Problem() const {
+    return machine_.LastErrorMsg().empty() ? user_.LastErrorMsg() : machine_.LastErrorMsg();
+  }
+
   std::int32_t ReadInteger(const std::string& name, std::int32_t fallback) {
     Registry* holder = Holder(name);
     return holder != nullptr ? holder->ReadInteger(name) : fallback;
@@ -63,7 +69,7 @@ void ReadStoredSettings(StoredSettings& stored, ToolSettings& settings,
 
 // The key a save writes to, open: the user's key once there is one (loading prefers it),
 // else the machine's where this user may write it, else the user's, created. False when
-// none can be had.
+// none can be had; the registry's LastErrorMsg then says why the last try failed.
 bool OpenKeyForSaving(Registry& registry) {
   registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
   if (registry.OpenKey(kSettingsKey, false)) {
@@ -77,39 +83,53 @@ bool OpenKeyForSaving(Registry& registry) {
   return registry.OpenKey(kSettingsKey, true);
 }
 
-// One save: the key opened (created if need be), then `write`. Every registry error is
-// dropped here; a failed write keeps what was written before it.
+// Why a save failed: what the registry said, else the exception's own words.
+std::string SaveProblem(const Registry& registry, const std::filesystem::path& registryFile,
+                        const std::string& raised) {
+  if (!registry.LastErrorMsg().empty()) {
+    return registry.LastErrorMsg();
+  }
+  return raised.empty() ? registryFile.string() + ": the settings key cannot be opened" : raised;
+}
+
+// One save: the key opened (created if need be), then `write`. No registry error escapes;
+// a failed write keeps what was written before it, and the result says why.
 template <typename Write>
-void SaveValues(const std::filesystem::path& registryFile, Write write) {
+SettingsResult SaveValues(const std::filesystem::path& registryFile, Write write) {
+  Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
   try {
-    Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
     if (!OpenKeyForSaving(registry)) {
-      return;
+      return {SaveProblem(registry, registryFile, {})};
     }
     write(registry);
     registry.CloseKey();
-  } catch (const std::exception&) {
-    // Registry trouble never reaches the user.
+    return {};
+  } catch (const std::exception& raised) {
+    return {SaveProblem(registry, registryFile, raised.what())};
   }
 }
 
 }  // namespace
 
-void LoadSettings(const std::filesystem::path& registryFile, ToolSettings& settings,
-                  std::int32_t& LanguageIndex) {
+SettingsResult LoadSettings(const std::filesystem::path& registryFile, ToolSettings& settings,
+                            std::int32_t& LanguageIndex) {
   settings = ToolSettings{};
   LanguageIndex = 0;
+  std::string problem;
   try {
     // Read access only: a key the user may not write still loads.
     StoredSettings stored(registryFile);
+    problem = stored.Problem();
     ReadStoredSettings(stored, settings, LanguageIndex);
   } catch (const std::exception&) {
-    // Registry trouble never reaches the user; the defaults stand from the failing value on.
+    // A value of the wrong type: the defaults stand from it on, and the file is sound.
   }
+  return {problem};
 }
 
-void SaveScanSettings(const std::filesystem::path& registryFile, const ToolSettings& settings) {
-  SaveValues(registryFile, [&settings](Registry& registry) {
+SettingsResult SaveScanSettings(const std::filesystem::path& registryFile,
+                                const ToolSettings& settings) {
+  return SaveValues(registryFile, [&settings](Registry& registry) {
     // The stand-in writes the three in one replacement of its file: together or not at all.
     registry.WriteValues({{"ScanCommNo", settings.ScanCommNo},
                           {"ScanBaudRateNo", settings.ScanBaudRateNo},
@@ -117,10 +137,17 @@ void SaveScanSettings(const std::filesystem::path& registryFile, const ToolSetti
   });
 }
 
-void SaveLanguageFlag(const std::filesystem::path& registryFile, const ToolSettings& settings) {
-  SaveValues(registryFile, [&settings](Registry& registry) {
+SettingsResult SaveLanguageFlag(const std::filesystem::path& registryFile,
+                                const ToolSettings& settings) {
+  return SaveValues(registryFile, [&settings](Registry& registry) {
     registry.WriteString("LanguageFlag", settings.LanguageFlag);
   });
+}
+
+std::string SettingsWarning(SettingsStep step, const SettingsResult& result) {
+  const char* what = step == SettingsStep::Load ? "the settings were not read, the defaults stand"
+                                                : "the settings were not saved";
+  return std::string("warning: ") + what + ": " + result.problem;
 }
 
 std::int32_t LineSettingIndex(std::int32_t ScanBaudRateNo) {

@@ -54,4 +54,8 @@ void Trace::OpenFailed(const std::string& device, const std::string& reason) con
   }
 }
 
+void Trace::Notice(const std::string& line) const {
+  WriteLine(line + "\n");
+}
+
 }  // namespace korvel

@@ -1,4 +1,5 @@
 // Optional wire trace to stderr, on when KORVEL_TRACE=1. Costs one test when off.
+// Notices go to the same stream, on or off.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@ class Trace {
   void Frame(bool sent, const std::vector<std::uint8_t>& bytes, std::uint32_t timeMs) const;
   // "/dev/ttyUSB0: Permission denied"
   void OpenFailed(const std::string& device, const std::string& reason) const;
+  // A line the user must see whether the trace is on or not, such as settings that were not
+  // saved: written all the same, in order with the frames when they are traced.
+  void Notice(const std::string& line) const;
 
  private:
   // The line's start: the mark and a space, or nothing.

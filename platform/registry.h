@@ -74,6 +74,10 @@ class Registry {
   // other, stopping at the first that fails.
   void WriteValues(const std::vector<RegistryWrite>& values);
   void CloseKey();
+  // Why the last OpenKey or write failed, as "<where>: <cause>" (the file, or the key, and
+  // what stood in the way); empty after one that succeeded, and after an OpenKey without
+  // creating that found no key because there is none.
+  const std::string& LastErrorMsg() const { return lastError_; }
 
  private:
   std::filesystem::path file_;
@@ -81,6 +85,7 @@ class Registry {
   RootKey root_ = RootKey::HKEY_CURRENT_USER;
   std::optional<std::string> openKey_;  // full path of the open key
   std::uintptr_t keyHandle_ = 0;        // the system's handle of the open key (Windows only)
+  std::string lastError_;
 };
 
 }  // namespace korvel

@@ -18,6 +18,8 @@ constexpr korvel::RegistryAccess kReadAccess = korvel::RegistryAccess::KEY_READ;
 
 #include <string_view>
 
+#include "platform/system_error.h"
+
 namespace korvel {
 
 namespace fs = std::filesystem;
@@ -53,9 +55,20 @@ std::string SubKeyPath(const std::optional<std::string>& openKey, std::string_vi
   return full.append(path);
 }
 
+// The one place a registry status becomes words.
+std::string StatusText(LONG status) {
+  return SystemErrorMessage(static_cast<int>(status));
+}
+
 ERegistryException Error(const std::string& what, const std::string& name, LONG status = 0) {
   return ERegistryException(what + " '" + name + "'" +
-                            (status != 0 ? ": error " + std::to_string(status) : ""));
+                            (status != 0 ? ": " + StatusText(status) : ""));
+}
+
+// "HKEY_CURRENT_USER\Software\...": where a failure happened, as regedit names it.
+std::string KeyName(RootKey root, const std::string& sub) {
+  return std::string(root == kMachineRoot ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER") +
+         (sub.empty() ? "" : "\\" + sub);
 }
 
 // Type and bytes of a value; raises when it cannot be read.
@@ -82,12 +95,15 @@ std::string TextOf(const std::string& name, const std::pair<DWORD, std::string>&
   return value.second.substr(0, value.second.find('\0'));
 }
 
-void SetValue(HKEY key, const std::string& name, DWORD type, const void* data, DWORD size) {
-  const LONG status =
-      ::RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-  if (status != ERROR_SUCCESS) {
-    throw Error("Cannot write", name, status);
+LONG SetValue(HKEY key, const std::string& name, const RegistryWrite& write) {
+  if (const auto* number = std::get_if<std::int32_t>(&write.value)) {
+    const DWORD data = static_cast<DWORD>(*number);
+    return ::RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                            sizeof data);
   }
+  const std::string& text = std::get<std::string>(write.value);
+  return ::RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>(text.size() + 1));
 }
 
 }  // namespace
@@ -130,7 +146,13 @@ bool Registry::OpenKey(const std::string& path, bool canCreate) {
           ? ::RegCreateKeyExA(SystemRoot(root_), sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                               AccessMask(access_), nullptr, &key, nullptr)
           : ::RegOpenKeyExA(SystemRoot(root_), sub.c_str(), 0, AccessMask(access_), &key);
+  lastError_.clear();
   if (status != ERROR_SUCCESS) {
+    // A key that is not there, when none was to be created, is no trouble: the defaults stand.
+    const bool absent = status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
+    if (canCreate || !absent) {
+      lastError_ = KeyName(root_, sub) + ": " + StatusText(status);
+    }
     return false;
   }
   CloseKey();
@@ -175,17 +197,16 @@ void Registry::WriteString(const std::string& name, const std::string& value) {
 // One value after the other, in order: a failed write raises and leaves the later
 // values unwritten, the earlier ones written.
 void Registry::WriteValues(const std::vector<RegistryWrite>& values) {
+  lastError_.clear();
   for (const RegistryWrite& write : values) {
     if (keyHandle_ == 0) {
+      lastError_ = write.name + ": no key is open";
       throw Error("Cannot write", write.name);
     }
-    if (const auto* number = std::get_if<std::int32_t>(&write.value)) {
-      const DWORD data = static_cast<DWORD>(*number);
-      SetValue(KeyOf(keyHandle_), write.name, REG_DWORD, &data, sizeof data);
-    } else {
-      const std::string& text = std::get<std::string>(write.value);
-      SetValue(KeyOf(keyHandle_), write.name, REG_SZ, text.c_str(),
-               static_cast<DWORD>(text.size() + 1));
+    const LONG status = SetValue(KeyOf(keyHandle_), write.name, write);
+    if (status != ERROR_SUCCESS) {
+      lastError_ = KeyName(root_, *openKey_) + "\\" + write.name + ": " + StatusText(status);
+      throw Error("Cannot write", write.name, status);
     }
   }
 }

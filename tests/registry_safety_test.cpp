@@ -107,15 +107,17 @@ void PrintTo(const DamageCase& c, std::ostream* os) {
 
 class DamagedFile : public RegistrySafety, public ::testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedFile, ReadsAsAbsentAndIsKeptAsBadBeforeAWrite) {
+TEST_P(DamagedFile, ReadsAsAbsentSaysWhyAndIsNeverReplaced) {
   WriteBytes(file_, GetParam().bytes);
   EXPECT_EQ(TryRead("ScanCommNo"), std::nullopt);
-  EXPECT_FALSE(fs::exists(file_.string() + ".bad"));  // reading never moves anything
+  Registry reader(file_, RegistryAccess::KEY_READ);
+  reader.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+  EXPECT_FALSE(reader.OpenKey(kToolsPath, false));
+  EXPECT_TRUE(reader.LastErrorMsg().starts_with(file_.string() + ": ")) << reader.LastErrorMsg();
 
-  ASSERT_TRUE(TryWrite("ScanCommNo", 9));
-  EXPECT_EQ(TryRead("ScanCommNo"), 9);
-  EXPECT_TRUE(ReadBytes(file_.string() + ".bad") == GetParam().bytes);
-  EXPECT_EQ(ReadBytes(file_), RegText(kToolsSection + "\"ScanCommNo\"=dword:00000009\n\n"));
+  EXPECT_FALSE(TryWrite("ScanCommNo", 9));
+  EXPECT_TRUE(ReadBytes(file_) == GetParam().bytes);
+  EXPECT_EQ(FolderEntries(), std::set<std::string>{"KORVEL_Tools.reg"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,9 @@
 #include <poll.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -103,9 +105,11 @@ class SettingsDamage : public ::testing::Test {
     return {settings, index};
   }
 
-  void SaveBoth(const ToolSettings& settings) const {
-    SaveScanSettings(file_, settings);
-    SaveLanguageFlag(file_, settings);
+  // The first problem of the two saves; empty when both were done.
+  std::string SaveBoth(const ToolSettings& settings) const {
+    const SettingsResult scan = SaveScanSettings(file_, settings);
+    const SettingsResult language = SaveLanguageFlag(file_, settings);
+    return scan.Done() ? language.problem : scan.problem;
   }
 
   std::string Com3() const { return RegistryPortMap(file_).DevicePath(3); }
@@ -123,8 +127,8 @@ class SettingsDamage : public ::testing::Test {
   fs::path file_ = folder_.path() / "VORDA" / "KORVEL_Tools.reg";
 };
 
-// Files that cannot be read as a whole: the tool starts with the defaults and
-// the first save keeps the file as .bad before it writes a new one.
+// Files that cannot be read as a whole: the tool starts with the defaults and says so, and
+// every save fails for that reason, leaving the file byte for byte as it was.
 struct UnreadableCase {
   std::string label;
   std::string bytes;
@@ -137,19 +141,20 @@ void PrintTo(const UnreadableCase& c, std::ostream* os) {
 class UnreadableFile : public SettingsDamage,
                        public ::testing::WithParamInterface<UnreadableCase> {};
 
-TEST_P(UnreadableFile, StartsWithTheDefaultsAndKeepsItAsBadWhenSaving) {
+TEST_P(UnreadableFile, StartsWithTheDefaultsSaysSoAndIsNeverReplaced) {
   WriteBytes(file_, GetParam().bytes);
-  const auto [settings, index] = Load();
+  ToolSettings settings;
+  std::int32_t index = 99;
+  const SettingsResult loaded = LoadSettings(file_, settings, index);
   EXPECT_TRUE(Same(settings, kDefaults)) << Describe(settings);
   EXPECT_EQ(index, 0);
   EXPECT_EQ(Com3(), "/dev/ttyS2");
+  EXPECT_TRUE(loaded.problem.starts_with(file_.string() + ": ")) << loaded.problem;
 
-  SaveBoth(kMine);
-  EXPECT_TRUE(Same(Load().first, kMine)) << Describe(Load().first);
-  EXPECT_TRUE(ReadBytes(file_.string() + ".bad") == GetParam().bytes);
-  EXPECT_EQ(ParseRegFile(ReadBytes(file_)), WithSaved(RegDocument(), kMine));
-  EXPECT_EQ(FolderEntries(), (std::set<std::string>{"KORVEL_Tools.reg", "KORVEL_Tools.reg.bad",
-                                                    "KORVEL_Tools.reg.lock"}));
+  const std::string problem = SaveBoth(kMine);
+  EXPECT_EQ(problem, loaded.problem);
+  EXPECT_TRUE(ReadBytes(file_) == GetParam().bytes);
+  EXPECT_EQ(FolderEntries(), std::set<std::string>{"KORVEL_Tools.reg"});
 }
 
 const std::size_t kCutInsidePorts = kGoodFile.find("/dev/pts");
@@ -193,7 +198,7 @@ TEST_P(ReadableFile, StartsWithWhatItHoldsAndSavingLosesNothingElse) {
   EXPECT_EQ(index, GetParam().index);
   EXPECT_TRUE(Com3() == GetParam().com3);
 
-  SaveBoth(kMine);
+  EXPECT_EQ(SaveBoth(kMine), "");
   EXPECT_EQ(ParseRegFile(ReadBytes(file_)), WithSaved(*before, kMine));
   EXPECT_TRUE(Com3() == GetParam().com3);
   EXPECT_FALSE(fs::exists(file_.string() + ".bad"));
@@ -276,8 +281,9 @@ TEST_F(SettingsDamage, ADiskThatFillsDuringASaveLeavesTheFileAsItWas) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
       return 1;
     }
-    SaveBoth(kMine);
-    return static_cast<int>(kOk);
+    const std::string tooLarge = ".tmp: " + std::string(std::strerror(EFBIG));
+    return SaveBoth(kMine).ends_with(tooLarge) ? static_cast<int>(kOk)
+                                               : static_cast<int>(kWrongSettings);
   }));
   EXPECT_EQ(code, kOk);
   EXPECT_EQ(ReadBytes(file_), kGoodFile);
@@ -355,13 +361,12 @@ TEST_F(SettingsDamage, TwoInstancesSavingAtOnceLoseNothing) {
   for (int r = 1; r <= kRounds; ++r) {
     StartGate start;
     const ToolSettings mine = RoundSettings(r);
-    const auto instance = [&](void (*save)(const fs::path&, const ToolSettings&)) {
+    const auto instance = [&](SettingsResult (*save)(const fs::path&, const ToolSettings&)) {
       return StartChild([&, save] {
         if (!start.Wait()) {
           return 1;
         }
-        save(file_, mine);
-        return static_cast<int>(kOk);
+        return save(file_, mine).Done() ? static_cast<int>(kOk) : 1;
       });
     };
     const pid_t scanner = instance(SaveScanSettings);

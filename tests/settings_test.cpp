@@ -5,7 +5,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <set>
 
 #include "platform/fds/unique_fd.h"
@@ -307,7 +309,7 @@ TEST_F(SettingsTest, SavingWhereAFolderStandsChangesNothing) {
 }
 
 // Child exit codes of the permission tests.
-enum ChildResult { kOk = 0, kWrongSettings = 10 };
+enum ChildResult { kOk = 0, kWrongSettings = 10, kNotSaid = 11 };
 
 TEST_F(SettingsTest, LoadingNeedsOnlyReadAccess) {
   WriteBytes(file_, Tools(kAllStored + "\"LanguageFlag\"=\"ChineseGB\"\n"));
@@ -329,7 +331,7 @@ TEST_F(SettingsTest, LoadingNeedsOnlyReadAccess) {
   EXPECT_EQ(code, kOk);
 }
 
-TEST_F(SettingsTest, SavingIntoAFolderThatCannotBeWrittenWritesNothingAndSaysNothing) {
+TEST_F(SettingsTest, SavingIntoAFolderThatCannotBeWrittenWritesNothingAndSaysWhy) {
   const std::string original = Tools(kAllStored);
   WriteBytes(file_, original);
   const fs::path locked = folder_.path() / "locked";  // for a first save: no folder yet
@@ -345,9 +347,16 @@ TEST_F(SettingsTest, SavingIntoAFolderThatCannotBeWrittenWritesNothingAndSaysNot
     }
     const ToolSettings mine{7, "57600,n,8,1", 9, "ChineseBIG5"};
     ToolSettings copy = mine;
-    SaveScanSettings(file_, copy);  // a raise would end the child with 99
-    SaveLanguageFlag(file_, copy);
-    SaveScanSettings(locked / "VORDA" / "KORVEL_Tools.reg", copy);
+    // A raise would end the child with 99.
+    const std::string scan = SaveScanSettings(file_, copy).problem;
+    const std::string language = SaveLanguageFlag(file_, copy).problem;
+    const std::string first = SaveScanSettings(locked / "VORDA" / "KORVEL_Tools.reg", copy).problem;
+    const std::string denied = ": " + std::string(std::strerror(EACCES));
+    const bool said = scan == file_.string() + denied && language == scan &&
+                      first == (locked / "VORDA").string() + denied;
+    if (!said) {
+      return static_cast<int>(kNotSaid);
+    }
     return copy == mine ? static_cast<int>(kOk) : static_cast<int>(kWrongSettings);
   });
   if (code == testing::kCannotDropPrivileges || code == testing::kNotRestricted) {

@@ -175,6 +175,36 @@ TEST_F(Window, FreshStartShowsBlankPanelsRedLampLockedListOnDefault) {
   EXPECT_FALSE(std::filesystem::exists(registryFile())) << "showing the window saves nothing";
 }
 
+// A settings file the window cannot read: one line on standard error for the load and
+// one for each save it then refuses; the window looks and works as on a first run.
+TEST_F(Window, UnreadableSettingsAreSaidOnStandardErrorAndNothingMoreIsShown) {
+  const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACH";
+  std::ofstream(registryFile(), std::ios::binary) << damaged;
+  testing::internal::CaptureStderr();
+  TfrmModule& f = form();
+  f.show();
+  f.btnGBClick();
+  const std::string written = testing::internal::GetCapturedStderr();
+
+  const std::string cause = registryFile().string() + ": not a readable .reg file\n";
+  EXPECT_NE(written.find("korvel-tools: warning: the settings were not read, the defaults stand: " +
+                         cause),
+            std::string::npos)
+      << written;
+  EXPECT_NE(written.find("korvel-tools: warning: the settings were not saved: " + cause),
+            std::string::npos)
+      << written;
+  int lines = 0;
+  for (auto at = written.find("korvel-tools:"); at != std::string::npos;
+       at = written.find("korvel-tools:", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 2) << written;
+  EXPECT_EQ(ElevenTexts(f), Expected(kSimplified));
+  EXPECT_EQ(f.shComm->BrushColor(), clRed());
+  std::ifstream in(registryFile(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+}
+
 TEST_F(Window, WindowManagerShowingItAgainKeepsPanelTexts) {
   TfrmModule& f = form();
   f.show();

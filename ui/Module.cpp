@@ -67,7 +67,7 @@ void TfrmModule::btnBaudRateClick() {
 }
 
 void TfrmModule::FormCreate() {
-  LoadSettings(program_.registryFile(), program_.ToolSettings, program_.LanguageIndex);
+  program_.LoadSettings();
   // No close box and no Close entry: Exit is the window's own way out.
   setWindowFlag(Qt::WindowCloseButtonHint, false);
   program_.CardReading = false;
@@ -238,7 +238,7 @@ void TfrmModule::SetCaption(QWidget& control, const std::string& bytes) {
 }
 
 void TfrmModule::SaveLanguageFlag() {
-  korvel::SaveLanguageFlag(program_.registryFile(), program_.ToolSettings);
+  program_.SaveLanguageFlag();
 }
 
 bool TfrmModule::eventFilter(QObject* watched, QEvent* event) {

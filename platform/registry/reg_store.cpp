@@ -10,18 +10,14 @@
 #include <thread>
 
 #include "platform/fds/unique_fd.h"
+#include "platform/registry/reg_paths.h"
 #include "platform/registry/registry_timing.h"
-#include "platform/system_error.h"
 
 namespace korvel {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Describe(const fs::path& path, int error) {
-  return path.string() + ": " + SystemErrorMessage(error);
-}
 
 fs::path WithSuffix(const fs::path& file, const char* suffix) {
   return fs::path(file.string() + suffix);
@@ -71,15 +67,18 @@ bool WriteAll(int fd, std::string_view bytes) {
 class WriteLock {
  public:
   bool Acquire(const fs::path& lockFile, std::string& problem) {
-    fd_.Reset(::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!fd_.valid()) {
-      problem = Describe(lockFile, errno);
+    // Never through a link, and never anything but a regular file: a FIFO there would
+    // block the open for good, a folder or device would take the lock somewhere else.
+    OpenedFile lock = OpenRegularFile(lockFile, O_RDONLY | O_CREAT | O_NOFOLLOW, 0666);
+    if (!lock.fd.valid()) {
+      problem = lock.problem;
       return false;
     }
+    fd_ = std::move(lock.fd);
     const auto deadline = std::chrono::steady_clock::now() + timing::kRegistryLockWait;
     while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) {
-        problem = Describe(lockFile, errno);
+        problem = PathProblem(lockFile, errno);
         return false;
       }
       if (std::chrono::steady_clock::now() >= deadline) {
@@ -102,42 +101,24 @@ void SyncFolder(const fs::path& folder) {
   }
 }
 
-// Keeps the file as "<file>.bad" before it is replaced: a hard link where the
-// file system has them (instant, whatever the size), a synced copy elsewhere.
-bool KeepBadCopy(const fs::path& file, std::string& problem) {
-  const fs::path bad = WithSuffix(file, ".bad");
-  if (::unlink(bad.c_str()) != 0 && errno != ENOENT) {
-    problem = Describe(bad, errno);
-    return false;
-  }
-  if (::link(file.c_str(), bad.c_str()) == 0) {
-    return true;
-  }
-  std::error_code ec;
-  fs::copy_file(file, bad, fs::copy_options::overwrite_existing, ec);
-  UniqueFd copy(ec ? -1 : ::open(bad.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!copy.valid() || ::fsync(copy.get()) != 0) {
-    problem = ec ? bad.string() + ": " + ec.message() : Describe(bad, errno);
-    return false;
-  }
-  return true;
-}
-
 // Writes "<file>.tmp" in full, syncs it and renames it over the file.
 bool ReplaceFile(const fs::path& file, std::string_view text, std::string& problem) {
   const fs::path temp = WithSuffix(file, ".tmp");
-  ::unlink(temp.c_str());  // left by a writer that died; we hold the lock
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!fd.valid()) {
-    problem = Describe(temp, errno);
+  if (!RemoveLeftover(temp, problem)) {
     return false;
   }
+  OpenedFile opened = OpenRegularFile(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (!opened.fd.valid()) {
+    problem = opened.problem;
+    return false;
+  }
+  UniqueFd& fd = opened.fd;
   struct stat old {};
   if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     ::fchmod(fd.get(), old.st_mode & 07777);  // keep the permissions the user gave the file
   }
   auto fail = [&](const fs::path& where) {
-    problem = Describe(where, errno);
+    problem = PathProblem(where, errno);
     ::unlink(temp.c_str());
     return false;
   };
@@ -151,44 +132,42 @@ bool ReplaceFile(const fs::path& file, std::string_view text, std::string& probl
   return true;
 }
 
-// The file to work on: a symbolic link is followed, so a linked settings file stays linked.
-fs::path Target(const fs::path& file) {
+fs::path Absolute(const fs::path& file) {
   std::error_code ec;
   fs::path absolute = fs::absolute(file, ec);
-  if (ec) {
-    absolute = file;
+  return ec ? file : absolute;
+}
+
+// Whether this process may replace `file` (the file a link leads to): the file, when there,
+// and its folder are writable.
+bool MayReplace(const fs::path& file, std::string& problem) {
+  if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+    problem = PathProblem(file, errno);
+    return false;
   }
-  if (fs::is_symlink(absolute, ec)) {
-    const fs::path resolved = fs::weakly_canonical(absolute, ec);
-    if (!ec) {
-      return resolved;
-    }
+  const fs::path folder = file.parent_path();
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) {
+    problem = PathProblem(folder, errno);
+    return false;
   }
-  return absolute;
+  return true;
 }
 
 }  // namespace
 
 RegFileRead ReadRegFile(const fs::path& file) {
-  // O_NONBLOCK: a FIFO put in the file's place must not hang the tool.
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!fd.valid()) {
-    const int error = errno;
-    return error == ENOENT || error == ENOTDIR
-               ? RegFileRead{}
-               : Failed(RegFileState::Unreadable, Describe(file, error));
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
-    return Failed(RegFileState::Unreadable, Describe(file, errno));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    return Failed(RegFileState::Unreadable, file.string() + ": not a regular file");
+  OpenedFile opened = OpenRegularFile(file, O_RDONLY);
+  if (!opened.fd.valid()) {
+    if (opened.error == ENOENT || opened.error == ENOTDIR) {
+      const std::optional<std::string> dangling = DanglingLinkProblem(file);
+      return dangling ? Failed(RegFileState::Unreadable, *dangling) : RegFileRead{};
+    }
+    return Failed(RegFileState::Unreadable, opened.problem);
   }
   std::string bytes;
   int error = 0;
-  if (!ReadUpTo(fd.get(), kMaxRegFileBytes, bytes, error)) {
-    return Failed(RegFileState::Unreadable, Describe(file, error));
+  if (!ReadUpTo(opened.fd.get(), kMaxRegFileBytes, bytes, error)) {
+    return Failed(RegFileState::Unreadable, PathProblem(file, error));
   }
   if (bytes.size() > kMaxRegFileBytes) {
     return Failed(RegFileState::Unparseable,
@@ -201,16 +180,18 @@ RegFileRead ReadRegFile(const fs::path& file) {
   return RegFileRead{RegFileState::Parsed, std::move(*document), {}};
 }
 
-bool MayWriteRegFile(const fs::path& requested) {
-  const fs::path file = Target(requested);
-  const bool fileWritable =
-      ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
-  return fileWritable && ::faccessat(AT_FDCWD, file.parent_path().c_str(), W_OK, AT_EACCESS) == 0;
+bool MayWriteRegFile(const fs::path& requested, std::string& problem) {
+  const std::optional<fs::path> file = WriteTarget(Absolute(requested), problem);
+  return file && MayReplace(*file, problem);
 }
 
 bool UpdateRegFile(const fs::path& requested, const std::function<bool(RegDocument&)>& change,
                    std::string& problem) {
-  const fs::path file = Target(requested);
+  const std::optional<fs::path> target = WriteTarget(Absolute(requested), problem);
+  if (!target) {
+    return false;
+  }
+  const fs::path& file = *target;
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) {
@@ -218,12 +199,13 @@ bool UpdateRegFile(const fs::path& requested, const std::function<bool(RegDocume
     return false;
   }
   WriteLock lock;
-  if (!lock.Acquire(WithSuffix(file, ".lock"), problem)) {
+  if (!MayReplace(file, problem) || !lock.Acquire(WithSuffix(file, ".lock"), problem)) {
     return false;
   }
   RegFileRead current = ReadRegFile(file);
-  if (current.state == RegFileState::Unreadable) {
-    problem = current.problem;  // replacing what we cannot see could lose it
+  if (current.state == RegFileState::Unreadable || current.state == RegFileState::Unparseable) {
+    // What cannot be read in full is never replaced: the user's other keys would be lost.
+    problem = current.problem;
     return false;
   }
   if (!change(current.document)) {
@@ -232,9 +214,6 @@ bool UpdateRegFile(const fs::path& requested, const std::function<bool(RegDocume
   const std::string text = SerializeRegFile(current.document);
   if (text.size() > kMaxRegFileBytes) {
     problem = file.string() + ": the change would make the file too large";
-    return false;
-  }
-  if (current.state == RegFileState::Unparseable && !KeepBadCopy(file, problem)) {
     return false;
   }
   return ReplaceFile(file, text, problem);

@@ -23,15 +23,18 @@ struct RegFileRead {
   std::string problem;   // why the file is Unparseable or Unreadable
 };
 
+// Follows a symbolic link; a dangling one, or anything but a regular file, is Unreadable.
 RegFileRead ReadRegFile(const std::filesystem::path& file);
 
-// Whether this process may replace the file: the file (when there) and its folder are writable.
-bool MayWriteRegFile(const std::filesystem::path& file);
+// Whether this process may replace the file: a link at it leads to a regular file of this
+// user, and that file (when there) and its folder are writable. On false `problem` says why.
+bool MayWriteRegFile(const std::filesystem::path& file, std::string& problem);
 
 // Gives `change` the current document under the lock "<file>.lock" and, when it
-// gives true, writes the result through "<file>.tmp", fsync and rename. An
-// unparseable file is kept as "<file>.bad" before it is replaced; an unreadable
-// one is never replaced. On false `problem` says why and the file is as it was.
+// gives true, writes the result through "<file>.tmp", fsync and rename. A file that
+// cannot be read or parsed is never replaced; a link is followed only to a regular
+// file of this user, and the lock and temporary file go beside that file. On false
+// `problem` says why ("<path>: <cause>") and the file is as it was.
 bool UpdateRegFile(const std::filesystem::path& file,
                    const std::function<bool(RegDocument&)>& change, std::string& problem);
 

@@ -65,17 +65,18 @@ void CheckWritable(RegistryAccess access, const std::optional<std::string>& open
   }
 }
 
-// Sets the values in the open key of the file in one replacement, raising when it cannot;
-// every value is checked before the file is touched.
+// Sets the values in the open key of the file in one replacement, raising when it cannot
+// (with `problem` saying why the file could not be written); every value is checked before
+// the file is touched.
 void WriteValues(const fs::path& file, RegistryAccess access,
-                 const std::optional<std::string>& openKey, const std::vector<RegValue>& values) {
+                 const std::optional<std::string>& openKey, const std::vector<RegValue>& values,
+                 std::string& problem) {
   for (const RegValue& value : values) {
     CheckWritable(access, openKey, value);
   }
   if (values.empty()) {
     return;
   }
-  std::string problem;
   const bool written = UpdateRegFile(
       file,
       [&openKey, &values](RegDocument& document) {
@@ -178,23 +179,28 @@ void Registry::SetRootKey(RootKey root) {
 }
 
 bool Registry::OpenKey(const std::string& path, bool canCreate) {
+  lastError_.clear();
   const std::optional<std::string> full = FullKeyPath(root_, openKey_, path);
   if (!full) {
+    lastError_ = path + ": not a key the file can hold";
     return false;
   }
   const RegFileRead read = ReadRegFile(file_);
   if (read.state == RegFileState::Parsed && read.document.KeyExists(*full)) {
     // As with the registry, full access to a key the user may not change is refused.
-    if (access_ == RegistryAccess::KEY_ALL_ACCESS && !MayWriteRegFile(file_)) {
+    if (access_ == RegistryAccess::KEY_ALL_ACCESS && !MayWriteRegFile(file_, lastError_)) {
       return false;
     }
     openKey_ = full;
     return true;
   }
+  if (read.state != RegFileState::Parsed && read.state != RegFileState::Missing) {
+    lastError_ = read.problem;  // the key may well be there, in what cannot be read
+    return false;
+  }
   if (!canCreate || access_ != RegistryAccess::KEY_ALL_ACCESS) {
     return false;
   }
-  std::string problem;
   const bool created = UpdateRegFile(
       file_,
       [&full](RegDocument& document) {
@@ -204,8 +210,9 @@ bool Registry::OpenKey(const std::string& path, bool canCreate) {
         document.AddKey(*full);
         return true;
       },
-      problem);
+      lastError_);
   if (created) {
+    lastError_.clear();
     openKey_ = full;
   }
   return created;
@@ -256,7 +263,15 @@ void Registry::WriteValues(const std::vector<RegistryWrite>& values) {
   for (const RegistryWrite& write : values) {
     stored.push_back(ToRegValue(write));
   }
-  korvel::WriteValues(file_, access_, openKey_, stored);
+  lastError_.clear();
+  try {
+    korvel::WriteValues(file_, access_, openKey_, stored, lastError_);
+  } catch (const ERegistryException& raised) {
+    if (lastError_.empty()) {
+      lastError_ = raised.what();
+    }
+    throw;
+  }
 }
 
 void Registry::CloseKey() {

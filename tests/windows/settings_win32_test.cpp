@@ -19,9 +19,10 @@ class SettingsWin32Test : public testing::Test {
     test::ForgetSystemSettings();
   }
 
+  // A key that is not there is no trouble: every load here is done.
   ToolSettings Load() {
     ToolSettings settings;
-    LoadSettings({}, settings, languageIndex_);
+    EXPECT_TRUE(LoadSettings({}, settings, languageIndex_).Done());
     return settings;
   }
 
@@ -44,8 +45,8 @@ TEST_F(SettingsWin32Test, SavesGoToTheMachinesKeyWhereTheyMayAndComeBack) {
                            .ScanBaudRate = "57600,n,8,1",
                            .ScanBaudRateNo = 8,
                            .LanguageFlag = "ChineseBIG5"};
-  SaveScanSettings({}, saved);
-  SaveLanguageFlag({}, saved);
+  EXPECT_TRUE(SaveScanSettings({}, saved).Done());
+  EXPECT_TRUE(SaveLanguageFlag({}, saved).Done());
   EXPECT_EQ(test::RawValue(Hive::Machine, "ScanBaudRateNo"),
             std::make_pair(test::kRegDword, test::DwordBytes(8)));
   EXPECT_EQ(test::RawValue(Hive::Machine, "LanguageFlag"),
@@ -99,7 +100,10 @@ TEST_F(SettingsWin32Test, AMachineKeyTheUserMayNotWriteSendsSavesToTheUsersKey) 
   if (!test::MakeMachineKeyReadOnly()) {
     GTEST_SKIP() << "this Wine does not enforce key permissions";
   }
-  SaveScanSettings({}, {.ScanCommNo = 11, .ScanBaudRate = "115200,e,8,1", .ScanBaudRateNo = 11});
+  // Refused at the machine's key, done at the user's: the save as a whole is done.
+  EXPECT_TRUE(
+      SaveScanSettings({}, {.ScanCommNo = 11, .ScanBaudRate = "115200,e,8,1", .ScanBaudRateNo = 11})
+          .Done());
   EXPECT_EQ(test::RawValue(Hive::User, "ScanCommNo"),
             std::make_pair(test::kRegDword, test::DwordBytes(11)));
   EXPECT_EQ(test::RawValue(Hive::Machine, "ScanCommNo"),

@@ -26,7 +26,7 @@ void TfrmModule::btnBaudRateClick() {
 }
 
 void TfrmModule::FormCreate() {
-  LoadSettings(program_.registryFile(), program_.ToolSettings, program_.LanguageIndex);
+  program_.LoadSettings();
   RemoveCloseEntry();
   program_.CardReading = false;
   program_.ModuleReady = false;
@@ -99,7 +99,7 @@ void TfrmModule::SelectLanguage(const Language& language) {
 }
 
 void TfrmModule::SaveLanguageFlag() {
-  korvel::SaveLanguageFlag(program_.registryFile(), program_.ToolSettings);
+  program_.SaveLanguageFlag();
 }
 
 void TfrmModule::SetBusy(std::uint8_t on) {

@@ -1,0 +1,172 @@
+// Settings that were not read or not saved, as the Program tells them: the scan's save
+// (made beside the scan) and the language's hand their result to the Program, which keeps
+// the last one and tells its reporter of what was not done. What the window shows stays
+// as it is.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/operations.h"
+#include "core/settings.h"
+#include "tests/registry_test_support.h"
+#include "tests/support/fake_module_backend.h"
+#include "tests/support/program_parts.h"
+#include "tests/support/recording_view.h"
+#include "tests/support/virtual_clock.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+// What a scan that finds the module on COM3 shows, whatever became of its save.
+const Texts kScanMessages{"Scan Module (COM:1-16)....", "Scan COM : #1", "Scan COM : #2",
+                          "Scan COM : #3", "Get Module Info Ok. (COM : #3)"};
+
+// What stands in the settings' way before the program starts.
+enum class Trouble { None, DamagedFile, FifoAtTheLock, LinkToNothing };
+
+class SettingsReport : public ::testing::Test {
+ protected:
+  // The program over the temp folder's settings file, `trouble` put in place first;
+  // `reporter` false leaves the Program its own reporter.
+  Program& Start(Trouble trouble, bool reporter = true) {
+    MakeTrouble(trouble);
+    before_ = testing::ReadBytes(file());
+    ProgramParts parts = test::TestParts(dir_, beeps_);
+    auto clock = std::make_unique<test::VirtualClock>();
+    auto backend = std::make_unique<test::FakeModuleBackend>(*clock);
+    ports_ = backend.get();
+    parts.clock = std::move(clock);
+    parts.backend = std::move(backend);
+    if (reporter)
+      parts.settingsReporter = [this](const std::string& line) { warnings_.push_back(line); };
+    program_ = std::make_unique<Program>(std::move(parts));
+    program_->LoadSettings();
+    return *program_;
+  }
+  void MakeTrouble(Trouble trouble) const {
+    switch (trouble) {
+      case Trouble::DamagedFile:
+        testing::WriteBytes(file(), "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACH");
+        break;
+      case Trouble::FifoAtTheLock:
+        ::mkfifo((file().string() + ".lock").c_str(), 0600);
+        break;
+      case Trouble::LinkToNothing:
+        fs::create_symlink(dir_.path() / "gone.reg", file());
+        break;
+      case Trouble::None:
+        break;
+    }
+  }
+  // COM1 and COM2 silent, the module on COM3: the sweep finds it there and saves.
+  void ScanFindsTheModuleOn3() {
+    ports_->AddSilentPort(1);
+    ports_->AddSilentPort(2);
+    ports_->AddModule(3);
+    ScanModule(*program_, view_);
+    EXPECT_EQ(view_.messages, kScanMessages);
+    EXPECT_EQ(view_.lamps, std::vector<Outcome>{Outcome::Success});
+    EXPECT_TRUE(view_.errors.empty());
+  }
+  fs::path file() const { return dir_.path() / "KORVEL_Tools.reg"; }
+
+  test::TempDir dir_;
+  std::shared_ptr<std::vector<test::ToneCall>> beeps_ =
+      std::make_shared<std::vector<test::ToneCall>>();
+  test::FakeModuleBackend* ports_ = nullptr;
+  std::unique_ptr<Program> program_;
+  test::RecordingView view_;
+  Texts warnings_;
+  std::string before_;
+};
+
+TEST_F(SettingsReport, AScanThatSavesKeepsItsResultAndTellsNothing) {
+  Program& program = Start(Trouble::None);
+  ScanFindsTheModuleOn3();
+  ASSERT_TRUE(program.LastSave.has_value());
+  EXPECT_TRUE(program.LastSave->Done());
+  EXPECT_EQ(warnings_, Texts{});
+}
+
+TEST_F(SettingsReport, AScanAtTheRememberedPortSavesNothingAndHasNoResult) {
+  testing::WriteBytes(file(), testing::RegText("[HKEY_LOCAL_MACHINE\\Software\\VORDA\\KORVEL_"
+                                               "Tools]\n\"ScanCommNo\"=dword:00000003\n"));
+  Program& program = Start(Trouble::None);
+  ports_->AddModule(3);
+  ScanModule(program, view_);
+  EXPECT_EQ(view_.lamps, std::vector<Outcome>{Outcome::Success});
+  EXPECT_FALSE(program.LastSave.has_value());
+  EXPECT_EQ(warnings_, Texts{});
+}
+
+struct TroubleCase {
+  const char* name;
+  Trouble trouble;
+  const char* problem;  // after the settings file's path; {dir} for the temp folder's
+  bool loadSaysIt;
+};
+
+void PrintTo(const TroubleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SettingsTrouble : public SettingsReport, public ::testing::WithParamInterface<TroubleCase> {};
+
+TEST_P(SettingsTrouble, IsToldOnceForTheLoadAndOnceForEachSaveAndNeverShown) {
+  const TroubleCase& c = GetParam();
+  Program& program = Start(c.trouble);
+  std::string problem = file().string() + c.problem;
+  if (const std::size_t at = problem.find("{dir}"); at != std::string::npos)
+    problem.replace(at, 5, dir_.path().string());
+  Texts expected;
+  if (c.loadSaysIt)
+    expected.push_back(SettingsWarning(SettingsStep::Load, {problem}));
+  EXPECT_EQ(warnings_, expected);
+
+  ScanFindsTheModuleOn3();
+  expected.push_back(SettingsWarning(SettingsStep::Save, {problem}));
+  EXPECT_EQ(warnings_, expected);
+  ASSERT_TRUE(program.LastSave.has_value());
+  EXPECT_EQ(program.LastSave->problem, problem);
+  EXPECT_EQ(program.ToolSettings.ScanCommNo, 3);  // the run goes on with the module found
+
+  program.ToolSettings.LanguageFlag = "ChineseGB";
+  program.SaveLanguageFlag();
+  expected.push_back(SettingsWarning(SettingsStep::Save, {problem}));
+  EXPECT_EQ(warnings_, expected);
+  EXPECT_TRUE(testing::ReadBytes(file()) == before_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, SettingsTrouble,
+    ::testing::Values(TroubleCase{.name = "DamagedFile",
+                                  .trouble = Trouble::DamagedFile,
+                                  .problem = ": not a readable .reg file",
+                                  .loadSaysIt = true},
+                      TroubleCase{.name = "FifoAtTheLock",
+                                  .trouble = Trouble::FifoAtTheLock,
+                                  .problem = ".lock: a FIFO, not a regular file",
+                                  .loadSaysIt = false},
+                      TroubleCase{.name = "LinkToNothing",
+                                  .trouble = Trouble::LinkToNothing,
+                                  .problem = ": a symbolic link to nothing ({dir}/gone.reg)",
+                                  .loadSaysIt = true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsReport, TheWindowsOwnReporterWritesOneLineOnStandardError) {
+  Program& program = Start(Trouble::FifoAtTheLock, false);
+  ::testing::internal::CaptureStderr();
+  program.SaveLanguageFlag();
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(written, "korvel-tools: warning: the settings were not saved: " + file().string() +
+                         ".lock: a FIFO, not a regular file\n");
+}
+
+}  // namespace
+}  // namespace korvel
