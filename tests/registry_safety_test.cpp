@@ -126,10 +126,17 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"BinaryJunk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
         DamageCase{"Truncated", kRichFile.substr(0, kRichFile.find("01,02") + 3) + "\\\n"},
         DamageCase{"NoHeader", kToolsSection + "\"ScanCommNo\"=dword:00000003\n"},
-        DamageCase{"EmptyFile", ""},
         DamageCase{"TooLarge", RegText(kToolsSection + "\"ScanCommNo\"=dword:00000003\n") +
                                    std::string(kMaxRegFileBytes, ';')}),
     [](const auto& info) { return info.param.label; });
+
+// A file made empty (by `touch`, say) holds nothing a save could lose: it takes one.
+TEST_F(RegistrySafety, AnEmptyFileIsNoSettingsAndTakesASave) {
+  WriteBytes(file_, "");
+  EXPECT_EQ(TryRead("ScanCommNo"), std::nullopt);
+  EXPECT_TRUE(TryWrite("ScanCommNo", 9));
+  EXPECT_NE(ReadBytes(file_).find("\"ScanCommNo\"=dword:00000009"), std::string::npos);
+}
 
 TEST_F(RegistrySafety, AFolderInPlaceOfTheFileReadsAsAbsentAndIsNeverReplaced) {
   fs::create_directories(file_);

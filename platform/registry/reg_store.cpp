@@ -173,6 +173,10 @@ RegFileRead ReadRegFile(const fs::path& file) {
     return Failed(RegFileState::Unparseable,
                   file.string() + ": larger than a settings file can be");
   }
+  // An empty file (made by `touch`, say) holds nothing that a save could lose.
+  if (bytes.empty()) {
+    return RegFileRead{RegFileState::Parsed, RegDocument(), {}};
+  }
   std::optional<RegDocument> document = ParseRegFile(bytes);
   if (!document) {
     return Failed(RegFileState::Unparseable, file.string() + ": not a readable .reg file");
