@@ -20,11 +20,15 @@ bool ModuleLink::ReaderTransact(const char* command) {
 }
 
 TransactResult ModuleLink::ModuleTransactResult(const char* command) {
-  return Transact(command, kModuleLead, kModuleLead);
+  TransactResult result = Transact(command, kModuleLead, kModuleLead);
+  lastError_ = result.error;
+  return result;
 }
 
 TransactResult ModuleLink::ReaderTransactResult(const char* command) {
-  return Transact(command, kReaderCommandLead, kReaderReplyLead);
+  TransactResult result = Transact(command, kReaderCommandLead, kReaderReplyLead);
+  lastError_ = result.error;
+  return result;
 }
 
 // A closed port or a failed write still takes every pause and the whole reply window,

@@ -40,7 +40,8 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class CliUnderHostileConditions : public testing::TestWithParam<HostileCase> {
+// A module with a card and hostile texts, remembered on COM4.
+class HostileBench : public testing::Test {
  protected:
   void SetUp() override {
     sim::ModuleContent content;
@@ -56,6 +57,9 @@ class CliUnderHostileConditions : public testing::TestWithParam<HostileCase> {
   test::TempDir home_;
   std::unique_ptr<sim::ModuleSimulator> module_;
 };
+
+class CliUnderHostileConditions : public HostileBench,
+                                  public testing::WithParamInterface<HostileCase> {};
 
 TEST_P(CliUnderHostileConditions, KeepsThePortAndTheTerminalSafe) {
   const HostileCase& c = GetParam();
@@ -115,6 +119,31 @@ INSTANTIATE_TEST_SUITE_P(
                     .errorHas = "",
                     .wire = {"S01", "V01", "G06"}}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HostileBench, ADeviceGoneInTheCardLoopEndsItWithReadCardError) {
+  test::CliProcess cards({"read-cards"}, home_.path());
+  ASSERT_TRUE(cards.WaitForOutput("  0A1B2C3D\n", 10s));
+  module_->Unplug();
+  const test::CliResult result = cards.Finish(20s);
+
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_NE(result.err.find("the line takes no more bytes; the device is gone"), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("korvel-cli: Read Card Error\n"), std::string::npos) << result.err;
+}
+
+TEST_F(HostileBench, AReaderThatWentAwayEndsTheCardLoopAndFreesThePort) {
+  test::CliProcess cards({"read-cards"}, home_.path());
+  ASSERT_TRUE(cards.WaitForOutput("  0A1B2C3D\n", 10s));
+  cards.CloseOutput();
+  const test::CliResult result = cards.Finish(20s);
+
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_NE(result.err.find("the output could not be written (Broken pipe)"), std::string::npos)
+      << result.err;
+  std::string why;
+  EXPECT_TRUE(test::DeviceFree(module_->DevicePath(), why)) << why;
+}
 
 TEST(CliTextOutput, NeverCarriesAnEscapeByte) {
   sim::ModuleContent content;

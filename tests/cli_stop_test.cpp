@@ -1,4 +1,4 @@
-// Ctrl-C and SIGTERM while korvel-cli talks to a module: every command stops between two
+// Ctrl-C, SIGTERM and SIGHUP while korvel-cli talks to a module: every command stops between two
 // transactions with status 130 and says so, the port gets back the line state it had
 // (speed, framing, modes, time-outs) and is free again, the settings file is whole, and
 // the module never sees a frame cut short.
@@ -233,10 +233,12 @@ TEST_P(CliStop, StopsBetweenTransactionsAndLeavesEverythingAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliStop,
                          testing::Combine(testing::ValuesIn(kCases),
-                                          testing::Values(SIGINT, SIGTERM)),
+                                          testing::Values(SIGINT, SIGTERM, SIGHUP)),
                          [](const testing::TestParamInfo<std::tuple<StopCase, int>>& info) {
                            return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == SIGINT ? "_SIGINT" : "_SIGTERM");
+                                  (std::get<1>(info.param) == SIGINT    ? "_SIGINT"
+                                   : std::get<1>(info.param) == SIGTERM ? "_SIGTERM"
+                                                                        : "_SIGHUP");
                          });
 
 }  // namespace

@@ -112,6 +112,11 @@ bool CliProcess::WaitForOutput(const std::string& text, std::chrono::millisecond
   return true;
 }
 
+void CliProcess::CloseOutput() {
+  ::close(out_);
+  out_ = -1;
+}
+
 void CliProcess::Signal(int signal) const {
   if (pid_ > 0)
     ::kill(pid_, signal);

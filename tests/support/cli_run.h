@@ -41,6 +41,8 @@ class CliProcess {
   // Reads output until standard output holds `text`; false when it ended or the time ran out.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
   void Signal(int signal) const;
+  // Stops reading the child's standard output, as a reader that went away (`| head -1`).
+  void CloseOutput();
   // Reads everything until the child exits (killed after `timeout`).
   CliResult Finish(std::chrono::milliseconds timeout);
 
