@@ -30,6 +30,9 @@ void Refused(PortState& port, const PortError& error) {
       port.terminal = false;
       port.state = "not a terminal";
       break;
+    case PortErrorKind::OwnTerminal:
+      port.state = "own terminal";
+      break;
     case PortErrorKind::Other:
       std::error_code ignored;
       port.exists = std::filesystem::exists(port.device, ignored);

@@ -14,6 +14,8 @@ std::string KindText(const PortError& error) {
              "then log in again";
     case PortErrorKind::NotATerminal:
       return "not a serial line";
+    case PortErrorKind::OwnTerminal:
+      return "the terminal you are working in; map the module's adapter instead";
     case PortErrorKind::Other:
       break;
   }
