@@ -46,6 +46,9 @@ TransactResult ModuleLink::Transact(const char* command, std::uint8_t commandLea
   if (!onTheLine) {
     return {std::nullopt, LastReply_};
   }
+  if (onTheLine == TransactError::StreamCap) {
+    trace_.StreamGivenUp(timing::ClockMs(timing::kStreamLimit), clock_.timeGetTime());
+  }
   // The port's state explains a failure better than what the line did meanwhile.
   if (!wasOpen) {
     return {TransactError::NotOpen, {}};
