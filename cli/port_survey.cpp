@@ -95,14 +95,4 @@ std::vector<PortState> UnmappedDevices(const std::vector<PortState>& mapped) {
   return unmapped;
 }
 
-std::string AccessFix(const DeviceAccess& access, const std::string& device) {
-  if (!access.groupOpens)
-    return "the device is not open to its group " + access.group + ": sudo chmod g+rw " + device;
-  if (access.sessionInGroup)
-    return "";
-  if (access.userInGroup)
-    return "you were added to " + access.group + " since this login: log in again";
-  return "sudo usermod -aG " + access.group + " $USER, then log in again";
-}
-
 }  // namespace korvel::cli
