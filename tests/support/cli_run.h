@@ -57,6 +57,13 @@ class CliProcess {
   std::chrono::steady_clock::time_point started_;
 };
 
+// Runs korvel-cli as the leader of a session of its own whose controlling terminal is
+// `terminal` (a pty's slave, also its standard input, output and error), as from a user's
+// shell; its exit status, or -1 when it did not end within `timeout`.
+int RunCliOnTerminal(const std::vector<std::string>& arguments,
+                     const std::filesystem::path& configHome, const std::string& terminal,
+                     std::chrono::milliseconds timeout);
+
 // Runs korvel-cli to its end.
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
                  const CliStreams& streams = {});
