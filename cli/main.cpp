@@ -70,7 +70,6 @@ int RunCommandLine(const korvel::cli::ParsedArguments& parsed) {
     std::cout << "korvel-cli " << KORVEL_VERSION << std::endl;
     return kExitOk;
   }
-  CatchInterrupts();
   return Run(parsed.options, std::cout, std::cerr, gInterrupted);
 }
 
@@ -78,6 +77,8 @@ int RunCommandLine(const korvel::cli::ParsedArguments& parsed) {
 
 int main(int argc, char** argv) {
   using namespace korvel::cli;
+  // First of all, so that a stop asked for at any moment is a stop, not a kill.
+  CatchInterrupts();
   // Before anything is opened: a port must never land on a closed standard descriptor.
   if (!korvel::EnsureStandardDescriptors())
     return kExitFailed;
