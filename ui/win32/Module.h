@@ -12,6 +12,7 @@
 #include "core/languages.h"
 #include "core/module_view.h"
 #include "core/program.h"
+#include "ui/win32/application_window.h"
 #include "ui/win32/look.h"
 #include "ui/win32/pictures.h"
 
@@ -38,9 +39,9 @@ LRESULT CALLBACK LampWindowProc(HWND lamp, UINT message, WPARAM wParam, LPARAM l
 
 class TfrmModule final : public ModuleView {
  public:
-  // Builds the window, hidden, and its controls, then runs FormCreate. Raises
-  // std::runtime_error when Windows gives no window.
-  explicit TfrmModule(Program& program);
+  // Builds the window, hidden and owned by `application`, and its controls, then runs
+  // FormCreate. Raises std::runtime_error when Windows gives no window.
+  TfrmModule(Program& program, ApplicationWindow& application);
   ~TfrmModule() override;
   TfrmModule(const TfrmModule&) = delete;
   TfrmModule& operator=(const TfrmModule&) = delete;
@@ -136,6 +137,7 @@ class TfrmModule final : public ModuleView {
   void DrawListEntry(const DRAWITEMSTRUCT& item);
 
   Program& program_;
+  ApplicationWindow& application_;
   HWND hwnd_ = nullptr;
   Scale scale_;
   bool windowEnabled_ = true;

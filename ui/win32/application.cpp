@@ -9,6 +9,7 @@
 
 #include "core/error_display.h"
 #include "ui/win32/Module.h"
+#include "ui/win32/application_window.h"
 #include "ui/win32/text.h"
 
 namespace korvel::win32 {
@@ -23,6 +24,17 @@ void Run(TfrmModule& frmModule) {
       DispatchMessageW(&message);
     }
   }
+}
+
+// The taskbar entry first, then the window. Started minimised (a shortcut set so), the
+// application goes down, not the window.
+void Show(ApplicationWindow& application, TfrmModule& frmModule, int showCommand) {
+  application.Show();
+  const bool minimized = showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINIMIZED ||
+                         showCommand == SW_SHOWMINNOACTIVE || showCommand == SW_FORCEMINIMIZE;
+  frmModule.Show(minimized ? SW_SHOWNORMAL : showCommand);
+  if (minimized)
+    application.Minimize();
 }
 
 }  // namespace
@@ -47,8 +59,9 @@ int RunApplication(int showCommand, ProgramParts parts) {
     return 0;
   }
   try {
-    TfrmModule frmModule(*program);
-    frmModule.Show(showCommand);
+    ApplicationWindow application;
+    TfrmModule frmModule(*program, application);
+    Show(application, frmModule, showCommand);
     Run(frmModule);
   } catch (const std::exception& error) {
     ShowException(nullptr, error.what());

@@ -12,6 +12,8 @@ namespace korvel::win32 {
 // The window class is named after the window's class, as the original names it.
 inline constexpr wchar_t kWindowClass[] = L"TfrmModule";
 inline constexpr wchar_t kLampClass[] = L"TShape";
+// The hidden application window that owns the main window and carries the taskbar entry.
+inline constexpr wchar_t kApplicationClass[] = L"TApplication";
 
 enum ControlId : int {
   kNoControl = 0,

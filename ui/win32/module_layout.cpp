@@ -77,12 +77,16 @@ HWND Child(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD s
 
 }  // namespace
 
-TfrmModule::TfrmModule(Program& program) : program_(program) {
+TfrmModule::TfrmModule(Program& program, ApplicationWindow& application)
+    : program_(program), application_(application) {
   RegisterClasses();
+  // Owned by the application window, which has the taskbar entry instead of this one.
   CreateWindowExW(0, kWindowClass, WideFromUtf8(kApplicationTitle).c_str(), kWindowStyle,
-                  CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, Instance(), this);
+                  CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, application.Handle(), nullptr, Instance(),
+                  this);
   if (hwnd_ == nullptr)
     throw std::runtime_error("Cannot create the main window");
+  application.SetMainWindow(hwnd_);
   scale_.dpi = WindowDpi(hwnd_);
   ResetLooks();
   CreateControls();

@@ -36,6 +36,13 @@ LRESULT TfrmModule::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (OnActivate(LOWORD(wParam) != WA_INACTIVE))
         return 0;
       break;
+    case WM_SYSCOMMAND:
+      // Minimised as the application: its taskbar entry goes down and this window hides.
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+        application_.Minimize();
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       // The close box and Alt+F4: the window has no close of its own but Exit.
       return 0;

@@ -8,6 +8,13 @@
 //   checked NAME           prints NAME=1 or NAME=0
 //   wait-gone S            until the window has gone, at most S seconds
 //   shot FILE              the window once painted, as it shows on the screen (frame too), as PNG
+//   top-levels             prints top=CLASS|TITLE|taskbar=0 or 1|owner=CLASS or -, one line for
+//                          each shown top-level window of the tool's process
+//   minimize NAME          posts the window menu's Minimize to frmModule or application (the
+//                          window that owns it), as its minimize box or taskbar entry does
+//   restore NAME           the same with Restore
+//   visible NAME           prints NAME=1 or NAME=0 (frmModule or application)
+//   iconic NAME            prints NAME=1 or NAME=0 (frmModule or application)
 // Exits with 0 when every step did, 1 at the first that timed out, 2 on bad arguments.
 #include <fcntl.h>
 #include <io.h>
@@ -38,9 +45,22 @@ constexpr UINT kReadTimeoutMs = 5000;
 constexpr auto kShotSettle = 150ms;
 constexpr int kShotReads = 20;
 
+// The main window, shown or not.
+HWND MainWindow() {
+  return FindWindowW(korvel::win32::kWindowClass, nullptr);
+}
+
 HWND Window() {
-  HWND window = FindWindowW(korvel::win32::kWindowClass, nullptr);
+  HWND window = MainWindow();
   return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+// frmModule or application (the main window's owner), shown or not.
+HWND TopLevel(const std::string& name) {
+  HWND main = MainWindow();
+  if (main == nullptr || name == "frmModule")
+    return main;
+  return name == "application" ? GetWindow(main, GW_OWNER) : nullptr;
 }
 
 // The control named `name`; the window itself for "frmModule". The lamp sits in pnMsg.
@@ -113,6 +133,60 @@ bool Shot(const std::string& file) {
   return korvel::win32::WritePng(file, frame.right - frame.left, frame.bottom - frame.top, shown);
 }
 
+std::string ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  const int length = GetClassNameW(window, name, 256);
+  return Utf8FromWide(std::wstring(name, static_cast<std::size_t>(length > 0 ? length : 0)));
+}
+
+// The rule by which the taskbar shows a window: shown, and either marked as an application
+// window or neither owned nor a tool window.
+bool HasTaskbarEntry(HWND window) {
+  const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  if (!IsWindowVisible(window))
+    return false;
+  if ((exStyle & WS_EX_APPWINDOW) != 0)
+    return true;
+  return GetWindow(window, GW_OWNER) == nullptr && (exStyle & WS_EX_TOOLWINDOW) == 0;
+}
+
+BOOL CALLBACK PrintTopLevel(HWND window, LPARAM process) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != static_cast<DWORD>(process) || !IsWindowVisible(window))
+    return TRUE;
+  HWND ownerWindow = GetWindow(window, GW_OWNER);
+  Print("top", ClassOf(window) + "|" + Text(window) +
+                   "|taskbar=" + (HasTaskbarEntry(window) ? "1" : "0") +
+                   "|owner=" + (ownerWindow != nullptr ? ClassOf(ownerWindow) : "-"));
+  return TRUE;
+}
+
+int TopLevels() {
+  DWORD process = 0;
+  if (MainWindow() == nullptr || GetWindowThreadProcessId(MainWindow(), &process) == 0)
+    return 1;
+  EnumWindows(PrintTopLevel, static_cast<LPARAM>(process));
+  return 0;
+}
+
+// The steps on the main window and its owner, which work while they are hidden; -1 when
+// `step` is none of them.
+int TopLevelStep(const std::string& step, const std::string& name) {
+  HWND window = TopLevel(name);
+  if (step == "minimize" || step == "restore") {
+    const WPARAM command = step == "minimize" ? SC_MINIMIZE : SC_RESTORE;
+    return window != nullptr && PostMessageW(window, WM_SYSCOMMAND, command, 0) ? 0 : 1;
+  }
+  if (step == "visible" || step == "iconic") {
+    const bool on =
+        step == "visible" ? IsWindowVisible(window) != FALSE : IsIconic(window) != FALSE;
+    Print(name, window == nullptr ? "<none>" : on ? "1" : "0");
+    return 0;
+  }
+  return -1;
+}
+
 template <typename Done>
 bool WaitFor(double seconds, Done done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -135,9 +209,13 @@ int Step(const std::vector<std::string>& args, std::size_t& i) {
     const bool gone = step == "wait-gone";
     return WaitFor(std::stod(*seconds), [gone] { return (Window() == nullptr) == gone; }) ? 0 : 1;
   }
+  if (step == "top-levels")
+    return TopLevels();
   const std::string* name = next();
   if (name == nullptr)
     return -1;
+  if (const int done = TopLevelStep(step, *name); done >= 0)
+    return done;
   if (step == "shot")
     return Shot(*name) ? 0 : 1;
   if (step == "click")

@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,46 @@ TEST_F(WineWindow, ScanClearReadCardLanguageAndRestartOnTheRememberedPort) {
                                                                 started)
                    .count()
             << " s\n";
+}
+
+// The driver's "top=" lines: each shown top-level window of the tool, sorted.
+std::vector<std::string> TopLevels(const DriverResult& result) {
+  std::vector<std::string> windows;
+  std::istringstream lines(result.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("top=", 0) == 0)
+      windows.push_back(line.substr(4));
+  }
+  std::sort(windows.begin(), windows.end());
+  return windows;
+}
+
+TEST_F(WineWindow, TheTaskbarEntryReadsTheApplicationTitleAndMinimisesAndRestoresTheWindow) {
+  ASSERT_TRUE(session_.StartTool());
+  const DriverResult shown = session_.Drive(
+      {"wait-window", "60", "wait-text", "frmModule", Text(msg::kTitle, 0), "10", "top-levels"});
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  // One entry, the hidden application window's, which owns the main window.
+  EXPECT_EQ(TopLevels(shown),
+            (std::vector<std::string>{
+                "TApplication|KORVEL V5 Tools|taskbar=1|owner=-",
+                "TfrmModule|" + Text(msg::kTitle, 0) + "|taskbar=0|owner=TApplication"}))
+      << shown.output;
+
+  // Its minimize box takes the application down; the taskbar entry brings it back, and
+  // minimises it again.
+  const DriverResult cycle = session_.Drive(
+      {"minimize", "frmModule",   "wait-gone",   "10",          "iconic",      "application",
+       "visible",  "application", "restore",     "application", "wait-window", "10",
+       "iconic",   "application", "minimize",    "application", "wait-gone",   "10",
+       "restore",  "application", "wait-window", "10",          "iconic",      "frmModule",
+       "click",    "btnExit",     "wait-gone",   "30"});
+  ASSERT_EQ(cycle.status, 0) << cycle.output;
+  EXPECT_EQ(cycle.Value("application"), "1");    // minimised with the window
+  EXPECT_EQ(cycle.Value("application#2"), "1");  // its taskbar entry still there
+  EXPECT_EQ(cycle.Value("application#3"), "0");  // restored
+  EXPECT_EQ(cycle.Value("frmModule"), "0");      // the window itself never minimised
+  EXPECT_EQ(session_.WaitTool(30s), 0);
 }
 
 }  // namespace
