@@ -58,7 +58,10 @@ class Registry {
 
   void SetRootKey(RootKey root);
   // Opens "\Software\..." (absolute from the root key). With canCreate the key
-  // and every missing key above it are created; gives whether the key is open.
+  // and every missing key above it are created; gives whether the key is open. On Windows
+  // a read-only accessor on HKEY_LOCAL_MACHINE\Software sees the key as the system showed
+  // it to a 32-bit program without a manifest: the values of its copy under the user's
+  // VirtualStore first, then the key's own; the key is open when either is there.
   bool OpenKey(const std::string& path, bool canCreate);
   // Whether a value of that name exists in the open key, whatever its type.
   bool ValueExists(const std::string& name);
@@ -85,6 +88,8 @@ class Registry {
   RootKey root_ = RootKey::HKEY_CURRENT_USER;
   std::optional<std::string> openKey_;  // full path of the open key
   std::uintptr_t keyHandle_ = 0;        // the system's handle of the open key (Windows only)
+  // Windows only: the user's VirtualStore copy of an open machine key, read before it.
+  std::uintptr_t storeHandle_ = 0;
   std::string lastError_;
 };
 

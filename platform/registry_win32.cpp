@@ -3,6 +3,8 @@
 //
 // The keys are opened in the 32-bit view (KEY_WOW64_32KEY): the tool was a 32-bit program,
 // and on 64-bit Windows its values under HKEY_LOCAL_MACHINE\Software live in that view.
+// Run without elevation since Windows Vista, that program had its writes there redirected
+// to the user's VirtualStore; loading reads that copy first, as the system did for it.
 #include "platform/registry.h"
 
 namespace {
@@ -36,6 +38,38 @@ REGSAM AccessMask(RegistryAccess access) {
 
 HKEY KeyOf(std::uintptr_t handle) {
   return reinterpret_cast<HKEY>(handle);
+}
+
+// Where the system put a 32-bit program's writes under HKEY_LOCAL_MACHINE\Software\<rest>:
+// HKEY_CURRENT_USER\<this>\WOW6432Node\<rest> (in the one view both programs share).
+constexpr std::string_view kVirtualStore = "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE";
+constexpr std::string_view kSoftware = "Software\\";
+
+// The user's VirtualStore copy of machine key `sub`, opened for reading; 0 when `sub` is
+// not under Software or there is no copy.
+std::uintptr_t OpenVirtualStoreCopy(const std::string& sub) {
+  if (sub.size() <= kSoftware.size() ||
+      ::_strnicmp(sub.c_str(), kSoftware.data(), kSoftware.size()) != 0) {
+    return 0;
+  }
+  const std::string copy =
+      std::string(kVirtualStore) + "\\WOW6432Node\\" + sub.substr(kSoftware.size());
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_CURRENT_USER, copy.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
+      ERROR_SUCCESS) {
+    return 0;
+  }
+  return reinterpret_cast<std::uintptr_t>(key);
+}
+
+bool HasValue(std::uintptr_t key, const std::string& name) {
+  return key != 0 && ::RegQueryValueExA(KeyOf(key), name.c_str(), nullptr, nullptr, nullptr,
+                                        nullptr) == ERROR_SUCCESS;
+}
+
+// The VirtualStore copy when it holds the value, else the key itself; 0 when neither is open.
+std::uintptr_t Holder(std::uintptr_t store, std::uintptr_t key, const std::string& name) {
+  return HasValue(store, name) ? store : key;
 }
 
 // Path below the root key: "\A\B" counts from the root key, "A\B" from the open key
@@ -147,6 +181,15 @@ bool Registry::OpenKey(const std::string& path, bool canCreate) {
                               AccessMask(access_), nullptr, &key, nullptr)
           : ::RegOpenKeyExA(SystemRoot(root_), sub.c_str(), 0, AccessMask(access_), &key);
   lastError_.clear();
+  // Saving is left as it was: only reading sees the VirtualStore copy.
+  const std::uintptr_t store =
+      root_ == kMachineRoot && access_ == kReadAccess && !canCreate ? OpenVirtualStoreCopy(sub) : 0;
+  if (status != ERROR_SUCCESS && store != 0) {
+    CloseKey();
+    storeHandle_ = store;
+    openKey_ = sub;
+    return true;
+  }
   if (status != ERROR_SUCCESS) {
     // A key that is not there, when none was to be created, is no trouble: the defaults stand.
     const bool absent = status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
@@ -157,20 +200,21 @@ bool Registry::OpenKey(const std::string& path, bool canCreate) {
   }
   CloseKey();
   keyHandle_ = reinterpret_cast<std::uintptr_t>(key);
+  storeHandle_ = store;
   openKey_ = sub;
   return true;
 }
 
 bool Registry::ValueExists(const std::string& name) {
-  return keyHandle_ != 0 && ::RegQueryValueExA(KeyOf(keyHandle_), name.c_str(), nullptr, nullptr,
-                                               nullptr, nullptr) == ERROR_SUCCESS;
+  return HasValue(storeHandle_, name) || HasValue(keyHandle_, name);
 }
 
 std::int32_t Registry::ReadInteger(const std::string& name) {
-  if (keyHandle_ == 0) {
+  const std::uintptr_t holder = Holder(storeHandle_, keyHandle_, name);
+  if (holder == 0) {
     throw Error("No value", name);
   }
-  const auto [type, data] = QueryValue(KeyOf(keyHandle_), name);
+  const auto [type, data] = QueryValue(KeyOf(holder), name);
   if (type != REG_DWORD || data.size() != sizeof(DWORD)) {
     throw Error("Not a REG_DWORD value", name);
   }
@@ -180,10 +224,11 @@ std::int32_t Registry::ReadInteger(const std::string& name) {
 }
 
 std::string Registry::ReadString(const std::string& name) {
-  if (keyHandle_ == 0) {
+  const std::uintptr_t holder = Holder(storeHandle_, keyHandle_, name);
+  if (holder == 0) {
     throw Error("No value", name);
   }
-  return TextOf(name, QueryValue(KeyOf(keyHandle_), name));
+  return TextOf(name, QueryValue(KeyOf(holder), name));
 }
 
 void Registry::WriteInteger(const std::string& name, std::int32_t value) {
@@ -212,10 +257,13 @@ void Registry::WriteValues(const std::vector<RegistryWrite>& values) {
 }
 
 void Registry::CloseKey() {
-  if (keyHandle_ != 0) {
-    ::RegCloseKey(KeyOf(keyHandle_));
+  for (const std::uintptr_t handle : {keyHandle_, storeHandle_}) {
+    if (handle != 0) {
+      ::RegCloseKey(KeyOf(handle));
+    }
   }
   keyHandle_ = 0;
+  storeHandle_ = 0;
   openKey_.reset();
 }
 

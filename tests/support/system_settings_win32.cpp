@@ -6,23 +6,28 @@ namespace korvel::test {
 
 namespace {
 
-// The key under `root` in the 32-bit view, as the tool opens it; no harm when absent.
-void DeleteSettingsKey(HKEY root) {
+// The key below `vordaPath` under `root` in `view`, and that folder when it is then empty;
+// no harm when absent.
+void DeleteSettingsKey(HKEY root, const char* vordaPath, REGSAM view) {
   HKEY vorda = nullptr;
-  if (::RegOpenKeyExA(root, "Software\\VORDA", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &vorda) !=
-      ERROR_SUCCESS) {
+  if (::RegOpenKeyExA(root, vordaPath, 0, KEY_ALL_ACCESS | view, &vorda) != ERROR_SUCCESS) {
     return;
   }
   ::RegDeleteTreeA(vorda, "KORVEL_Tools");
   ::RegCloseKey(vorda);
-  ::RegDeleteKeyExA(root, "Software\\VORDA", KEY_WOW64_32KEY, 0);
+  ::RegDeleteKeyExA(root, vordaPath, view, 0);
 }
 
 }  // namespace
 
 void ForgetSystemSettings() {
-  DeleteSettingsKey(HKEY_CURRENT_USER);
-  DeleteSettingsKey(HKEY_LOCAL_MACHINE);
+  // In the 32-bit view, as the tool opens them.
+  DeleteSettingsKey(HKEY_CURRENT_USER, "Software\\VORDA", KEY_WOW64_32KEY);
+  DeleteSettingsKey(HKEY_LOCAL_MACHINE, "Software\\VORDA", KEY_WOW64_32KEY);
+  // The copy Windows kept for the 32-bit tool run without elevation.
+  DeleteSettingsKey(HKEY_CURRENT_USER,
+                    "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\VORDA",
+                    KEY_WOW64_64KEY);
 }
 
 }  // namespace korvel::test

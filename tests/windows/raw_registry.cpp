@@ -9,19 +9,30 @@ namespace korvel::test {
 namespace {
 
 constexpr const char* kSettingsKey = "Software\\VORDA\\KORVEL_Tools";
+constexpr const char* kVirtualStoreKey =
+    "Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\VORDA\\KORVEL_Tools";
 
 HKEY RootOf(Hive hive) {
   return hive == Hive::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+const char* PathOf(Hive hive) {
+  return hive == Hive::VirtualStore ? kVirtualStoreKey : kSettingsKey;
+}
+
+// The VirtualStore path names the 32-bit view itself, in the one view both kinds share.
+REGSAM ViewOf(Hive hive) {
+  return hive == Hive::VirtualStore ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
 }
 
 // The key, created when missing, closed when the holder goes.
 class Key {
  public:
   Key(Hive hive, REGSAM access, bool create) {
-    const REGSAM sam = access | KEY_WOW64_32KEY;
-    const LONG status = create ? ::RegCreateKeyExA(RootOf(hive), kSettingsKey, 0, nullptr, 0, sam,
+    const REGSAM sam = access | ViewOf(hive);
+    const LONG status = create ? ::RegCreateKeyExA(RootOf(hive), PathOf(hive), 0, nullptr, 0, sam,
                                                    nullptr, &key_, nullptr)
-                               : ::RegOpenKeyExA(RootOf(hive), kSettingsKey, 0, sam, &key_);
+                               : ::RegOpenKeyExA(RootOf(hive), PathOf(hive), 0, sam, &key_);
     if (status != ERROR_SUCCESS) {
       key_ = nullptr;
     }

@@ -15,10 +15,13 @@ inline constexpr std::uint32_t kRegExpandSz = 2;
 inline constexpr std::uint32_t kRegBinary = 3;
 inline constexpr std::uint32_t kRegDword = 4;
 
-enum class Hive { User, Machine };  // HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE
+// HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, and the user's VirtualStore copy of the machine's
+// key, where Windows put the writes of the 32-bit tool run without elevation.
+enum class Hive { User, Machine, VirtualStore };
 
 // Value `name` of Software\VORDA\KORVEL_Tools under `hive` (32-bit view, as the tool
-// opens it) set to `data` of `type`; the key is created when missing.
+// opens it; the VirtualStore copy at its own path) set to `data` of `type`; the key is
+// created when missing.
 void SetRawValue(Hive hive, const std::string& name, std::uint32_t type, const std::string& data);
 // Type and bytes of the value; nothing when the key or the value is not there.
 std::optional<std::pair<std::uint32_t, std::string>> RawValue(Hive hive, const std::string& name);

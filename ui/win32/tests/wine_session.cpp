@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr char kSettingsKey[] = "Software\\VORDA\\KORVEL_Tools";
+// Where Windows put the machine key's values for the 32-bit tool run without elevation; the
+// path names the 32-bit view itself.
+constexpr char kVirtualStoreKey[] =
+    "HKCU\\Software\\Classes\\VirtualStore\\MACHINE\\SOFTWARE\\WOW6432Node\\VORDA\\KORVEL_Tools";
 // How long a new X server may take to take connections.
 constexpr auto kDisplayStart = 10s;
 
@@ -166,6 +170,7 @@ void WineSession::ResetSettings() {
     for (const char* view : {"/reg:32", "/reg:64"})
       Run({"wine", "reg", "delete", root + std::string(kSettingsKey), "/f", view});
   }
+  Run({"wine", "reg", "delete", kVirtualStoreKey, "/f", "/reg:64"});
 }
 
 void WineSession::MapPort(int n, const std::string& device) {
@@ -175,7 +180,12 @@ void WineSession::MapPort(int n, const std::string& device) {
 }
 
 void WineSession::StoreSetting(const std::string& name, const std::string& type,
-                               const std::string& data) {
+                               const std::string& data, SettingsStore store) {
+  if (store == SettingsStore::VirtualStore) {
+    Run({"wine", "reg", "add", kVirtualStoreKey, "/v", name, "/t", type, "/d", data, "/f",
+         "/reg:64"});
+    return;
+  }
   for (const char* view : {"/reg:32", "/reg:64"}) {
     Run({"wine", "reg", "add", "HKLM\\" + std::string(kSettingsKey), "/v", name, "/t", type, "/d",
          data, "/f", view});

@@ -12,6 +12,10 @@
 
 namespace korvel::win32 {
 
+// Where a settings value is stored: the machine's key, or the copy of it that Windows kept
+// in the user's VirtualStore for the 32-bit tool run without elevation.
+enum class SettingsStore { Machine, VirtualStore };
+
 struct DriverResult {
   int status = -1;
   std::string output;
@@ -34,8 +38,9 @@ class WineSession {
   void ResetPorts();
   void ResetSettings();
   void MapPort(int n, const std::string& device);
-  // Stores a settings value in the machine's key, as an earlier run would have.
-  void StoreSetting(const std::string& name, const std::string& type, const std::string& data);
+  // Stores a settings value as an earlier run would have.
+  void StoreSetting(const std::string& name, const std::string& type, const std::string& data,
+                    SettingsStore store = SettingsStore::Machine);
 
   bool StartTool();
   // The tool's exit status once it has ended; -1 when it is still running after `timeout`.

@@ -223,6 +223,30 @@ TEST_F(WineWindow, ScanClearReadCardLanguageAndRestartOnTheRememberedPort) {
             << " s\n";
 }
 
+// An earlier version, run without elevation, left its settings where Windows put them.
+TEST_F(WineWindow, SettingsOnlyInTheVirtualStoreChooseThePortTheScanTriesFirst) {
+  session_.ResetSettings();
+  const SettingsStore store = SettingsStore::VirtualStore;
+  session_.StoreSetting("ScanCommNo", "REG_DWORD", "3", store);
+  session_.StoreSetting("ScanBaudRateNo", "REG_DWORD", "4", store);
+  session_.StoreSetting("ScanBaudRate", "REG_SZ", "19200,n,8,1", store);
+  session_.StoreSetting("LanguageFlag", "REG_SZ", "ChineseGB", store);
+  auto other = StartModule();
+  ASSERT_NE(other, nullptr);
+  session_.MapPort(1, other->DevicePath());
+  ASSERT_TRUE(session_.StartTool());
+  const DriverResult scan = session_.Drive(
+      {"wait-window", "60", "wait-text", "frmModule", Text(msg::kTitle, 1), "10", "click",
+       "btnScan", "wait-text", "pnMsg", Text(msg::kModuleInfoOk, 1) + " : #3)", "60", "click",
+       "btnExit", "wait-gone", "30"});
+  ASSERT_EQ(scan.status, 0) << scan.output;
+  // The remembered COM3 at the remembered setting answers at once: COM1 hears nothing.
+  EXPECT_EQ(Commands(*module_), (std::vector<std::string>{"S01", "V01", "G06"}));
+  EXPECT_EQ(test::ToolSettingsOf(*module_), (std::vector<std::string>(3, "19200,n,8,1")));
+  EXPECT_TRUE(Commands(*other).empty());
+  EXPECT_EQ(session_.WaitTool(30s), 0);
+}
+
 // The driver's "top=" lines: each shown top-level window of the tool, sorted.
 std::vector<std::string> TopLevels(const DriverResult& result) {
   std::vector<std::string> windows;
