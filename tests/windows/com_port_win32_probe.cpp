@@ -4,6 +4,13 @@
 //   com_port_win32_probe <n> <line setting> [<other setting>]
 // prints "<serial> <answered ms>", and with another setting (at which the module hears only
 // noise) also "<silent ms>": the length of one unanswered transaction there.
+//   com_port_win32_probe --line-states <n>
+// opens COMn at each of the twelve line settings in turn, as the tool does, and prints one
+// line for each: "<setting> <BaudRate> <Parity> <ByteSize> <StopBits> <fParity>" as
+// GetCommState reads the port back, then asks once for the serial number at that setting,
+// so the module's side of the line shows what reached it.
+#include <windows.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -25,9 +32,69 @@ std::uint32_t TimedProbe(ModuleLink& link, Clock& clock, bool& answered) {
   return clock.timeGetTime() - start;
 }
 
+// The Windows backend as the link drives it, keeping the handle of the port it opened last.
+class HandleKeeper final : public SerialPortBackend {
+ public:
+  explicit HandleKeeper(SerialPortBackend& backend) : backend_(backend) {}
+  PortHandle handle = kInvalidPortHandle;
+
+  PortOpenResult Open(const std::string& name) override {
+    PortOpenResult result = backend_.Open(name);
+    handle = result.handle;
+    return result;
+  }
+  PortTimeouts GetTimeouts(PortHandle h) override { return backend_.GetTimeouts(h); }
+  bool SetTimeouts(PortHandle h, const PortTimeouts& t) override {
+    return backend_.SetTimeouts(h, t);
+  }
+  bool SetWorkingTimeouts(PortHandle h) override { return backend_.SetWorkingTimeouts(h); }
+  bool ApplyLineSetting(PortHandle h, const char* s) override {
+    return backend_.ApplyLineSetting(h, s);
+  }
+  bool Purge(PortHandle h) override { return backend_.Purge(h); }
+  bool Write(PortHandle h, const std::uint8_t* data, std::size_t count) override {
+    return backend_.Write(h, data, count);
+  }
+  bool ReadByte(PortHandle h, std::uint8_t& byte) override { return backend_.ReadByte(h, byte); }
+  void Close(PortHandle h) override { backend_.Close(h); }
+
+ private:
+  SerialPortBackend& backend_;
+};
+
+// The line-state lines above; 1 when a port does not open.
+int PrintLineStates(int port) {
+  const RegistryPortMap map({});
+  const auto system = MakeSerialPortBackend(map);
+  HandleKeeper backend(*system);
+  const auto clock = MakeSystemClock();
+  ModuleLink link(backend, *clock, Trace(false));
+  for (const char* setting : LineSettingTable) {
+    if (!link.OpenCommPort(port, setting)) {
+      std::cerr << "cannot open COM" << port << " at " << setting << '\n';
+      return 1;
+    }
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    const BOOL read = ::GetCommState(reinterpret_cast<HANDLE>(backend.handle), &dcb);
+    ProbeModule(link);
+    link.CloseCommPort();
+    if (read == FALSE) {
+      std::cerr << "GetCommState failed at " << setting << '\n';
+      return 1;
+    }
+    std::cout << setting << ' ' << dcb.BaudRate << ' ' << int{dcb.Parity} << ' '
+              << int{dcb.ByteSize} << ' ' << int{dcb.StopBits} << ' ' << dcb.fParity << '\n';
+  }
+  std::cout.flush();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--line-states")
+    return PrintLineStates(std::atoi(argv[2]));
   if (argc != 3 && argc != 4) {
     std::cerr << "usage: com_port_win32_probe <port number> <line setting> [<other setting>]\n";
     return 2;

@@ -8,6 +8,8 @@
 //   checked NAME           prints NAME=1 or NAME=0
 //   wait-gone S            until the window has gone, at most S seconds
 //   shot FILE              the window once painted, as it shows on the screen (frame too), as PNG
+//   rect NAME              prints NAME=left,top,width,height in its parent's client area, or
+//                          <none> for a control that is no window; frmModule: its client area
 //   top-levels             prints top=CLASS|TITLE|taskbar=0 or 1|owner=CLASS or -, one line for
 //                          each shown top-level window of the tool's process
 //   minimize NAME          posts the window menu's Minimize to frmModule or application (the
@@ -69,6 +71,8 @@ HWND Control(const std::string& name) {
   if (window == nullptr || name == "frmModule")
     return window;
   const int id = ControlIdOf(name);
+  if (id == korvel::win32::kNoControl)
+    return nullptr;
   if (id == korvel::win32::kShComm)
     return GetDlgItem(GetDlgItem(window, korvel::win32::kPnMsg), id);
   return GetDlgItem(window, id);
@@ -137,6 +141,20 @@ std::string ClassOf(HWND window) {
   wchar_t name[256] = {};
   const int length = GetClassNameW(window, name, 256);
   return Utf8FromWide(std::wstring(name, static_cast<std::size_t>(length > 0 ? length : 0)));
+}
+
+std::string RectText(HWND control) {
+  RECT area{};
+  if (control == nullptr)
+    return "<none>";
+  if (control == Window()) {
+    GetClientRect(control, &area);
+  } else {
+    GetWindowRect(control, &area);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&area), 2);
+  }
+  return std::to_string(area.left) + "," + std::to_string(area.top) + "," +
+         std::to_string(area.right - area.left) + "," + std::to_string(area.bottom - area.top);
 }
 
 // The rule by which the taskbar shows a window: shown, and either marked as an application
@@ -220,8 +238,8 @@ int Step(const std::vector<std::string>& args, std::size_t& i) {
     return Shot(*name) ? 0 : 1;
   if (step == "click")
     return PostMessageW(Control(*name), BM_CLICK, 0, 0) ? 0 : 1;
-  if (step == "text") {
-    Print(*name, Text(Control(*name)));
+  if (step == "text" || step == "rect") {
+    Print(*name, step == "text" ? Text(Control(*name)) : RectText(Control(*name)));
     return 0;
   }
   if (step == "enabled" || step == "checked") {

@@ -50,6 +50,7 @@ std::string DriverResult::Value(const std::string& key) const {
 WineSession::WineSession()
     : prefix_(KORVEL_WINE_PREFIX),
       exeDir_(KORVEL_WIN32_EXE_DIR),
+      probe_(KORVEL_WIN32_PROBE),
       outputDir_(KORVEL_WINE_OUTPUT_DIR) {
   fs::create_directories(outputDir_);
   // Screenshots of an earlier run must not pass for this run's.
@@ -70,7 +71,8 @@ WineSession::~WineSession() {
 }
 
 bool WineSession::Ready(std::string& why) const {
-  for (const fs::path& exe : {exeDir_ / "korvel-tools.exe", exeDir_ / "korvel-win-driver.exe"}) {
+  for (const fs::path& exe :
+       {exeDir_ / "korvel-tools.exe", exeDir_ / "korvel-win-driver.exe", probe_}) {
     if (!fs::exists(exe)) {
       why = exe.string() + " is not built (the Windows build, build-win)";
       return false;
@@ -214,6 +216,12 @@ DriverResult WineSession::Drive(const std::vector<std::string>& steps) {
   std::vector<std::string> args = {"wine", (exeDir_ / "korvel-win-driver.exe").string()};
   args.insert(args.end(), steps.begin(), steps.end());
   return Run(args);
+}
+
+DriverResult WineSession::Probe(const std::vector<std::string>& args) {
+  std::vector<std::string> command = {"wine", probe_.string()};
+  command.insert(command.end(), args.begin(), args.end());
+  return Run(command);
 }
 
 std::string WineSession::Setting(const std::string& name) {

@@ -46,6 +46,8 @@ class WineSession {
   // The tool's exit status once it has ended; -1 when it is still running after `timeout`.
   int WaitTool(std::chrono::seconds timeout);
   DriverResult Drive(const std::vector<std::string>& steps);
+  // com_port_win32_probe.exe of the Windows build's tests, with `args`.
+  DriverResult Probe(const std::vector<std::string>& args);
   // The data of a settings value as `reg query` prints it ("0x3", "ChineseGB"); "" if none.
   std::string Setting(const std::string& name);
   // A file in the test's output folder, as the Windows programs name it.
@@ -60,6 +62,7 @@ class WineSession {
 
   std::filesystem::path prefix_;
   std::filesystem::path exeDir_;
+  std::filesystem::path probe_;
   std::filesystem::path outputDir_;
   std::string display_;
   pid_t xvfb_ = -1;

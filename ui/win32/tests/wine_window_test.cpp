@@ -22,6 +22,8 @@
 #include "core/commands.h"
 #include "core/messages.h"
 #include "core/utf8.h"
+#include "link/module_link.h"
+#include "platform/line_setting.h"
 #include "tests/support/module_ports.h"
 #include "tools/module_sim/module_simulator.h"
 #include "ui/win32/tests/wine_session.h"
@@ -245,6 +247,88 @@ TEST_F(WineWindow, SettingsOnlyInTheVirtualStoreChooseThePortTheScanTriesFirst) 
   EXPECT_EQ(test::ToolSettingsOf(*module_), (std::vector<std::string>(3, "19200,n,8,1")));
   EXPECT_TRUE(Commands(*other).empty());
   EXPECT_EQ(session_.WaitTool(30s), 0);
+}
+
+// Where each control sits in its parent's client area at 96 dpi: left, top, width, height.
+struct Placement {
+  const char* name;
+  const char* rect;
+};
+constexpr Placement kPlacements[] = {
+    {.name = "frmModule", .rect = "0,0,459,425"},  // the client area
+    {.name = "btnScan", .rect = "8,88,441,41"},
+    {.name = "pnSerial", .rect = "8,48,169,33"},
+    {.name = "lblBaudRate", .rect = "8,141,217,22"},
+    {.name = "cmbBaudRate", .rect = "232,136,193,28"},  // closed
+    {.name = "btnBaudRate", .rect = "8,166,441,43"},
+    {.name = "pnVersion", .rect = "184,48,265,33"},
+    {.name = "pnMsg", .rect = "8,4,441,40"},
+    {.name = "shComm", .rect = "406,8,23,20"},  // inside pnMsg
+    {.name = "tmrBusy", .rect = "<none>"},      // a timer, no window
+    {.name = "btnExit", .rect = "8,376,441,41"},
+    {.name = "btnEng", .rect = "8,344,137,24"},
+    {.name = "btnGB", .rect = "152,344,145,24"},
+    {.name = "btnBIG5", .rect = "304,344,145,24"},
+    {.name = "pnCustomer", .rect = "8,216,441,28"},
+    {.name = "btnClear", .rect = "8,248,441,41"},
+    {.name = "chkLock", .rect = "432,140,17,17"},
+    {.name = "btnReadCard", .rect = "8,296,441,41"},
+};
+
+TEST_F(WineWindow, TheSeventeenControlsSitWhereTheLayoutPutsThem) {
+  ASSERT_TRUE(session_.StartTool());
+  std::vector<std::string> steps = {"wait-window", "60"};
+  for (const Placement& place : kPlacements)
+    steps.insert(steps.end(), {"rect", place.name});
+  steps.insert(steps.end(), {"click", "btnExit", "wait-gone", "30"});
+  const DriverResult shown = session_.Drive(steps);
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  for (const Placement& place : kPlacements)
+    EXPECT_EQ(shown.Value(place.name), place.rect) << place.name;
+  EXPECT_EQ(session_.WaitTool(30s), 0);
+}
+
+// One line of the probe: a setting and its DCB fields as GetCommState read them back.
+struct ReadBack {
+  std::string setting;
+  unsigned long baud = 0;
+  int parity = -1, byteSize = -1, stopBits = -1, parityCheck = -1;
+};
+
+std::vector<ReadBack> ReadBacks(const std::string& output) {
+  std::vector<ReadBack> lines;
+  std::istringstream in(output);
+  for (ReadBack line; in >> line.setting >> line.baud >> line.parity >> line.byteSize >>
+                      line.stopBits >> line.parityCheck;)
+    lines.push_back(line);
+  return lines;
+}
+
+TEST_F(WineWindow, EachLineSettingReadsBackFromThePortAfterOpen) {
+  const DriverResult probe = session_.Probe({"--line-states", "3"});
+  ASSERT_EQ(probe.status, 0) << probe.output;
+  const std::vector<ReadBack> lines = ReadBacks(probe.output);
+  ASSERT_EQ(lines.size(), LineSettingTable.size()) << probe.output;
+  constexpr int kNoParity = 0, kEvenParity = 2, kOneStopBit = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto expected = ParseLineSetting(LineSettingTable[i]);
+    ASSERT_TRUE(expected.has_value());
+    const bool even = expected->parity == Parity::Even;
+    EXPECT_EQ(lines[i].setting, LineSettingTable[i]);
+    EXPECT_EQ(lines[i].baud, expected->baud) << LineSettingTable[i];
+    EXPECT_EQ(lines[i].byteSize, 8) << LineSettingTable[i];
+    EXPECT_EQ(lines[i].stopBits, kOneStopBit) << LineSettingTable[i];
+    // Wine reads the parity back from the pty's PARENB, which Linux's pty driver always
+    // clears: there even parity reads back as none. The module's side below sees it.
+    if (!even)
+      EXPECT_EQ(lines[i].parity, kNoParity) << probe.output;
+    else
+      EXPECT_TRUE(lines[i].parity == kEvenParity || lines[i].parity == kNoParity) << probe.output;
+  }
+  // The module's side of the line: each setting as it reached the wire, parity included
+  // (the parity check Wine sets for even parity, which the pty keeps).
+  EXPECT_EQ(test::ToolSettingsOf(*module_),
+            std::vector<std::string>(LineSettingTable.begin(), LineSettingTable.end()));
 }
 
 // The driver's "top=" lines: each shown top-level window of the tool, sorted.
