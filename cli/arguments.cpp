@@ -139,7 +139,7 @@ class Parser {
     if (option == "--lang")
       target = LanguageOf(value);
     else if (option == "--port")
-      target = NumberIn(value, kFirstPort, kLastPort);
+      target = NumberIn(value, kFirstPort, HighestNamedPort());
     else
       target = NumberIn(value, 1, option == "--count" ? kMostCards : kMostSeconds);
     if (!target)
@@ -189,7 +189,7 @@ class Parser {
     if (option == "--lang")
       return " (en, gb or big5)";
     if (option == "--port")
-      return " (" + std::to_string(kFirstPort) + "-" + std::to_string(kLastPort) + ")";
+      return " (" + std::to_string(kFirstPort) + "-" + std::to_string(HighestNamedPort()) + ")";
     return " (1-" + std::to_string(option == "--count" ? kMostCards : kMostSeconds) + ")";
   }
 

@@ -13,6 +13,7 @@
 #include "core/operations.h"
 #include "core/settings.h"
 #include "core/utf8.h"
+#include "platform/local_time.h"
 
 namespace korvel::cli {
 namespace {
@@ -22,17 +23,17 @@ using SteadyClock = std::chrono::steady_clock;
 // Local time to the millisecond with its offset: "2026-12-17T08:01:02.123+0100".
 std::string Timestamp() {
   const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
+  const LocalTime local = ToLocalTime(std::chrono::system_clock::to_time_t(now));
   char date[32];
-  char zone[8];
-  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-  std::strftime(zone, sizeof zone, "%z", &local);
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local.calendar);
+  // "%z" by hand: Windows' C runtime writes the zone's name there.
+  const int zoneMinutes = static_cast<int>(
+      (local.offsetSeconds < 0 ? -local.offsetSeconds : local.offsetSeconds) / 60 % (24 * 60));
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  char text[48];
-  std::snprintf(text, sizeof text, "%s.%03d%s", date, static_cast<int>(millis), zone);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s.%03d%c%02d%02d", date, static_cast<int>(millis),
+                local.offsetSeconds < 0 ? '-' : '+', zoneMinutes / 60, zoneMinutes % 60);
   return text;
 }
 

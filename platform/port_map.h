@@ -13,6 +13,10 @@ namespace korvel {
 inline constexpr std::int32_t kFirstPort = 1;
 inline constexpr std::int32_t kLastPort = 16;
 
+// The highest COMn a command may name: COM16 here, COM255 on Windows, where USB adapters
+// often get numbers beyond 16.
+std::int32_t HighestNamedPort();
+
 class PortMap {
  public:
   virtual ~PortMap() = default;
@@ -22,7 +26,7 @@ class PortMap {
 
 // Path of COMn when the registry names none: COM1-4 /dev/ttyS0-3,
 // COM5-12 /dev/ttyUSB0-7, COM13-16 /dev/ttyACM0-3, "" otherwise. On Windows
-// the port is its own device: "COMn" for COM1-COM16.
+// the port is its own device: "COMn" for COM1 up to HighestNamedPort().
 std::string DefaultDevicePath(std::int32_t n);
 
 // The map kept in the registry file under ...\KORVEL_Tools\Ports, values COM1..COM16,

@@ -25,6 +25,10 @@ constexpr DeviceRange kDefaultRanges[] = {
 
 }  // namespace
 
+std::int32_t HighestNamedPort() {
+  return kLastPort;
+}
+
 std::string DefaultDevicePath(std::int32_t n) {
   for (const DeviceRange& range : kDefaultRanges) {
     if (n >= range.firstPort && n <= range.lastPort) {

@@ -3,8 +3,12 @@
 
 namespace korvel {
 
+std::int32_t HighestNamedPort() {
+  return 255;
+}
+
 std::string DefaultDevicePath(std::int32_t n) {
-  return n >= kFirstPort && n <= kLastPort ? "COM" + std::to_string(n) : "";
+  return n >= kFirstPort && n <= HighestNamedPort() ? "COM" + std::to_string(n) : "";
 }
 
 RegistryPortMap::RegistryPortMap(std::filesystem::path registryFile)

@@ -63,13 +63,17 @@ TEST(Win32SerialPortTest, APortThatIsNotThereIsNoDeviceAndGivesNoHandle) {
   EXPECT_EQ(result.device, "COM250");
 }
 
+// Up to COM255: USB adapters often get numbers beyond 16 on Windows.
 TEST(Win32PortMapTest, EveryPortIsItsOwnName) {
   const RegistryPortMap map({});
+  EXPECT_EQ(HighestNamedPort(), 255);
   EXPECT_EQ(map.DevicePath(kFirstPort), "COM1");
   EXPECT_EQ(map.DevicePath(12), "COM12");
   EXPECT_EQ(map.DevicePath(kLastPort), "COM16");
+  EXPECT_EQ(map.DevicePath(23), "COM23");
+  EXPECT_EQ(map.DevicePath(255), "COM255");
   EXPECT_EQ(map.DevicePath(0), "");
-  EXPECT_EQ(map.DevicePath(kLastPort + 1), "");
+  EXPECT_EQ(map.DevicePath(256), "");
 }
 
 }  // namespace
