@@ -25,4 +25,6 @@ void ForgetSystemSettings() {
   DeleteSettingsKey(HKEY_LOCAL_MACHINE);
 }
 
+void UseStateFolder(const std::filesystem::path&) {}
+
 }  // namespace korvel::test
