@@ -7,6 +7,8 @@
 #include "cli/aim.h"
 #include "cli/cli_view.h"
 #include "cli/session.h"
+#include "core/commands.h"
+#include "core/messages.h"
 #include "core/operations.h"
 #include "core/settings.h"
 #include "core/utf8.h"
@@ -41,17 +43,22 @@ class CardLoop {
   void OnPump() {
     const bool enough = s_.options.count && cards_ >= *s_.options.count;
     const bool late = deadline_ && SteadyClock::now() >= *deadline_;
+    // A line that takes no more bytes (the adapter pulled out, the device gone) ends it
+    // too: a script must not read "Read Card Ok" from a reader that is not there.
+    lineGone_ = lineGone_ || s_.program.link().LastError() == TransactError::WriteFailed;
     // Output that cannot be written ends the loop as well: nobody sees the cards.
-    if (enough || late || s_.out.fail())
+    if (enough || late || lineGone_ || s_.out.fail())
       s_.program.CardReading = false;
   }
 
   int cards() const { return cards_; }
+  bool lineGone() const { return lineGone_; }
 
  private:
   Session& s_;
   std::optional<SteadyClock::time_point> deadline_;
   int cards_ = 0;
+  bool lineGone_ = false;
 };
 
 }  // namespace
@@ -70,6 +77,9 @@ int RunReadCards(Session& s) {
   s.program.link().SetMessagePump({});
   if (!view.Succeeded())
     return ReportFailure(s, view, port);
+  if (loop.lineGone())
+    return s.Fail({PortWithDevice(s, port) + ": the line takes no more bytes; the device is gone"},
+                  s.Utf8(s.program.Message(msg::kReadCardError)));
   const std::string message = s.Utf8(view.Text(InfoPanel::Message));
   JsonObject json = s.Result(true);
   AddModuleFields(s, json, port, settings.ScanBaudRate, ToUtf8(s.program.AnsweredSerial, 0));

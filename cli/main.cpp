@@ -14,24 +14,30 @@
 
 namespace {
 
-// Set by SIGINT and SIGTERM, read by the operations at their safe points. At file scope
-// because a signal handler can reach nothing else.
+// Set by SIGINT, SIGTERM and SIGHUP, read by the operations at their safe points. At file
+// scope because a signal handler can reach nothing else.
 volatile std::sig_atomic_t gInterrupted = 0;
 
 extern "C" void OnInterrupt(int) {
   gInterrupted = 1;
 }
 
-// Ctrl-C and SIGTERM stop every command between two transactions, never inside a frame,
-// so the port gets its line state back and a settings save is never cut. SA_RESTART keeps
-// the system calls under way (a save's writes) from failing halfway.
+// Ctrl-C, SIGTERM and a closed terminal (SIGHUP) stop every command between two
+// transactions, never inside a frame, so the port gets its line state back and a settings
+// save is never cut. SA_RESTART keeps the system calls under way (a save's writes) from
+// failing halfway. A reader of the output that went away (SIGPIPE) does not kill the
+// process either: the failed write ends the command with status 1.
 void CatchInterrupts() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(signal, &action, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 // The usage error in the form of every failure: a line on standard error and, with --json,
@@ -64,7 +70,6 @@ int RunCommandLine(const korvel::cli::ParsedArguments& parsed) {
     std::cout << "korvel-cli " << KORVEL_VERSION << std::endl;
     return kExitOk;
   }
-  CatchInterrupts();
   return Run(parsed.options, std::cout, std::cerr, gInterrupted);
 }
 
@@ -72,6 +77,8 @@ int RunCommandLine(const korvel::cli::ParsedArguments& parsed) {
 
 int main(int argc, char** argv) {
   using namespace korvel::cli;
+  // First of all, so that a stop asked for at any moment is a stop, not a kill.
+  CatchInterrupts();
   // Before anything is opened: a port must never land on a closed standard descriptor.
   if (!korvel::EnsureStandardDescriptors())
     return kExitFailed;

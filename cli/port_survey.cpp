@@ -30,6 +30,9 @@ void Refused(PortState& port, const PortError& error) {
       port.terminal = false;
       port.state = "not a terminal";
       break;
+    case PortErrorKind::OwnTerminal:
+      port.state = "own terminal";
+      break;
     case PortErrorKind::Other:
       std::error_code ignored;
       port.exists = std::filesystem::exists(port.device, ignored);
@@ -90,16 +93,6 @@ std::vector<PortState> UnmappedDevices(const std::vector<PortState>& mapped) {
     unmapped.push_back(std::move(port));
   }
   return unmapped;
-}
-
-std::string AccessFix(const DeviceAccess& access, const std::string& device) {
-  if (!access.groupOpens)
-    return "the device is not open to its group " + access.group + ": sudo chmod g+rw " + device;
-  if (access.sessionInGroup)
-    return "";
-  if (access.userInGroup)
-    return "you were added to " + access.group + " since this login: log in again";
-  return "sudo usermod -aG " + access.group + " $USER, then log in again";
 }
 
 }  // namespace korvel::cli

@@ -30,8 +30,4 @@ PortState SurveyPort(Session& s, std::int32_t n);
 // The serial devices present that none of `mapped` names, by path or stable name.
 std::vector<PortState> UnmappedDevices(const std::vector<PortState>& mapped);
 
-// What fixes a refused open, from the device's access: "sudo usermod -aG dialout $USER,
-// then log in again", or "" when nothing the user can do is known.
-std::string AccessFix(const DeviceAccess& access, const std::string& device);
-
 }  // namespace korvel::cli

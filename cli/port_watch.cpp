@@ -1,19 +1,57 @@
 #include "cli/port_watch.h"
 
+#include <algorithm>
+
+#include "platform/serial_devices.h"
+
 namespace korvel::cli {
 namespace {
 
-std::string KindText(const PortError& error) {
+// Who holds the device, as far as this user may see: "minicom (pid 4242)".
+std::string BusyText(const std::string& device) {
+  const std::vector<DeviceHolder> holders = DeviceHolders(device);
+  if (holders.empty())
+    return "busy, held by another program";
+  const bool locked = std::any_of(holders.begin(), holders.end(),
+                                  [](const DeviceHolder& holder) { return holder.locks; });
+  // Where a program locks it, that one holds it; the others only keep it open.
+  std::string names;
+  for (const DeviceHolder& holder : holders) {
+    if (!locked || holder.locks)
+      names += (names.empty() ? "" : ", ") + holder.program + " (pid " +
+               std::to_string(holder.pid) + ")";
+  }
+  if (locked)
+    return "busy, held by " + names;
+  // Open, in exclusive mode, but nobody locks it: a run killed before it could close the
+  // port leaves the mode set while something else keeps the device open.
+  return "busy: open in " + names +
+         " but locked by none, so a program that was killed may have left it exclusive; "
+         "unplug and plug in the adapter, or restart " +
+         holders.front().program;
+}
+
+std::string PermissionText(const std::string& device) {
+  const std::optional<DeviceAccess> access = DeviceAccessOf(device);
+  const std::string fix = access ? AccessFix(*access, device) : "";
+  if (fix.empty())
+    return "permission denied; join the 'dialout' group (sudo usermod -aG dialout $USER), "
+           "then log in again";
+  return "permission denied; " + fix;
+}
+
+std::string KindText(const PortError& error, const std::string& device) {
   switch (error.kind) {
     case PortErrorKind::NoDevice:
       return "no device";
     case PortErrorKind::Busy:
-      return "busy, held by another program";
+      return BusyText(device);
     case PortErrorKind::Permission:
-      return "permission denied; join the 'dialout' group (sudo usermod -aG dialout $USER), "
-             "then log in again";
+      return PermissionText(device);
     case PortErrorKind::NotATerminal:
       return "not a serial line";
+    case PortErrorKind::OwnTerminal:
+      return "the terminal you are working in; map the module's adapter instead";
     case PortErrorKind::Other:
       break;
   }
@@ -21,6 +59,16 @@ std::string KindText(const PortError& error) {
 }
 
 }  // namespace
+
+std::string AccessFix(const DeviceAccess& access, const std::string& device) {
+  if (!access.groupOpens)
+    return "the device is not open to its group " + access.group + ": sudo chmod g+rw " + device;
+  if (access.sessionInGroup)
+    return "";
+  if (access.userInGroup)
+    return "you were added to " + access.group + " since this login: log in again";
+  return "sudo usermod -aG " + access.group + " $USER, then log in again";
+}
 
 PortOpenResult PortWatch::Open(const std::string& name) {
   PortOpenResult result = backend_->Open(name);
@@ -38,7 +86,8 @@ std::string RefusalText(std::int32_t n, const PortRefusal& refusal) {
   // A number below COM1 stands for a device named by its path alone.
   const std::string port =
       n < kFirstPort ? device : "COM" + std::to_string(n) + " (" + device + ")";
-  return port + ": " + KindText(refusal.error) + " (" + PortErrorText(refusal.error) + ")";
+  return port + ": " + KindText(refusal.error, refusal.device) + " (" +
+         PortErrorText(refusal.error) + ")";
 }
 
 }  // namespace korvel::cli

@@ -9,6 +9,7 @@
 
 #include "platform/port_error.h"
 #include "platform/port_map.h"
+#include "platform/serial_devices.h"
 #include "platform/serial_port.h"
 
 namespace korvel::cli {
@@ -55,8 +56,12 @@ class PortWatch final : public SerialPortBackend {
   std::map<std::string, PortRefusal> refusals_;
 };
 
-// "COM3 (/dev/ttyUSB0): busy, held by another program" and the like, with the hint that
-// helps: the dialout group for a permission refusal.
+// "COM3 (/dev/ttyUSB0): busy, held by minicom (pid 4242)" and the like, with the hint that
+// helps: the device's group for a permission refusal.
 std::string RefusalText(std::int32_t n, const PortRefusal& refusal);
+
+// What fixes a refused open, from the device's access: "sudo usermod -aG dialout $USER,
+// then log in again", or "" when nothing the user can do is known.
+std::string AccessFix(const DeviceAccess& access, const std::string& device);
 
 }  // namespace korvel::cli

@@ -11,7 +11,7 @@
 namespace korvel {
 
 // Lead bytes of the two frame kinds.
-inline constexpr std::uint8_t kModuleLead = 0x0F;        // module command and module reply
+inline constexpr std::uint8_t kModuleLead = 0x0F;         // module command and module reply
 inline constexpr std::uint8_t kReaderCommandLead = 0x09;  // card-reader command
 inline constexpr std::uint8_t kReaderReplyLead = 0x0A;    // card-reader reply
 inline constexpr std::uint8_t kFrameEnd = 0x0D;           // carriage return closes every frame

@@ -50,6 +50,8 @@ class ModuleLink {
   TransactResult ModuleTransactResult(const char* command);
   TransactResult ReaderTransactResult(const char* command);
 
+  // Why the last transaction had no reply; nothing when it had one.
+  const std::optional<TransactError>& LastError() const { return lastError_; }
   std::int32_t ReplyCount() const { return rx_.ReplyCount; }
   const std::string& LastReply() const { return LastReply_; }
   const ReceiveState& receiveState() const { return rx_; }
@@ -86,6 +88,7 @@ class ModuleLink {
   bool open_ = false;
   std::optional<PortError> lastOpenError_;
   std::string lastDevice_;
+  std::optional<TransactError> lastError_;
   ReceiveState rx_;
   std::string LastReply_;
   std::function<void()> pump_;

@@ -54,6 +54,13 @@ void Trace::OpenFailed(const std::string& device, const std::string& reason) con
   }
 }
 
+void Trace::StreamGivenUp(std::uint32_t limitMs, std::uint32_t timeMs) const {
+  if (enabled_) {
+    WriteLine(Start() + std::to_string(timeMs) + " ms < bytes without a frame for " +
+              std::to_string(limitMs) + " ms: the attempt is given up\n");
+  }
+}
+
 void Trace::Notice(const std::string& line) const {
   WriteLine(line + "\n");
 }

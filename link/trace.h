@@ -24,6 +24,9 @@ class Trace {
   void Frame(bool sent, const std::vector<std::uint8_t>& bytes, std::uint32_t timeMs) const;
   // "/dev/ttyUSB0: Permission denied"
   void OpenFailed(const std::string& device, const std::string& reason) const;
+  // "12345 ms < bytes without a frame for 2000 ms: the attempt is given up". A streaming
+  // device holds each attempt of a sweep for that long; this shows why a sweep is slow.
+  void StreamGivenUp(std::uint32_t limitMs, std::uint32_t timeMs) const;
   // A line the user must see whether the trace is on or not, such as settings that were not
   // saved: written all the same, in order with the frames when they are traced.
   void Notice(const std::string& line) const;

@@ -20,11 +20,15 @@ bool ModuleLink::ReaderTransact(const char* command) {
 }
 
 TransactResult ModuleLink::ModuleTransactResult(const char* command) {
-  return Transact(command, kModuleLead, kModuleLead);
+  TransactResult result = Transact(command, kModuleLead, kModuleLead);
+  lastError_ = result.error;
+  return result;
 }
 
 TransactResult ModuleLink::ReaderTransactResult(const char* command) {
-  return Transact(command, kReaderCommandLead, kReaderReplyLead);
+  TransactResult result = Transact(command, kReaderCommandLead, kReaderReplyLead);
+  lastError_ = result.error;
+  return result;
 }
 
 // A closed port or a failed write still takes every pause and the whole reply window,
@@ -41,6 +45,9 @@ TransactResult ModuleLink::Transact(const char* command, std::uint8_t commandLea
   const std::optional<TransactError> onTheLine = AwaitReply(replyLead);
   if (!onTheLine) {
     return {std::nullopt, LastReply_};
+  }
+  if (onTheLine == TransactError::StreamCap) {
+    trace_.StreamGivenUp(timing::ClockMs(timing::kStreamLimit), clock_.timeGetTime());
   }
   // The port's state explains a failure better than what the line did meanwhile.
   if (!wasOpen) {

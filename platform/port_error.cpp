@@ -40,6 +40,8 @@ std::string PortErrorText(const PortError& error) {
       return "not permitted";
     case PortErrorKind::NotATerminal:
       return "not a serial line";
+    case PortErrorKind::OwnTerminal:
+      return "the terminal this program runs on";
     case PortErrorKind::Other:
       break;
   }

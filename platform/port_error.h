@@ -10,6 +10,7 @@ enum class PortErrorKind {
   Busy,          // another program holds it
   Permission,    // this user may not open it
   NotATerminal,  // something is there, but not a serial line
+  OwnTerminal,   // the terminal this program runs on: never a module's line
   Other,         // anything else; the system's errno says what
 };
 

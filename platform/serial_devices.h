@@ -33,6 +33,7 @@ struct SerialDevice {
 struct DeviceHolder {
   int pid = 0;
   std::string program;  // its command name
+  bool locks = false;   // it holds a lock on the device, not only a descriptor
   bool operator==(const DeviceHolder&) const = default;
 };
 

@@ -182,7 +182,8 @@ std::vector<DeviceHolder> DeviceHolders(const std::string& path, const SystemRoo
   struct stat info {};
   if (ec || ::stat(device.c_str(), &info) != 0)
     return holders;
-  std::vector<int> pids = LockingPids(roots.proc, info);
+  std::vector<int> lockers = LockingPids(roots.proc, info);
+  std::vector<int> pids = lockers;
   for (const auto& process : fs::directory_iterator(roots.proc, ec)) {
     if (!AllDigits(process.path().filename().string()))
       continue;
@@ -198,7 +199,9 @@ std::vector<DeviceHolder> DeviceHolders(const std::string& path, const SystemRoo
   pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
   for (const int pid : pids) {
     if (pid != ::getpid())
-      holders.push_back({pid, ProgramName(roots.proc / std::to_string(pid))});
+      holders.push_back({.pid = pid,
+                         .program = ProgramName(roots.proc / std::to_string(pid)),
+                         .locks = std::find(lockers.begin(), lockers.end(), pid) != lockers.end()});
   }
   return holders;
 }

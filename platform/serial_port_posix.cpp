@@ -99,6 +99,12 @@ class PosixSerialPort final : public SerialPortBackend {
       result.error = PortErrorFromErrno(errno);
       return result;
     }
+    // The session's own terminal (/dev/tty, or the console the tool was started on) is
+    // never probed: the frames would land on the user's screen and it would be left raw.
+    if (::tcgetsid(fd.get()) != -1) {
+      result.error = PortError{PortErrorKind::OwnTerminal};
+      return result;
+    }
     if (const int error = TakeExclusive(fd.get()); error != 0) {
       result.error = PortErrorFromErrno(error);
       return result;

@@ -227,7 +227,7 @@ TEST_F(CliOnABench, TheSecondCommandOnOnePortFindsItBusy) {
   cards.Finish(10s);
 
   EXPECT_EQ(second.status, 1);
-  EXPECT_NE(second.err.find(WithDevices("COM3 ({com3}): busy, held by another program")),
+  EXPECT_NE(second.err.find(WithDevices("COM3 ({com3}): busy, held by korvel-cli (pid ")),
             std::string::npos)
       << second.err;
   for (const std::string& command : test::Commands(*com3_))

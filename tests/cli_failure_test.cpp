@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 .remembered = false,
                                 .arguments = {"scan"},
                                 .status = 1,
-                                .errorHas = "): busy, held by another program",
+                                // This test keeps it open in exclusive mode without a lock.
+                                .errorHas = "): busy: open in cli_process_tes (pid ",
                                 .outputStarts = ""},
                     FailureCase{.name = "NoDevice",
                                 .hold = Hold::Nothing,

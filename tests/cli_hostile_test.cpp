@@ -1,11 +1,14 @@
 // korvel-cli started or fed the way a clumsy or hostile user would: standard descriptors
 // closed, output to a full disk, a module whose texts carry terminal control sequences.
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/fds/pty.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/module_ports.h"
 #include "tests/support/program_parts.h"
@@ -40,7 +43,8 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class CliUnderHostileConditions : public testing::TestWithParam<HostileCase> {
+// A module with a card and hostile texts, remembered on COM4.
+class HostileBench : public testing::Test {
  protected:
   void SetUp() override {
     sim::ModuleContent content;
@@ -56,6 +60,9 @@ class CliUnderHostileConditions : public testing::TestWithParam<HostileCase> {
   test::TempDir home_;
   std::unique_ptr<sim::ModuleSimulator> module_;
 };
+
+class CliUnderHostileConditions : public HostileBench,
+                                  public testing::WithParamInterface<HostileCase> {};
 
 TEST_P(CliUnderHostileConditions, KeepsThePortAndTheTerminalSafe) {
   const HostileCase& c = GetParam();
@@ -115,6 +122,73 @@ INSTANTIATE_TEST_SUITE_P(
                     .errorHas = "",
                     .wire = {"S01", "V01", "G06"}}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HostileBench, ADeviceGoneInTheCardLoopEndsItWithReadCardError) {
+  test::CliProcess cards({"read-cards"}, home_.path());
+  ASSERT_TRUE(cards.WaitForOutput("  0A1B2C3D\n", 10s));
+  module_->Unplug();
+  const test::CliResult result = cards.Finish(20s);
+
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_NE(result.err.find("the line takes no more bytes; the device is gone"), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("korvel-cli: Read Card Error\n"), std::string::npos) << result.err;
+}
+
+TEST_F(HostileBench, AReaderThatWentAwayEndsTheCardLoopAndFreesThePort) {
+  test::CliProcess cards({"read-cards"}, home_.path());
+  ASSERT_TRUE(cards.WaitForOutput("  0A1B2C3D\n", 10s));
+  cards.CloseOutput();
+  const test::CliResult result = cards.Finish(20s);
+
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_NE(result.err.find("the output could not be written (Broken pipe)"), std::string::npos)
+      << result.err;
+  std::string why;
+  EXPECT_TRUE(test::DeviceFree(module_->DevicePath(), why)) << why;
+}
+
+// Everything the program wrote on the terminal, read from the pty's master.
+std::string ShownOn(int master) {
+  std::string shown;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<std::size_t>(n));
+  return shown;
+}
+
+class CliOnTheUsersTerminal : public testing::TestWithParam<bool> {};
+
+// COM4 names the terminal the user works in (by /dev/tty, or by its own name), as a careless
+// map can: it is refused before a byte is sent, and left as the user had it.
+TEST_P(CliOnTheUsersTerminal, NeverTakesItForAModulePort) {
+  std::string error;
+  auto terminal = OpenPty(error, PtyOptions{.nonBlockingMaster = true, .rawSlave = false});
+  ASSERT_TRUE(terminal) << error;
+  termios before{};
+  ASSERT_EQ(::tcgetattr(terminal->slave.get(), &before), 0);
+  test::TempDir home;
+  test::WriteRegistryFile(home.path() / "VORDA" / "KORVEL_Tools.reg",
+                          {{kPort, GetParam() ? "/dev/tty" : terminal->path}},
+                          test::StoredScan{.ScanCommNo = kPort});
+
+  const int status = test::RunCliOnTerminal({"info"}, home.path(), terminal->path, 20s);
+  const std::string shown = ShownOn(terminal->master.get());
+
+  EXPECT_EQ(status, 1) << shown;
+  EXPECT_NE(shown.find("the terminal you are working in"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\x0f'), std::string::npos) << "a frame reached the terminal";
+  termios after{};
+  ASSERT_EQ(::tcgetattr(terminal->slave.get(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByName, CliOnTheUsersTerminal, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "DevTty" : "ItsOwnPath");
+                         });
 
 TEST(CliTextOutput, NeverCarriesAnEscapeByte) {
   sim::ModuleContent content;

@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "\nFound 3 modules (COM2, COM7, COM12); the remembered port and "
                               "setting stay as they were\n"},
                 .lines = 3 * 6 + 1,
-                .errorHas = "korvel-cli: COM4 ({com4}): busy, held by another program",
+                .errorHas = "korvel-cli: COM4 ({com4}): busy, held by cli_process_tes (pid ",
                 .com2 = SweptTo(kCom2Setting),
                 .com7 = SweptTo(kCom7Setting),
                 .com12 = SweptTo(kCom12Setting),
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .arguments = {"--json", "scan", "--all"},
                 .status = 1,
                 .outputHas = {R"({"command":"scan","ok":false,"message":"Module Not Find",)"
-                              R"("error":"COM4 ({com4}): busy, held by another program)",
+                              R"("error":"COM4 ({com4}): busy, held by cli_process_tes (pid )",
                               "; only 115200,n,8,1 was tried (the remembered setting)"},
                 .lines = 1,
                 .errorHas = "korvel-cli: only 115200,n,8,1 was tried (the remembered setting); "

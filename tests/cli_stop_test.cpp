@@ -1,4 +1,4 @@
-// Ctrl-C and SIGTERM while korvel-cli talks to a module: every command stops between two
+// Ctrl-C, SIGTERM and SIGHUP while korvel-cli talks to a module: every command stops between two
 // transactions with status 130 and says so, the port gets back the line state it had
 // (speed, framing, modes, time-outs) and is free again, the settings file is whole, and
 // the module never sees a frame cut short.
@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/settings.h"
@@ -231,12 +233,63 @@ TEST_P(CliStop, StopsBetweenTransactionsAndLeavesEverythingAsItWas) {
   EXPECT_EQ(next.status, 0) << "the port opens again: " << next.err;
 }
 
+// The same commands stopped at a moment the test does not choose: wherever the signal lands,
+// the command ends as it would have or as a stop, never in between.
+class CliStopAtRandom : public CliStop {};
+
+TEST_P(CliStopAtRandom, LeavesThePortAndTheSettingsWhole) {
+  const StopCase& c = Case();
+  const std::string& device = module_->DevicePath();
+  const auto lineBefore = test::SetUnusualLineState(device);
+  ASSERT_TRUE(lineBefore);
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 draw(seed);
+  const auto wait = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(draw));
+
+  test::CliProcess cli(c.arguments, home_.path());
+  std::this_thread::sleep_for(wait);
+  cli.Signal(SignalSent());
+  const CliResult result = cli.Finish(20s);
+
+  // Killed by the signal only before the program could catch it: then it had sent nothing.
+  if (result.status == -1)
+    EXPECT_TRUE(module_->Frames().empty()) << "after " << wait.count() << " ms";
+  else
+    EXPECT_TRUE(result.status == 0 || result.status == 1 || result.status == 130)
+        << result.status << " after " << wait.count() << " ms: " << result.err;
+  EXPECT_EQ(test::LineStateOf(device), lineBefore) << "after " << wait.count() << " ms";
+  std::string why;
+  EXPECT_TRUE(test::DeviceFree(device, why)) << why;
+  for (const sim::ReceivedFrame& frame : module_->Frames())
+    EXPECT_TRUE(frame.checksumOk) << test::CommandOf(frame);
+  const std::string after = test::FileBytes(settingsFile());
+  if (after != settingsBefore_) {
+    ASSERT_TRUE(c.saved) << "only a scan that found the module saves";
+    ToolSettings settings;
+    std::int32_t language = 0;
+    LoadSettings(settingsFile(), settings, language);
+    EXPECT_EQ(
+        (test::StoredScan{settings.ScanCommNo, settings.ScanBaudRateNo, settings.ScanBaudRate}),
+        *c.saved);
+  }
+  EXPECT_FALSE(std::filesystem::exists(settingsFile().string() + ".tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliStopAtRandom,
+                         testing::Combine(testing::ValuesIn(kCases), testing::Values(SIGINT)),
+                         [](const testing::TestParamInfo<std::tuple<StopCase, int>>& info) {
+                           return std::string(std::get<0>(info.param).name);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Commands, CliStop,
                          testing::Combine(testing::ValuesIn(kCases),
-                                          testing::Values(SIGINT, SIGTERM)),
+                                          testing::Values(SIGINT, SIGTERM, SIGHUP)),
                          [](const testing::TestParamInfo<std::tuple<StopCase, int>>& info) {
                            return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == SIGINT ? "_SIGINT" : "_SIGTERM");
+                                  (std::get<1>(info.param) == SIGINT    ? "_SIGINT"
+                                   : std::get<1>(info.param) == SIGTERM ? "_SIGTERM"
+                                                                        : "_SIGHUP");
                          });
 
 }  // namespace

@@ -210,7 +210,8 @@ TEST(SerialDevices, HoldersByOpenDescriptorAndByLock) {
   tree.Locks(4444, "ModemManager", tree.Dev("ttyUSB0"));
 
   EXPECT_EQ(DeviceHolders(tree.Dev("ttyUSB0"), tree.roots()),
-            (std::vector<DeviceHolder>{{4242, "minicom"}, {4444, "ModemManager"}}));
+            (std::vector<DeviceHolder>{{.pid = 4242, .program = "minicom", .locks = false},
+                                       {.pid = 4444, .program = "ModemManager", .locks = true}}));
   EXPECT_EQ(DeviceHolders(tree.Dev("serial/by-id/") + kFtdi.byId, tree.roots()).size(), 2u);
 }
 

@@ -244,6 +244,22 @@ TEST(TraceTest, FramesBothWaysWithTimeStamps) {
   EXPECT_TRUE(std::regex_search(out, std::regex("(^|\n)[0-9]+ ms < 0F 41 42 30 43 0D\n"))) << out;
 }
 
+// A streaming device holds every attempt of a sweep for the whole stream limit: the trace
+// says so, so a slow sweep is explained.
+TEST(TraceTest, AStreamGivenUpIsSaid) {
+  StderrCapture capture;
+  {
+    LineFixture f(std::make_unique<test::StepClock>(1), Trace(true));
+    auto peerSide = BurstAfterFrame(f.peer, std::string(3000, 'A'));
+    EXPECT_FALSE(f.link.ModuleTransact("S01"));
+  }
+  const std::string out = capture.Take();
+  EXPECT_TRUE(std::regex_search(
+      out,
+      std::regex("\n[0-9]+ ms < bytes without a frame for 2000 ms: the attempt is given up\n")))
+      << out;
+}
+
 TEST(TraceTest, FailedOpenNamesDeviceAndReason) {
   StderrCapture capture;
   const std::string missing = "/dev/korvel-no-such-port";

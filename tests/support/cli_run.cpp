@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -122,6 +123,11 @@ bool CliProcess::WaitForOutput(const std::string& text, std::chrono::millisecond
   return true;
 }
 
+void CliProcess::CloseOutput() {
+  ::close(out_);
+  out_ = -1;
+}
+
 void CliProcess::Signal(int signal) const {
   if (pid_ > 0)
     ::kill(pid_, signal);
@@ -142,6 +148,42 @@ CliResult CliProcess::Finish(std::chrono::milliseconds timeout) {
   result_.took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started_);
   return result_;
+}
+
+int RunCliOnTerminal(const std::vector<std::string>& arguments,
+                     const std::filesystem::path& configHome, const std::string& terminal,
+                     std::chrono::milliseconds timeout) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // A session leader without a terminal: the first terminal it opens becomes its own.
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal.c_str(), O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+  std::vector<std::string> argv = arguments;
+  argv.insert(argv.begin(), KORVEL_CLI_PATH);
+  std::vector<std::string> envp = ChildEnvironment(configHome);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, KORVEL_CLI_PATH, &actions, &attributes, Pointers(argv).data(),
+                  Pointers(envp).data()) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (pid <= 0)
+    return -1;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,

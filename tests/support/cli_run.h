@@ -47,6 +47,8 @@ class CliProcess {
   // Reads output until standard output holds `text`; false when it ended or the time ran out.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
   void Signal(int signal) const;
+  // Stops reading the child's standard output, as a reader that went away (`| head -1`).
+  void CloseOutput();
   // Reads everything until the child exits (killed after `timeout`).
   CliResult Finish(std::chrono::milliseconds timeout);
 
@@ -60,6 +62,13 @@ class CliProcess {
   CliResult result_;
   std::chrono::steady_clock::time_point started_;
 };
+
+// Runs korvel-cli as the leader of a session of its own whose controlling terminal is
+// `terminal` (a pty's slave, also its standard input, output and error), as from a user's
+// shell; its exit status, or -1 when it did not end within `timeout`.
+int RunCliOnTerminal(const std::vector<std::string>& arguments,
+                     const std::filesystem::path& configHome, const std::string& terminal,
+                     std::chrono::milliseconds timeout);
 
 // Runs korvel-cli to its end.
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
