@@ -36,10 +36,15 @@ struct OpenedFile {
   std::string problem;
 };
 
-// O_NONBLOCK keeps a FIFO put at `path` from blocking the open; anything but a plain file
-// is refused.
+// Anything but a plain file is refused; O_NONBLOCK keeps a FIFO put at `path` in the moment
+// between the look and the open from blocking it.
 OpenedFile OpenPlainFile(const fs::path& path, int flags) {
   OpenedFile opened;
+  struct stat before {};
+  if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    opened.problem = path.string() + ": not a plain file";
+    return opened;
+  }
   opened.fd.Reset(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, kJournalMode));
   if (!opened.fd.valid()) {
     opened.error = errno;
