@@ -216,8 +216,6 @@ int ReportNoModule(const Session& s, const std::vector<PortScan>& scans) {
   return s.Fail(lines, s.Utf8(s.program.Message(msg::kModuleNotFind)));
 }
 
-}  // namespace
-
 // One line for each port that answered, in port order, once every port is given back.
 void JournalAnsweredPorts(Session& s, const std::vector<PortScan>& scans) {
   if (!s.program.Journaling())
@@ -227,6 +225,8 @@ void JournalAnsweredPorts(Session& s, const std::vector<PortScan>& scans) {
       WriteJournal(s.program, *scan.journal);
   }
 }
+
+}  // namespace
 
 int RunScanAll(Session& s) {
   const std::vector<PortScan> scans = ScanEveryPort(s);
