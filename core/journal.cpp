@@ -1,5 +1,6 @@
 #include "core/journal.h"
 
+#include <cerrno>
 #include <exception>
 #include <string_view>
 
@@ -14,6 +15,20 @@
 
 namespace korvel {
 namespace {
+
+// errno as the operation left it, given back when this goes: a face that found its own output
+// failing reads the cause from errno once the operation is over, and the journal's file
+// calls in between must not change it.
+class KeptErrno {
+ public:
+  KeptErrno() : cause_(errno) {}
+  ~KeptErrno() { errno = cause_; }
+  KeptErrno(const KeptErrno&) = delete;
+  KeptErrno& operator=(const KeptErrno&) = delete;
+
+ private:
+  int cause_;
+};
 
 // The catalogue's English column, which the journal quotes whatever the face shows.
 constexpr std::int32_t kEnglish = 0;
@@ -181,10 +196,12 @@ std::string JournalLine(const JournalEntry& entry) {
 }
 
 void WriteJournal(Program& program, const JournalEntry& entry) {
+  const KeptErrno kept;
   program.NoteJournalWrite(AppendJournalLine(program.journalFolder(), JournalLine(entry)));
 }
 
 void JournalOperation(Program& program) noexcept {
+  const KeptErrno kept;
   try {
     if (program.Journaling() && program.LastOperation.kind)
       WriteJournal(program, JournalEntryOf(program));
