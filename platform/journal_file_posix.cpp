@@ -13,6 +13,7 @@
 #include "platform/fds/unique_fd.h"
 #include "platform/home_folder_posix.h"
 #include "platform/journal_file.h"
+#include "platform/journal_file_os.h"
 #include "platform/system_error.h"
 
 namespace korvel {
@@ -60,9 +61,10 @@ OpenedFile OpenPlainFile(const fs::path& path, int flags) {
 }
 
 // The journal's lock, exclusive for a writer and shared for a reader, held while this lives.
-class JournalLock {
+class OsJournalLock final : public journal_os::JournalLock {
  public:
-  JournalLock(const fs::path& folder, int kind) {
+  OsJournalLock(const fs::path& folder, bool exclusive) {
+    const int kind = exclusive ? LOCK_EX : LOCK_SH;
     const fs::path path = folder / kJournalLockName;
     OpenedFile opened = OpenPlainFile(path, O_RDONLY | O_CREAT);
     fd_ = std::move(opened.fd);
@@ -84,14 +86,17 @@ class JournalLock {
   }
 
   // Empty once the lock is held.
-  const std::string& problem() const { return problem_; }
+  const std::string& problem() const override { return problem_; }
 
  private:
   UniqueFd fd_;
   std::string problem_;
 };
 
-// Under the lock: the journal moves aside when `line` would take it past `rotateAt`.
+}  // namespace
+
+namespace journal_os {
+
 std::string RotateIfFull(const fs::path& folder, std::size_t line, std::uint64_t rotateAt) {
   const fs::path current = folder / kJournalFileName;
   struct stat info {};
@@ -146,39 +151,20 @@ bool ReadWhole(const fs::path& path, std::string& text, std::string& problem) {
   }
 }
 
-}  // namespace
+std::unique_ptr<JournalLock> LockJournal(const fs::path& folder, bool exclusive) {
+  return std::make_unique<OsJournalLock>(folder, exclusive);
+}
+
+std::string MakeFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  return error ? Problem(folder, error.value()) : std::string();
+}
+
+}  // namespace journal_os
 
 fs::path DefaultJournalFolder() {
   return XdgFolder("XDG_STATE_HOME", ".local/state") / "korvel-tools";
-}
-
-JournalWrite AppendJournalLine(const fs::path& folder, std::string_view line,
-                               std::uint64_t rotateAt) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error)
-    return {Problem(folder, error.value())};
-  const JournalLock lock(folder, LOCK_EX);
-  if (!lock.problem().empty())
-    return {lock.problem()};
-  if (std::string problem = RotateIfFull(folder, line.size(), rotateAt); !problem.empty())
-    return {problem};
-  return {WriteLine(folder / kJournalFileName, line)};
-}
-
-JournalText ReadJournal(const fs::path& folder) {
-  JournalText read;
-  std::error_code error;
-  if (!fs::exists(folder, error))
-    return read;  // nothing journaled yet
-  // Shared, so a move between the two reads cannot lose or double lines; a lock that cannot
-  // be had (a folder the reader may not write) does not keep the lines from being read.
-  const JournalLock lock(folder, LOCK_SH);
-  for (const char* name : {kOlderJournalFileName, kJournalFileName}) {
-    if (!ReadWhole(folder / name, read.text, read.problem))
-      return read;
-  }
-  return read;
 }
 
 }  // namespace korvel

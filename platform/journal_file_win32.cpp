@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/journal_file.h"
+#include "platform/journal_file_os.h"
 #include "platform/system_error.h"
 
 namespace korvel {
@@ -54,9 +55,9 @@ HANDLE OpenFile(const fs::path& path, DWORD access, DWORD disposition) {
 }
 
 // The journal's lock, exclusive for a writer and shared for a reader, held while this lives.
-class JournalLock {
+class OsJournalLock final : public journal_os::JournalLock {
  public:
-  JournalLock(const fs::path& folder, bool exclusive)
+  OsJournalLock(const fs::path& folder, bool exclusive)
       : path_(folder / kJournalLockName),
         file_(OpenFile(path_, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS)) {
     if (!file_.valid()) {
@@ -78,16 +79,16 @@ class JournalLock {
       std::this_thread::sleep_for(timing::kJournalLockPoll);
     }
   }
-  ~JournalLock() {
+  ~OsJournalLock() override {
     OVERLAPPED start{};
     if (file_.valid() && problem_.empty())
       UnlockFileEx(file_.get(), 0, MAXDWORD, MAXDWORD, &start);
   }
-  JournalLock(const JournalLock&) = delete;
-  JournalLock& operator=(const JournalLock&) = delete;
+  OsJournalLock(const OsJournalLock&) = delete;
+  OsJournalLock& operator=(const OsJournalLock&) = delete;
 
   // Empty once the lock is held.
-  const std::string& problem() const { return problem_; }
+  const std::string& problem() const override { return problem_; }
 
  private:
   fs::path path_;
@@ -95,7 +96,10 @@ class JournalLock {
   std::string problem_;
 };
 
-// Under the lock: the journal moves aside when `line` would take it past `rotateAt`.
+}  // namespace
+
+namespace journal_os {
+
 std::string RotateIfFull(const fs::path& folder, std::size_t line, std::uint64_t rotateAt) {
   const fs::path current = folder / kJournalFileName;
   WIN32_FILE_ATTRIBUTE_DATA info{};
@@ -143,6 +147,20 @@ bool ReadWhole(const fs::path& path, std::string& text, std::string& problem) {
   }
 }
 
+std::unique_ptr<JournalLock> LockJournal(const fs::path& folder, bool exclusive) {
+  return std::make_unique<OsJournalLock>(folder, exclusive);
+}
+
+std::string MakeFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  return error ? Problem(folder, static_cast<DWORD>(error.value())) : std::string();
+}
+
+}  // namespace journal_os
+
+namespace {
+
 fs::path LocalAppData() {
   PWSTR known = nullptr;
   fs::path folder;
@@ -160,35 +178,6 @@ fs::path LocalAppData() {
 
 fs::path DefaultJournalFolder() {
   return LocalAppData() / "VORDA" / "KORVEL Tools";
-}
-
-JournalWrite AppendJournalLine(const fs::path& folder, std::string_view line,
-                               std::uint64_t rotateAt) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error)
-    return {Problem(folder, static_cast<DWORD>(error.value()))};
-  const JournalLock lock(folder, true);
-  if (!lock.problem().empty())
-    return {lock.problem()};
-  if (std::string problem = RotateIfFull(folder, line.size(), rotateAt); !problem.empty())
-    return {problem};
-  return {WriteLine(folder / kJournalFileName, line)};
-}
-
-JournalText ReadJournal(const fs::path& folder) {
-  JournalText read;
-  std::error_code error;
-  if (!fs::exists(folder, error))
-    return read;  // nothing journaled yet
-  // Shared, so a move between the two reads cannot lose or double lines; a lock that cannot
-  // be had does not keep the lines from being read.
-  const JournalLock lock(folder, false);
-  for (const char* name : {kOlderJournalFileName, kJournalFileName}) {
-    if (!ReadWhole(folder / name, read.text, read.problem))
-      return read;
-  }
-  return read;
 }
 
 }  // namespace korvel
