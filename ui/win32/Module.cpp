@@ -1,6 +1,7 @@
 // The main window at work: creation, busy state, lamp, outcome signal, languages,
 // input while disabled, and the window's messages.
 #include "ui/win32/Module.h"
+#include "ui/win32/window_owner.h"
 
 #include <exception>
 
@@ -13,6 +14,7 @@
 #include "ui/win32/application.h"
 #include "ui/win32/control_ids.h"
 #include "ui/win32/text.h"
+#include "ui/win32/window_owner.h"
 #include "ui/win32/window_timing.h"
 
 namespace korvel::win32 {
@@ -250,19 +252,9 @@ bool TfrmModule::PreTranslate(MSG& message) {
 }
 
 LRESULT CALLBACK TfrmModule::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<TfrmModule*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->hwnd_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<TfrmModule*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowOwner(window, message, lParam, &TfrmModule::hwnd_);
   if (self == nullptr)
     return DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
   // An error a handler lets out is shown and the loop goes on, as the application does.
   try {
     return self->OnMessage(message, wParam, lParam);

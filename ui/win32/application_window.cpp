@@ -1,4 +1,5 @@
 #include "ui/win32/application_window.h"
+#include "ui/win32/window_owner.h"
 
 #include <stdexcept>
 
@@ -6,6 +7,7 @@
 #include "ui/win32/control_ids.h"
 #include "ui/win32/resources.h"
 #include "ui/win32/text.h"
+#include "ui/win32/window_owner.h"
 
 namespace korvel::win32 {
 namespace {
@@ -96,20 +98,9 @@ LRESULT ApplicationWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK ApplicationWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
                                                LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self =
-        static_cast<ApplicationWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->hwnd_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<ApplicationWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowOwner(window, message, lParam, &ApplicationWindow::hwnd_);
   if (self == nullptr)
     return DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
   return self->OnMessage(message, wParam, lParam);
 }
 
