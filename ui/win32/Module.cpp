@@ -1,7 +1,6 @@
 // The main window at work: creation, busy state, lamp, outcome signal, languages,
 // input while disabled, and the window's messages.
 #include "ui/win32/Module.h"
-#include "ui/win32/window_owner.h"
 
 #include <exception>
 

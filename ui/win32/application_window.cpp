@@ -1,5 +1,4 @@
 #include "ui/win32/application_window.h"
-#include "ui/win32/window_owner.h"
 
 #include <stdexcept>
 
