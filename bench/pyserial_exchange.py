@@ -7,7 +7,6 @@ pyserial on the same pseudo-terminal, with the same pauses after each piece of t
 
 FRAME_HEX is the command frame: lead byte, command text, two check characters, CR.
 """
-import os
 import statistics
 import sys
 import termios
@@ -34,30 +33,22 @@ def exchange(port, frame):
     return port.read_until(CR).endswith(CR)
 
 
-def line_setting_left(device):
-    """The pty's settings as the tool left them: 19200,e,8,1."""
-    fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-    try:
-        return termios.tcgetattr(fd)
-    finally:
-        os.close(fd)
-
-
-def restore_line_setting(port, line):
-    """pyserial's own PARITY_EVEN also asks for flags a pseudo-terminal may refuse (EINVAL),
-    so the line keeps the tool's setting, with pyserial's read time-outs."""
-    mine = termios.tcgetattr(port.fd)
-    line[6][termios.VMIN] = mine[6][termios.VMIN]
-    line[6][termios.VTIME] = mine[6][termios.VTIME]
+def set_even_parity(port):
+    """19200,e,8,1 as the tool sets it: pyserial's own PARITY_EVEN also asks for flags a
+    pseudo-terminal may refuse (EINVAL), so the parity flags are set here, with pyserial's read
+    time-outs kept. A pty keeps INPCK though it drops PARENB, and the simulator reads it."""
+    line = termios.tcgetattr(port.fd)
+    line[0] |= termios.INPCK
+    line[2] &= ~(termios.PARODD | termios.CSTOPB | getattr(termios, "CMSPAR", 0))
+    line[2] |= termios.PARENB
     termios.tcsetattr(port.fd, termios.TCSANOW, line)
 
 
 def main():
     device, frame_hex, mode, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
     frame = bytes.fromhex(frame_hex)
-    line = line_setting_left(device)
     with serial.Serial(device, 19200, timeout=REPLY_WINDOW_S, exclusive=True) as port:
-        restore_line_setting(port, line)
+        set_even_parity(port)
         if mode == "answered":
             for _ in range(5):  # warm-up, as the tool's own run has
                 exchange(port, frame)
