@@ -114,8 +114,11 @@ run_cli --json info
 if expect_status "info without a module" 1; then
   grep -q '"ok":false' "$work/out" || fail "no JSON failure without a module: $(cat "$work/out")"
 fi
-run_cli --json info --port 255 --setting "$setting"
-expect_status "info on COM255, which names no port here" 1 || true
+run_cli info --port 255 --setting "$setting"
+if expect_status "info on COM255, which names no port here" 1; then
+  # The port is its own device on Windows: named once.
+  grep -q '^korvel-cli: COM255: no device (' "$work/err" || fail "COM255 refused as: $(cat "$work/err")"
+fi
 
 [ "$status" = 0 ] && echo "cli_test: passed (COM3 at $device, serial $serial)"
 exit "$status"
