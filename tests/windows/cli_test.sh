@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# korvel-cli.exe as a script on Windows uses it: korvel-module-sim (Linux) plays a module on
-# a pty that Wine maps as COM3, and korvel-cli.exe runs against it as a process, its output
-# and exit status read as the caller's shell reads them.
+# korvel-cli.exe as a script or a user at the console uses it on Windows: korvel-module-sim
+# (Linux) plays a module on a pty that Wine maps as COM3, and korvel-cli.exe runs against it
+# as a process, its output and exit status read as the caller's shell reads them.
 #   cli_test.sh <korvel-module-sim> <wine-run.sh> <prefix> <korvel-cli.exe>
 # Exits 77 (skipped) when there is no Linux build of the simulator.
 set -euo pipefail
@@ -105,6 +105,28 @@ fi
 # COM255, beyond the window's sweep, is a port a command may name; 256 is not.
 run_cli info --port 256
 expect_status "--port 256" 2 || true
+
+# Ctrl-C: Wine hands the process's SIGINT to the console's control handler as CTRL_C_EVENT.
+# The command stops between two exchanges with status 130, and the port is free at once for
+# the next command.
+"$wine_run" "$prefix" "$cli" read-cards --seconds 60 >"$work/cards.raw" 2>"$work/cards.err" &
+cards_pid=$!
+for _ in $(seq 100); do
+  grep -q "$card" "$work/cards.raw" && break
+  sleep 0.1
+done
+kill -INT "$cards_pid"
+code=0
+wait "$cards_pid" || code=$?
+if [ "$code" != 130 ]; then
+  fail "read-cards stopped by Ctrl-C: exit status $code, expected 130"
+elif ! tr -d '\r' <"$work/cards.err" | grep -qx 'korvel-cli: interrupted'; then
+  fail "read-cards stopped by Ctrl-C said: $(cat "$work/cards.err")"
+fi
+run_cli info
+if expect_status "info after the stop" 0; then
+  grep -qx "COM3 $setting" "$work/out" || fail "info after the stop: $(cat "$work/out")"
+fi
 
 # No module: the simulator is gone and COM3 with it. Status 1, the reason in the result.
 kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
