@@ -88,6 +88,8 @@ int main() {
   }
   const korvel::test::TempDir home;
   setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+  // Each port's line goes to a journal of the bench's own, never the user's.
+  setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
   korvel::test::WriteRegistryFile(home.path() / "VORDA" / "KORVEL_Tools.reg", devices,
                                   std::nullopt);
 

@@ -106,7 +106,8 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// One full Scan Module, from a file that remembers no port.
+// One full Scan Module, from a file that remembers no port, as the window runs it: its line
+// goes to a journal beside the file, and that write is timed with the rest.
 Timing TimeOneScan(const std::filesystem::path& file,
                    const std::map<std::int32_t, std::string>& devices, bool& found) {
   korvel::test::WriteRegistryFile(file, devices, std::nullopt);
@@ -116,6 +117,8 @@ Timing TimeOneScan(const std::filesystem::path& file,
   parts.tone = std::make_unique<InstantTone>();
   parts.trace = korvel::Trace(false);
   parts.clock = std::make_unique<LatePauseClock>(timing.latePausesMs);
+  parts.face = "window";
+  parts.journalFolder = file.parent_path() / "korvel-tools";
   korvel::Program program(std::move(parts));
   HeadlessView view;
   timing.latePausesMs = 0;

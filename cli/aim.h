@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/json.h"
 #include "cli/session.h"
+#include "core/json.h"
 #include "platform/port_map.h"
 
 namespace korvel::cli {

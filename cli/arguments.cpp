@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/journal_command.h"
 #include "core/commands.h"
 #include "link/module_link.h"
 #include "platform/port_map.h"
@@ -16,13 +17,14 @@ struct CommandName {
   Command command;
 };
 
-constexpr std::array<CommandName, 6> kCommands = {{
+constexpr std::array<CommandName, 7> kCommands = {{
     {.name = "ports", .command = Command::Ports},
     {.name = "scan", .command = Command::Scan},
     {.name = "info", .command = Command::Info},
     {.name = "set-baud", .command = Command::SetBaud},
     {.name = "clear", .command = Command::Clear},
     {.name = "read-cards", .command = Command::ReadCards},
+    {.name = "journal", .command = Command::Journal},
 }};
 
 // Bounds that keep a number sane, not limits anyone should meet.
@@ -95,6 +97,8 @@ class Parser {
   }
 
   void Option(std::string_view option, std::optional<std::string_view> inlineValue) {
+    if (JournalOption(option, inlineValue))
+      return;
     Options& o = parsed_.options;
     if (option == "--help" || option == "-h") {
       o.help = true;
@@ -177,6 +181,29 @@ class Parser {
     }
   }
 
+  // --no-journal, and journal's --csv and --since; false for any other option.
+  bool JournalOption(std::string_view option, std::optional<std::string_view> inlineValue) {
+    Options& o = parsed_.options;
+    if (option == "--since") {
+      if (const auto value = Value(option, inlineValue))
+        Since(*value);
+      return true;
+    }
+    if (option != "--no-journal" && option != "--csv")
+      return false;
+    (option == "--csv" ? o.csv : o.noJournal) = true;
+    if (inlineValue)
+      Fail(std::string(option) + " takes no value");
+    return true;
+  }
+
+  void Since(std::string_view value) {
+    parsed_.options.since = std::string(value);
+    if (!SinceMillis(value))
+      Fail("bad value '" + std::string(value) +
+           "' for --since (a date, 2026-12-17, or a date and time, 2026-12-17T08:00)");
+  }
+
   static std::optional<std::int32_t> LineSettingIndexOf(std::string_view text) {
     for (std::size_t i = 0; i < LineSettingTable.size(); ++i) {
       if (text == LineSettingTable[i])
@@ -246,9 +273,12 @@ class Parser {
       return Fail("--all tries every port and --port one of them: give only one");
     if (o.port && o.command != Command::Scan && !aimed)
       return Fail("--port belongs to scan, info, set-baud, clear and read-cards");
-    if ((o.device || o.lineSetting || o.serial) && !aimed)
+    if ((o.device || o.lineSetting || (o.serial && o.command != Command::Journal)) && !aimed)
       return Fail(
-          "--device, --setting and --serial belong to info, set-baud, clear and read-cards");
+          "--device, --setting and --serial belong to info, set-baud, clear and read-cards "
+          "(--serial to journal too)");
+    if ((o.since || o.csv) && o.command != Command::Journal)
+      return Fail("--since and --csv belong to journal");
     if ((o.count || o.seconds) && o.command != Command::ReadCards)
       return Fail("--count and --seconds belong to read-cards");
     if (o.yes && o.command != Command::Clear)
@@ -282,7 +312,8 @@ std::string UsageText() {
   std::string settings;
   for (const char* setting : LineSettingTable)
     settings += std::string(settings.empty() ? "" : " ") + setting;
-  return "Usage: korvel-cli [--json] [--lang en|gb|big5] [--trace] COMMAND [OPTIONS]\n"
+  return "Usage: korvel-cli [--json] [--lang en|gb|big5] [--trace] [--no-journal] COMMAND "
+         "[OPTIONS]\n"
          "\n"
          "Commands:\n"
          "  ports                     COM1-COM16: device, present, terminal, free or busy,\n"
@@ -297,6 +328,8 @@ std::string UsageText() {
          "  clear [MODULE] --yes      wipe the module's customer text\n"
          "  read-cards [MODULE] [--count N] [--seconds S]\n"
          "                            print every card read until N cards, S seconds or Ctrl-C\n"
+         "  journal [--since DATE] [--serial SN] [--csv]\n"
+         "                            every finished operation of every face, oldest first\n"
          "\n"
          "MODULE, instead of the remembered port and setting (which are then left as they are):\n"
          "  --port N         the module on COMN\n"
@@ -309,6 +342,7 @@ std::string UsageText() {
          "  --json           one JSON object per result or card\n"
          "  --lang L         messages in English (en), GB2312 (gb) or Big5 (big5) texts\n"
          "  --trace          every frame in hex on standard error\n"
+         "  --no-journal     leave no line in the journal\n"
          "  --help, --version\n"
          "\n"
          "Line settings: " +

@@ -8,7 +8,7 @@
 
 namespace korvel::cli {
 
-enum class Command { None, Ports, Scan, Info, SetBaud, Clear, ReadCards };
+enum class Command { None, Ports, Scan, Info, SetBaud, Clear, ReadCards, Journal };
 
 struct Options {
   Command command = Command::None;
@@ -36,6 +36,10 @@ struct Options {
   bool yes = false;                                    // clear: the user confirmed
   std::optional<std::int32_t> count = std::nullopt;    // read-cards: stop after this many cards
   std::optional<std::int32_t> seconds = std::nullopt;  // read-cards: stop after this long
+  bool noJournal = false;  // the operations leave no line in the journal
+  // journal: the lines from this date (or date and time) on, and as CSV.
+  std::optional<std::string> since = std::nullopt;
+  bool csv = false;
   bool operator==(const Options&) const = default;
 };
 

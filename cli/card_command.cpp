@@ -1,9 +1,8 @@
 // read-cards: the window's card loop, one line per card, until the count or the time ends
 // it, the way a second click on Read Card ends it in the window, or Ctrl-C stops it.
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <optional>
+#include <vector>
 
 #include "cli/aim.h"
 #include "cli/cli_view.h"
@@ -13,29 +12,11 @@
 #include "core/operations.h"
 #include "core/settings.h"
 #include "core/utf8.h"
-#include "platform/local_time.h"
 
 namespace korvel::cli {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-// Local time to the millisecond with its offset: "2026-12-17T08:01:02.123+0100".
-std::string Timestamp() {
-  const auto now = std::chrono::system_clock::now();
-  const LocalTime local = ToLocalTime(std::chrono::system_clock::to_time_t(now));
-  char date[32];
-  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local.calendar);
-  // "%z" by hand: Windows' C runtime writes the zone's name there.
-  const int zoneMinutes = static_cast<int>(
-      (local.offsetSeconds < 0 ? -local.offsetSeconds : local.offsetSeconds) / 60 % (24 * 60));
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  char text[64];
-  std::snprintf(text, sizeof text, "%s.%03d%c%02d%02d", date, static_cast<int>(millis),
-                local.offsetSeconds < 0 ? '-' : '+', zoneMinutes / 60, zoneMinutes % 60);
-  return text;
-}
 
 // Counts the cards and decides, at each pump, whether the loop goes on.
 class CardLoop {
@@ -45,11 +26,15 @@ class CardLoop {
       deadline_ = SteadyClock::now() + std::chrono::seconds(*s.options.seconds);
   }
 
+  // The card as the operation keeps it, so the line shows what the journal will hold: the id
+  // from the reply itself (the panel's text is only its display form) and when it was read.
   void OnCard() {
     ++cards_;
-    // The id from the reply itself: the panel's text is only its display form.
-    const std::string id = ToUtf8(CardId(s_.program.link().LastReply()), 0);
-    const std::string time = Timestamp();
+    const std::vector<CardRead>& read = s_.program.LastOperation.cards;
+    if (read.empty())
+      return;
+    const std::string id = ToUtf8(read.back().id, 0);
+    const std::string& time = read.back().time;
     s_.Print(JsonObject().Text("card", id).Text("time", time), {time + "  " + id});
   }
 

@@ -3,8 +3,8 @@ _korvel_cli() {
   local cur prev command word
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="ports scan info set-baud clear read-cards"
-  local common="--json --lang --trace --help --version"
+  local commands="ports scan info set-baud clear read-cards journal"
+  local common="--json --lang --trace --no-journal --help --version"
   local settings="4800,n,8,1 4800,e,8,1 9600,n,8,1 9600,e,8,1 19200,n,8,1 19200,e,8,1
     38400,n,8,1 38400,e,8,1 57600,n,8,1 57600,e,8,1 115200,n,8,1 115200,e,8,1"
 
@@ -26,7 +26,7 @@ _korvel_cli() {
       return ;;
     --serial)
       return ;;
-    --count | --seconds)
+    --count | --seconds | --since)
       return ;;
   esac
 
@@ -48,6 +48,7 @@ _korvel_cli() {
     set-baud) words="$settings $module $common" ;;
     clear) words="--yes $module $common" ;;
     read-cards) words="--count --seconds $module $common" ;;
+    journal) words="--since --serial --csv $common" ;;
     *) words=$common ;;
   esac
   mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/json.h"
 #include "cli/run.h"
 #include "cli/session.h"
+#include "core/json.h"
 #include "platform/console_text.h"
 #include "platform/fds/standard_fds.h"
 #include "platform/stop_request.h"
@@ -22,7 +22,7 @@ int ReportUsageError(const korvel::cli::ParsedArguments& parsed) {
   const std::string message = parsed.error + " (see 'korvel-cli --help')";
   std::cerr << "korvel-cli: " << message << std::endl;
   if (parsed.options.json) {
-    std::cout << JsonObject()
+    std::cout << korvel::JsonObject()
                      .Text("command", CommandText(parsed.options.command))
                      .Bool("ok", false)
                      .Text("message", message)

@@ -29,6 +29,8 @@ int Dispatch(Session& session) {
       return RunClear(session);
     case Command::ReadCards:
       return RunReadCards(session);
+    case Command::Journal:
+      return RunJournal(session);
     case Command::None:
       break;
   }
@@ -51,13 +53,18 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
   parts.backend = std::move(watch);
   parts.tone = std::make_unique<SilentTone>();
   parts.trace = options.trace ? Trace(true) : Trace::FromEnvironment();
-  // Settings not read or not saved are said on standard error; the command goes on.
+  // Settings not read or not saved, and journal lines not written, are said on standard
+  // error; the command goes on.
   parts.settingsReporter = [&err](const std::string& warning) {
     err << "korvel-cli: " << TerminalText(warning) << std::endl;
   };
+  parts.journalReporter = parts.settingsReporter;
+  parts.face = kFaceName;
   Program program(std::move(parts));
   program.StopRequested = [&interrupted] { return interrupted != 0; };
   program.LoadSettings();
+  if (options.noJournal)
+    program.JournalOn = false;
   if (options.language)
     program.LanguageIndex = *options.language;
   // The remembered port stands for the window's scan in the same run; the operations'

@@ -16,6 +16,7 @@
 #include "cli/aim.h"
 #include "cli/cli_view.h"
 #include "cli/session.h"
+#include "core/journal.h"
 #include "core/messages.h"
 #include "core/operations.h"
 #include "core/utf8.h"
@@ -71,6 +72,7 @@ struct PortScan {
   std::string customerLine;
   std::optional<PortRefusal> refusal;
   std::vector<std::string> errors;
+  std::optional<JournalEntry> journal;  // the port's line, once a module answered there
 };
 
 // The window's sweep of one port, then the information phase, remembering nothing. Every
@@ -84,7 +86,10 @@ void SweepOnePort(const PortJob& job, PortScan& scan) {
   parts.backend = std::move(watch);
   parts.tone = std::make_unique<SilentTone>();
   parts.trace = job.trace.Marked("COM" + std::to_string(job.port));
+  parts.face = kFaceName;
   Program program(std::move(parts));
+  // Only a port that answered gets a line, and the waiting thread writes it.
+  program.JournalOn = false;
   program.ToolSettings = job.settings;
   program.LanguageIndex = job.language;
   CliView view(kDefaultLineSettingIndex, job.locked);
@@ -106,6 +111,8 @@ void SweepOnePort(const PortJob& job, PortScan& scan) {
       refusal != ports.refusals().end())
     scan.refusal = refusal->second;
   scan.errors = view.errors();
+  if (scan.answered)
+    scan.journal = JournalEntryOf(program);
 }
 
 PortScan ScanOnePort(const PortJob& job) {
@@ -209,10 +216,21 @@ int ReportNoModule(const Session& s, const std::vector<PortScan>& scans) {
   return s.Fail(lines, s.Utf8(s.program.Message(msg::kModuleNotFind)));
 }
 
+// One line for each port that answered, in port order, once every port is given back.
+void JournalAnsweredPorts(Session& s, const std::vector<PortScan>& scans) {
+  if (!s.program.Journaling())
+    return;
+  for (const PortScan& scan : scans) {
+    if (scan.journal)
+      WriteJournal(s.program, *scan.journal);
+  }
+}
+
 }  // namespace
 
 int RunScanAll(Session& s) {
   const std::vector<PortScan> scans = ScanEveryPort(s);
+  JournalAnsweredPorts(s, scans);
   // Stopped: every port has been given back; what was found so far is not the whole picture.
   if (s.interrupted != 0)
     return s.Interrupted();

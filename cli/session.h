@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/json.h"
 #include "cli/port_watch.h"
+#include "core/json.h"
 #include "core/program.h"
 
 namespace korvel::cli {
@@ -23,6 +23,9 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 // Stopped by SIGINT or SIGTERM, as a shell reports a program that Ctrl-C ended (128 + 2).
 inline constexpr int kExitInterrupted = 130;
+
+// What the journal calls this face.
+inline constexpr char kFaceName[] = "cli";
 
 struct Session {
   Program& program;
@@ -68,5 +71,7 @@ int RunInfo(Session& session);
 int RunSetBaud(Session& session);
 int RunClear(Session& session);
 int RunReadCards(Session& session);
+// journal: the journal's lines, as stored or as CSV.
+int RunJournal(Session& session);
 
 }  // namespace korvel::cli

@@ -34,6 +34,7 @@ void SetBaudRate(Operation& op) {
     bool done = false;
     // A list without a selection names no line setting: nothing goes to the module.
     if (SelectsLineSetting(index)) {
+      op.record().newSetting = LineSettingTable[static_cast<std::size_t>(index)];
       op.Show(InfoPanel::Message, op.Message(msg::kSetBaudRate) + " = " +
                                       LineSettingTable[static_cast<std::size_t>(index)]);
       done = SwitchModule(op, index);
@@ -46,7 +47,7 @@ void SetBaudRate(Operation& op) {
 }  // namespace
 
 void SetModuleBaudRate(Program& program, ModuleView& view) {
-  RunOperation(program, view, SetBaudRate);
+  RunOperation(program, view, OperationKind::SetBaudRate, SetBaudRate);
 }
 
 }  // namespace korvel

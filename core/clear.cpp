@@ -34,7 +34,7 @@ void Clear(Operation& op) {
 }  // namespace
 
 void ClearCustomerRegister(Program& program, ModuleView& view) {
-  RunOperation(program, view, Clear);
+  RunOperation(program, view, OperationKind::ClearCustomer, Clear);
 }
 
 }  // namespace korvel

@@ -4,6 +4,7 @@
 
 #include "core/commands.h"
 #include "core/idle_guard.h"
+#include "core/journal.h"
 #include "core/messages.h"
 #include "core/operation_timing.h"
 
@@ -33,12 +34,13 @@ void RestoreIdle(Program& program, ModuleView& view, bool closePort) noexcept {
   }
 }
 
-void RunOperation(Program& program, ModuleView& view, const std::function<void(Operation&)>& body) {
-  // A press that arrives while another operation pumps its messages starts nothing.
-  if (program.OperationRunning)
-    return;
+namespace {
+
+// The body as one operation: whatever path it leaves by, the port is closed and the window
+// idle afterwards. Gives what escaped it, empty when nothing did.
+std::string RunGuarded(Program& program, ModuleView& view,
+                       const std::function<void(Operation&)>& body) {
   program.OperationStopped = false;
-  std::string error;
   try {
     // The guard goes before the error shows: the display must not find the port held.
     IdleGuard guard(program, view);
@@ -53,17 +55,43 @@ void RunOperation(Program& program, ModuleView& view, const std::function<void(O
       throw;
     }
     op.FinishBackgroundWork();
-    return;
   } catch (const StopAtSafePoint&) {
     // Not a failure to show: the user asked for it, and the guard has made all idle.
     program.OperationStopped = true;
-    return;
   } catch (const std::exception& raised) {
-    error = raised.what();
+    return raised.what();
   } catch (...) {
-    error = kUnknownError;
+    return kUnknownError;
   }
-  view.ShowError(error);
+  return {};
+}
+
+}  // namespace
+
+void RunOperation(Program& program, ModuleView& view, const std::function<void(Operation&)>& body) {
+  // A press that arrives while another operation pumps its messages starts nothing.
+  if (program.OperationRunning)
+    return;
+  program.LastOperation = OperationRecord{};
+  const std::string error = RunGuarded(program, view, body);
+  if (!error.empty())
+    view.ShowError(error);
+}
+
+void RunOperation(Program& program, ModuleView& view, OperationKind kind,
+                  const std::function<void(Operation&)>& body) {
+  if (program.OperationRunning)
+    return;
+  OperationRecord& record = program.LastOperation;
+  record = OperationRecord{};
+  record.kind = kind;
+  record.port = program.ToolSettings.ScanCommNo;
+  record.setting = program.ToolSettings.ScanBaudRate;
+  program.LastOperation.error = RunGuarded(program, view, body);
+  // After the wire work and before an error display that waits for the user.
+  JournalOperation(program);
+  if (!program.LastOperation.error.empty())
+    view.ShowError(program.LastOperation.error);
 }
 
 bool AfterPresenceCheck(Operation& op, int attempts, const std::function<bool()>& command) {
@@ -87,6 +115,7 @@ bool AfterPresenceCheck(Operation& op, int attempts, const std::function<bool()>
 bool RequiredModuleAnswered(Operation& op) {
   Program& program = op.program;
   program.AnsweredSerial = SerialNumber(program.link().LastReply());
+  op.record().answered = true;
   return !program.RequiredSerial || program.AnsweredSerial == *program.RequiredSerial;
 }
 
@@ -142,12 +171,19 @@ bool ReadyOrRefuse(Operation& op) {
   if (op.program.ModuleReady)
     return true;
   op.Show(InfoPanel::Message, op.Message(msg::kStartScanModule));
-  SignalOutcome(op.program, op.view, Outcome::Failure);
+  Conclude(op, false, msg::kStartScanModule);
   return false;
 }
 
 void ShowOutcome(Operation& op, bool success, int successRow, int failureRow) {
-  op.Show(InfoPanel::Message, op.Message(success ? successRow : failureRow));
+  const int row = success ? successRow : failureRow;
+  op.Show(InfoPanel::Message, op.Message(row));
+  Conclude(op, success, row);
+}
+
+void Conclude(Operation& op, bool success, int row) {
+  op.record().success = success;
+  op.record().messageRow = row;
   SignalOutcome(op.program, op.view, success ? Outcome::Success : Outcome::Failure);
 }
 

@@ -31,6 +31,8 @@ struct Operation {
 
   // Message `row` in the current language.
   const std::string& Message(int row) const { return program.Message(row); }
+  // What this operation did so far, for the journal.
+  OperationRecord& record() const { return program.LastOperation; }
   void Show(InfoPanel panel, const std::string& bytes) const { view.ShowText(panel, bytes); }
 };
 
@@ -39,6 +41,10 @@ struct Operation {
 // exception stops here and goes to the view's error display. A stop the face asked for
 // (Program::StopRequested) ends it at a safe point and sets Program::OperationStopped.
 void RunOperation(Program& program, ModuleView& view, const std::function<void(Operation&)>& body);
+// The same for one of the four operations: its record starts afresh, and once it is over (the
+// port closed, the window idle) it goes to the journal.
+void RunOperation(Program& program, ModuleView& view, OperationKind kind,
+                  const std::function<void(Operation&)>& body);
 
 // A safe point, between transactions: the operation ends here when the face asks it to.
 void StopPoint(Operation& op);
@@ -64,6 +70,8 @@ bool ReadyOrRefuse(Operation& op);
 
 // Shows message `row` in pnMsg and gives the lamp and tone of `success`.
 void ShowOutcome(Operation& op, bool success, int successRow, int failureRow);
+// The lamp and tone of `success`, message `row` being the one shown with them.
+void Conclude(Operation& op, bool success, int row);
 
 // On the module's port at its present setting, up to `attempts` times: the attempt
 // pause, the presence check "S01" (15 bytes) and, when it passes, `command`. True at the

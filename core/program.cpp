@@ -22,12 +22,16 @@ std::unique_ptr<Tone> ToneOf(ProgramParts& parts) {
 }
 
 // The windows' line on standard error; other faces give their own reporter.
-SettingsReporter SettingsReporterOf(ProgramParts& parts) {
-  if (parts.settingsReporter)
-    return std::move(parts.settingsReporter);
+SettingsReporter ReporterOf(const ProgramParts& parts, SettingsReporter& given) {
+  if (given)
+    return std::move(given);
   return [trace = parts.trace.value_or(Trace::FromEnvironment())](const std::string& warning) {
     trace.Notice("korvel-tools: " + warning);
   };
+}
+
+std::filesystem::path JournalFolderOf(const ProgramParts& parts) {
+  return parts.journalFolder.empty() ? DefaultJournalFolder() : parts.journalFolder;
 }
 
 }  // namespace
@@ -39,12 +43,16 @@ Program::Program(ProgramParts parts)
       backend_(BackendOf(parts, portMap_)),
       link_(*backend_, *clock_, parts.trace.value_or(Trace::FromEnvironment())),
       tone_(ToneOf(parts)),
-      settingsReporter_(SettingsReporterOf(parts)) {}
+      settingsReporter_(ReporterOf(parts, parts.settingsReporter)),
+      face_(std::move(parts.face)),
+      journalFolder_(JournalFolderOf(parts)),
+      journalReporter_(ReporterOf(parts, parts.journalReporter)) {}
 
 void Program::LoadSettings() {
   const SettingsResult loaded = korvel::LoadSettings(registryFile_, ToolSettings, LanguageIndex);
   if (!loaded.Done())
     settingsReporter_(SettingsWarning(SettingsStep::Load, loaded));
+  JournalOn = LoadJournalSetting(registryFile_);
 }
 
 void Program::SaveLanguageFlag() {
@@ -55,6 +63,11 @@ void Program::NoteSave(SettingsResult result) {
   if (!result.Done())
     settingsReporter_(SettingsWarning(SettingsStep::Save, result));
   LastSave = std::move(result);
+}
+
+void Program::NoteJournalWrite(const JournalWrite& write) {
+  if (!write.Done())
+    journalReporter_("warning: the journal was not written: " + write.problem);
 }
 
 }  // namespace korvel

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "core/catalogue.h"
+#include "core/operation_record.h"
 #include "core/settings.h"
 #include "link/module_link.h"
 #include "link/trace.h"
 #include "platform/clock.h"
+#include "platform/journal_file.h"
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
 #include "platform/tone.h"
@@ -31,6 +33,11 @@ struct ProgramParts {
   std::unique_ptr<Tone> tone;                  // null: MakeSystemTone()
   std::optional<Trace> trace;                  // none: Trace::FromEnvironment()
   SettingsReporter settingsReporter;  // null: "korvel-tools: " and the line, as a trace notice
+  // The face that runs the operations, as the journal names it ("window", "win32", "cli");
+  // empty: this program keeps no journal.
+  std::string face;
+  std::filesystem::path journalFolder;  // empty: DefaultJournalFolder()
+  SettingsReporter journalReporter;     // null: as settingsReporter's own
 };
 
 class Program {
@@ -70,21 +77,34 @@ class Program {
   // scan settings' once the operation has waited for it.
   std::optional<SettingsResult> LastSave;
 
+  // Whether finished operations go to the journal: the settings' Journal value, as
+  // LoadSettings read it, and a face's own switch (korvel-cli --no-journal).
+  bool JournalOn = true;
+  // What the operation running now, or the last one, did.
+  OperationRecord LastOperation;
+
   // LoadSettings and SaveLanguageFlag on this program's file and fields; what was not done is
   // told to the settings reporter.
   void LoadSettings();
   void SaveLanguageFlag();
   // Keeps a save's result as LastSave; a failed one is told to the settings reporter.
   void NoteSave(SettingsResult result);
+  // A journal line not written is told to the journal reporter.
+  void NoteJournalWrite(const JournalWrite& write);
+  // True when this program journals its operations: a face named, and the journal on.
+  bool Journaling() const { return !face_.empty() && JournalOn; }
 
   // Message `row` in the current language, as the catalogue stores it.
   const std::string& Message(int row) const { return MessageCatalogue.Message(row, LanguageIndex); }
 
   const std::filesystem::path& registryFile() const { return registryFile_; }
+  const std::string& face() const { return face_; }
+  const std::filesystem::path& journalFolder() const { return journalFolder_; }
   Clock& clock() { return *clock_; }
   const RegistryPortMap& portMap() const { return portMap_; }
   SerialPortBackend& backend() { return *backend_; }
   ModuleLink& link() { return link_; }
+  const ModuleLink& link() const { return link_; }
   Tone& tone() { return *tone_; }
 
  private:
@@ -95,6 +115,9 @@ class Program {
   ModuleLink link_;
   std::unique_ptr<Tone> tone_;
   SettingsReporter settingsReporter_;
+  std::string face_;
+  std::filesystem::path journalFolder_;
+  SettingsReporter journalReporter_;
 };
 
 }  // namespace korvel

@@ -7,6 +7,7 @@
 #include "core/operation_timing.h"
 #include "core/operations.h"
 #include "link/module_link.h"
+#include "platform/clock.h"
 
 namespace korvel {
 namespace {
@@ -55,6 +56,7 @@ void ReadOnce(Operation& op) {
   PauseBeforeAttempt(op);
   if (!korvel::ReadCard(link))
     return;
+  op.record().cards.push_back({CardId(link.LastReply()), LocalTimestamp()});
   op.view.SetCardFlash(true);
   op.Show(InfoPanel::Message, CardIdText(CardId(link.LastReply())));
   op.view.ProcessMessages();
@@ -97,7 +99,7 @@ void ReadCard(Program& program, ModuleView& view) {
     program.CardReading = false;
     return;
   }
-  RunOperation(program, view, ReadCards);
+  RunOperation(program, view, OperationKind::ReadCards, ReadCards);
 }
 
 }  // namespace korvel

@@ -142,20 +142,20 @@ void InformAboutModule(Operation& op) {
   op.Show(InfoPanel::Serial, FieldText(op.Message(msg::kSerialLabel), program.ModuleSerial));
   if (ReadModuleInformation(op)) {
     op.view.SetBusy(0);
-    SignalOutcome(program, op.view, Outcome::Success);
+    Conclude(op, true, msg::kModuleInfoOk);
     return;
   }
   op.Show(InfoPanel::Message, op.Message(msg::kModuleInfoError) +
                                   PortNumberText(program.ToolSettings.ScanCommNo) + ")");
   op.view.SetBusy(0);
-  SignalOutcome(program, op.view, Outcome::Failure);
+  Conclude(op, false, msg::kModuleInfoError);
 }
 
 void ReportModuleNotFound(Operation& op) {
   op.view.SetBusy(0);
   op.view.SetListIndex(kDefaultLineSettingIndex);
   op.Show(InfoPanel::Message, op.Message(msg::kModuleNotFind));
-  SignalOutcome(op.program, op.view, Outcome::Failure);
+  Conclude(op, false, msg::kModuleNotFind);
 }
 
 void Scan(Operation& op, const ScanReach& reach) {
@@ -187,7 +187,7 @@ void ScanModule(Program& program, ModuleView& view) {
 }
 
 void ScanModule(Program& program, ModuleView& view, ScanReach reach) {
-  RunOperation(program, view, [&reach](Operation& op) { Scan(op, reach); });
+  RunOperation(program, view, OperationKind::Scan, [&reach](Operation& op) { Scan(op, reach); });
 }
 
 bool LocateModule(Program& program, ModuleView& view, std::int32_t n) {

@@ -127,6 +127,15 @@ SettingsResult LoadSettings(const std::filesystem::path& registryFile, ToolSetti
   return {problem};
 }
 
+bool LoadJournalSetting(const std::filesystem::path& registryFile) {
+  try {
+    StoredSettings stored(registryFile);
+    return stored.ReadInteger("Journal", 1) != 0;
+  } catch (const std::exception&) {
+    return true;  // not a REG_DWORD: only a stored 0 turns it off
+  }
+}
+
 SettingsResult SaveScanSettings(const std::filesystem::path& registryFile,
                                 const ToolSettings& settings) {
   return SaveValues(registryFile, [&settings](Registry& registry) {

@@ -33,6 +33,9 @@ struct SettingsResult {
 // every save fails until the file is mended. A value of the wrong type is no such trouble.
 SettingsResult LoadSettings(const std::filesystem::path& registryFile, ToolSettings& settings,
                             std::int32_t& LanguageIndex);
+// The value Journal of the same key: REG_DWORD 0 turns the journal of finished operations
+// off; absent, of another type or unreadable, it is on.
+bool LoadJournalSetting(const std::filesystem::path& registryFile);
 // Writes ScanCommNo, ScanBaudRateNo and ScanBaudRate, in that order, in one replacement of
 // the file: all three or, when one cannot be written, none.
 SettingsResult SaveScanSettings(const std::filesystem::path& registryFile,

@@ -18,6 +18,7 @@ bool ModuleLink::OpenCommPort(std::int32_t n, const char* setting) {
   // A second open would leak the first descriptor and its lock; the port stays single.
   CloseCommPort();
   const PortOpenResult result = backend_.Open(CommPortName(n));
+  lastDevice_ = result.device;
   CommHandle = result.handle;
   if (CommHandle == kInvalidPortHandle) {
     lastOpenError_ = result.error.value_or(PortError{});

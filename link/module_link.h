@@ -35,6 +35,8 @@ class ModuleLink {
   bool OpenCommPort(std::int32_t n, const char* setting);
   // Why the last OpenCommPort failed; nothing after one that succeeded.
   const std::optional<PortError>& LastOpenError() const { return lastOpenError_; }
+  // The device the last OpenCommPort resolved its port to, opened or not; "" before any.
+  const std::string& LastDevice() const { return lastDevice_; }
   void CloseCommPort();
   // Each pauses after writing, whatever the port did; false when it did not take every byte.
   bool SendByte(int byte);
@@ -85,6 +87,7 @@ class ModuleLink {
   PortTimeouts SavedTimeouts{};
   bool open_ = false;
   std::optional<PortError> lastOpenError_;
+  std::string lastDevice_;
   std::optional<TransactError> lastError_;
   ReceiveState rx_;
   std::string LastReply_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace korvel {
 
@@ -47,5 +48,12 @@ class FinePrecision {
 
 // The machine's own clock.
 std::unique_ptr<Clock> MakeSystemClock();
+
+// `when` in the machine's local time to the millisecond, with its offset from UTC, in the
+// ISO 8601 form a spreadsheet and a log reader both take: "2026-12-17T08:01:02.123+01:00".
+std::string LocalTimestamp(std::chrono::system_clock::time_point when);
+inline std::string LocalTimestamp() {
+  return LocalTimestamp(std::chrono::system_clock::now());
+}
 
 }  // namespace korvel

@@ -1,9 +1,12 @@
-// The machine's clock on POSIX: a monotonic millisecond counter and nanosleep.
+// The machine's clock on POSIX: a monotonic millisecond counter and nanosleep; the local
+// time from the C library's zone rules.
 #include <sys/prctl.h>
 #include <time.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/clock.h"
 
@@ -66,6 +69,23 @@ class SystemClock final : public Clock {
 
 std::unique_ptr<Clock> MakeSystemClock() {
   return std::make_unique<SystemClock>();
+}
+
+std::string LocalTimestamp(std::chrono::system_clock::time_point when) {
+  const auto millis = std::chrono::floor<std::chrono::milliseconds>(when.time_since_epoch());
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(millis);
+  const std::time_t whole = static_cast<std::time_t>(seconds.count());
+  std::tm local{};
+  ::localtime_r(&whole, &local);
+  const long offset = local.tm_gmtoff / 60;  // minutes east of UTC
+  const long hours = std::labs(offset) / 60;
+  const long minutes = std::labs(offset) % 60;
+  char text[128];  // room for any values the fields can hold
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
+                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, static_cast<int>((millis - seconds).count()), offset < 0 ? '-' : '+',
+                hours, minutes);
+  return text;
 }
 
 }  // namespace korvel

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The tool against a simulated module on COM3 with a card on its reader, using settings
-# of its own in a temporary folder: the user's settings and real ports stay untouched.
+# and a journal of its own in a temporary folder: the user's settings, journal and real
+# ports stay untouched.
 # The simulator stops and the folder goes when the tool exits.
 #
 #   scripts/demo.sh BUILD_DIR [tool arguments]
@@ -59,7 +60,7 @@ fi
 echo "Simulated module on COM3 ($(head -n 1 "$home/device")), card $card on its reader."
 echo "Click Scan Module, then Read Card. The simulator stops when you leave the tool."
 # In the background, so a signal to this script reaches the trap at once.
-XDG_CONFIG_HOME="$home" "$tool" "$@" &
+XDG_CONFIG_HOME="$home" XDG_STATE_HOME="$home/state" "$tool" "$@" &
 tool_pid=$!
 wait "$tool_pid" || true
 tool_pid=""

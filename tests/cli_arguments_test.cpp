@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/json.h"
+#include "core/json.h"
 
 namespace korvel::cli {
 namespace {

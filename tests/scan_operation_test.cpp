@@ -2,6 +2,10 @@
 // and when, the information phase, the texts, lamp and tone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "core/json_read.h"
 #include "tests/support/operation_test_support.h"
 
 namespace korvel {
@@ -118,6 +122,22 @@ TEST_F(ScanModule, ASilentRememberedPortGetsThreeAttemptsThenTheSweepStartsAtCom
   EXPECT_EQ(StoredSettings(), (StoredScan{1, 5, kSetting}));
   ExpectOutcome(true, "Get Module Info Ok. (COM : #1)");
   ExpectModuleShown();
+}
+
+// The window names itself in the journal; what its line holds is the core's (journal_test).
+TEST_F(ScanModule, LeavesALineInTheJournalSayingTheWindowFoundTheModule) {
+  ModuleOn(3);
+  Click(Form().btnScan);
+  ExpectOutcome(true, "Get Module Info Ok. (COM : #3)");
+
+  const std::string text = test::FileBytes(journalFile());
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  const std::optional<JsonValue> line = ParseJson(text);
+  ASSERT_TRUE(line) << text;
+  EXPECT_EQ(line->TextField("face"), "window");
+  EXPECT_EQ(line->TextField("operation"), "scan");
+  EXPECT_EQ(line->TextField("outcome"), "ok");
+  EXPECT_EQ(line->TextField("serial"), "KV500123");
 }
 
 TEST_F(ScanModule, AScanThatFindsNothingEndsTheReadinessOfTheOneBefore) {

@@ -44,13 +44,18 @@ void KorvelApplication::ShowException(const std::string& message) {
   }
 }
 
+ProgramParts WindowParts(ProgramParts parts) {
+  parts.face = kFaceName;
+  return parts;
+}
+
 int RunApplication(int argc, char** argv, ProgramParts parts,
                    const std::function<void(TfrmModule&)>& started) {
   // The catalogue and the other program-wide objects come before the application.
   std::unique_ptr<Program> program;
   std::string startError;
   try {
-    program = std::make_unique<Program>(std::move(parts));
+    program = std::make_unique<Program>(WindowParts(std::move(parts)));
   } catch (const std::exception& error) {
     startError = error.what();
   } catch (...) {

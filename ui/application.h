@@ -30,6 +30,12 @@ class KorvelApplication : public QApplication {
   void ShowException(const std::string& message);
 };
 
+// What the journal calls this face.
+inline constexpr char kFaceName[] = "window";
+
+// `parts` as this window builds its program from them: named as the face it is.
+ProgramParts WindowParts(ProgramParts parts);
+
 // The entry routine: builds the program-wide objects (before the application
 // object), runs the window until it is closed, and gives 0. Arguments after the
 // program name are ignored. Without a usable display it prints one line and

@@ -1,11 +1,8 @@
 #include "platform/registry.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <vector>
 
+#include "platform/home_folder_posix.h"
 #include "platform/registry/reg_store.h"
 
 namespace korvel {
@@ -109,30 +106,10 @@ RegValue ToRegValue(const RegistryWrite& write) {
   return RegValue{write.name, REG_SZ, std::get<std::string>(write.value) + '\0', false};
 }
 
-fs::path HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') {
-    return home;
-  }
-  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr && found->pw_dir != nullptr) {
-    return found->pw_dir;
-  }
-  return {};  // no home anywhere: the folder the tool runs in
-}
-
 }  // namespace
 
 fs::path DefaultRegistryFile() {
-  // Relative XDG paths are ignored, as the base-directory rules ask.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const fs::path base =
-      config != nullptr && config[0] == '/' ? fs::path(config) : HomeFolder() / ".config";
-  return base / "VORDA" / "KORVEL_Tools.reg";
+  return XdgFolder("XDG_CONFIG_HOME", ".config") / "VORDA" / "KORVEL_Tools.reg";
 }
 
 std::optional<std::string> ReadRegistryString(const fs::path& file, RootKey root,

@@ -21,10 +21,12 @@ std::vector<std::string> ChildEnvironment(const std::filesystem::path& configHom
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    if (!text.starts_with("XDG_CONFIG_HOME=") && !text.starts_with("KORVEL_TRACE="))
+    if (!text.starts_with("XDG_CONFIG_HOME=") && !text.starts_with("XDG_STATE_HOME=") &&
+        !text.starts_with("KORVEL_TRACE="))
       environment.emplace_back(text);
   }
   environment.push_back("XDG_CONFIG_HOME=" + configHome.string());
+  environment.push_back("XDG_STATE_HOME=" + CliStateHome(configHome).string());
   return environment;
 }
 
@@ -47,6 +49,14 @@ void AddStream(posix_spawn_file_actions_t& actions, const CliStream& stream, int
 }
 
 }  // namespace
+
+std::filesystem::path CliStateHome(const std::filesystem::path& configHome) {
+  return configHome / "state";
+}
+
+std::filesystem::path CliJournalFile(const std::filesystem::path& configHome) {
+  return CliStateHome(configHome) / "korvel-tools" / "journal.jsonl";
+}
 
 CliProcess::CliProcess(const std::vector<std::string>& arguments,
                        const std::filesystem::path& configHome, const CliStreams& streams) {

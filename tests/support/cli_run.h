@@ -29,9 +29,15 @@ struct CliStreams {
   CliStream err;
 };
 
+// The state folder of a korvel-cli run with `configHome`: XDG_STATE_HOME, below the same
+// folder, so no run writes the user's own journal; and the journal file in it.
+std::filesystem::path CliStateHome(const std::filesystem::path& configHome);
+std::filesystem::path CliJournalFile(const std::filesystem::path& configHome);
+
 class CliProcess {
  public:
-  // Starts korvel-cli with `arguments`, XDG_CONFIG_HOME=`configHome` and no KORVEL_TRACE.
+  // Starts korvel-cli with `arguments`, XDG_CONFIG_HOME=`configHome`, XDG_STATE_HOME below it
+  // (CliStateHome) and no KORVEL_TRACE.
   CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
              const CliStreams& streams = {});
   ~CliProcess();  // kills a child still running

@@ -7,6 +7,7 @@
 
 #include "core/operation_timing.h"
 #include "core/settings.h"
+#include "ui/application.h"
 #include "ui/cursor.h"
 #include "ui/look.h"
 
@@ -89,7 +90,8 @@ sim::ModuleSimulator& ToolOnPorts::ModuleOn(std::int32_t n, sim::ModuleContent c
 Program& ToolOnPorts::program() {
   if (!program_) {
     WriteRegistryFile(registryFile(), devices_, scan_);
-    ProgramParts parts = TestParts(dir_, beeps_);
+    // Built as the window builds its own: it journals as the face it is.
+    ProgramParts parts = WindowParts(TestParts(dir_, beeps_));
     auto clock = std::make_unique<RecordingClock>();
     clock_ = clock.get();
     parts.clock = std::move(clock);

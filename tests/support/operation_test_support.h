@@ -104,6 +104,10 @@ class ToolOnPorts : public testing::Test {
   void ExpectOutcome(bool success, const char* message);
 
   std::filesystem::path registryFile() const { return dir_.path() / "KORVEL_Tools.reg"; }
+  // The journal the window's operations write.
+  std::filesystem::path journalFile() const {
+    return StateFolder(dir_) / "korvel-tools" / "journal.jsonl";
+  }
   StoredScan StoredSettings() const;
   const std::vector<ToneCall>& beeps() const { return *beeps_; }
   void ForgetBeeps() { beeps_->clear(); }

@@ -54,11 +54,19 @@ class RecordingTone final : public Tone {
   std::shared_ptr<std::vector<test::ToneCall>> beeps_;
 };
 
-// Program parts with a registry file in `dir` and a recording tone, on a first run.
+// The user's state folder of a test in `dir`; the journal goes in its "korvel-tools".
+inline std::filesystem::path StateFolder(const TempDir& dir) {
+  return dir.path() / "state";
+}
+
+// Program parts with a registry file in `dir` and a recording tone, on a first run. No face:
+// a test that wants a journal names one; it goes below StateFolder(dir) all the same.
 inline ProgramParts TestParts(const TempDir& dir, std::shared_ptr<std::vector<ToneCall>> beeps) {
   ForgetSystemSettings();
+  UseStateFolder(StateFolder(dir));
   ProgramParts parts;
   parts.registryFile = dir.path() / "KORVEL_Tools.reg";
+  parts.journalFolder = StateFolder(dir) / "korvel-tools";
   parts.tone = std::make_unique<RecordingTone>(std::move(beeps));
   parts.trace = Trace(false);
   return parts;

@@ -30,4 +30,6 @@ void ForgetSystemSettings() {
                     KEY_WOW64_64KEY);
 }
 
+void UseStateFolder(const std::filesystem::path&) {}
+
 }  // namespace korvel::test

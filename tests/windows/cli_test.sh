@@ -89,7 +89,7 @@ fi
 # Two cards, each with its local time stamp and its offset from UTC, then the summary.
 run_cli read-cards --count 2
 if expect_status "read-cards --count 2" 0; then
-  stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
+  stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}'
   cards="$(grep -cE "^$stamp  $card\$" "$work/out" || true)"
   [ "$cards" = 2 ] || fail "read-cards printed $cards cards: $(cat "$work/out")"
   grep -qx 'Read Card Ok (2 cards)' "$work/out" || fail "read-cards without its summary: $(cat "$work/out")"

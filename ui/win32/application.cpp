@@ -49,6 +49,7 @@ int RunApplication(int showCommand, ProgramParts parts) {
   InitCommonControlsEx(&controls);
   // The catalogue and the other program-wide objects come before the window.
   std::unique_ptr<Program> program;
+  parts.face = kFaceName;
   try {
     program = std::make_unique<Program>(std::move(parts));
   } catch (const std::exception& error) {

@@ -10,6 +10,9 @@
 
 namespace korvel::win32 {
 
+// What the journal calls this face.
+inline constexpr char kFaceName[] = "win32";
+
 // What an error that is no std::exception says.
 inline constexpr char kUnknownError[] = "Unexpected error";
 

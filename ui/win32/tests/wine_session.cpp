@@ -244,6 +244,37 @@ std::string WineSession::Setting(const std::string& name) {
   return "";
 }
 
+// Every journal file below drive_c/users: the user's folder is named as Wine names it.
+std::vector<fs::path> WineSession::JournalFiles() const {
+  std::vector<fs::path> files;
+  std::error_code error;
+  const fs::path users = prefix_ / "drive_c" / "users";
+  for (auto entry = fs::recursive_directory_iterator(users, error);
+       !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+    const fs::path& path = entry->path();
+    if (path.parent_path().filename() == "KORVEL Tools" &&
+        path.filename().string().starts_with("journal"))
+      files.push_back(path);
+  }
+  return files;
+}
+
+void WineSession::ResetJournal() {
+  for (const fs::path& file : JournalFiles())
+    fs::remove(file);
+}
+
+std::string WineSession::JournalText() const {
+  std::string text;
+  for (const fs::path& file : JournalFiles()) {
+    if (file.filename() == "journal.jsonl") {
+      std::ifstream in(file, std::ios::binary);
+      text += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return text;
+}
+
 std::string WineSession::OutputFile(const std::string& file) const {
   std::ifstream in(outputDir_ / file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

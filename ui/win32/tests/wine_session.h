@@ -50,6 +50,10 @@ class WineSession {
   DriverResult Probe(const std::vector<std::string>& args);
   // The data of a settings value as `reg query` prints it ("0x3", "ChineseGB"); "" if none.
   std::string Setting(const std::string& name);
+  // The journal korvel-tools.exe keeps in the prefix, in a user's local application data:
+  // removed, so a run starts with none; its lines, "" when there is none.
+  void ResetJournal();
+  std::string JournalText() const;
   // A file in the test's output folder, as the Windows programs name it.
   std::string WindowsPath(const std::string& file) const;
   // The bytes of a file in the test's output folder; "" when there is none.
@@ -59,6 +63,7 @@ class WineSession {
   std::vector<std::string> Environment() const;
   pid_t Spawn(const std::vector<std::string>& args, int stdoutFd) const;
   DriverResult Run(const std::vector<std::string>& args) const;
+  std::vector<std::filesystem::path> JournalFiles() const;
 
   std::filesystem::path prefix_;
   std::filesystem::path exeDir_;

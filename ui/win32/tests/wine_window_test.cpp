@@ -14,12 +14,15 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/catalogue.h"
 #include "core/commands.h"
+#include "core/json_read.h"
 #include "core/messages.h"
 #include "core/utf8.h"
 #include "link/module_link.h"
@@ -35,6 +38,8 @@ using namespace std::chrono_literals;
 using test::Commands;
 
 constexpr char kCard[] = "0A1B2C3D";
+// Far more than one line's write takes, even on a loaded machine.
+constexpr auto kJournalWait = 10s;
 
 // A module as korvel-module-sim plays it, at a setting without parity: Wine may drop
 // the parity on a pty, and the test must not depend on whether it does.
@@ -58,10 +63,32 @@ class WineWindow : public ::testing::Test {
     ASSERT_NE(module_, nullptr);
     session_.ResetPorts();
     session_.ResetSettings();
+    session_.ResetJournal();
     session_.MapPort(3, module_->DevicePath());
     // Remembered from an earlier run: the line setting, no port.
     session_.StoreSetting("ScanBaudRateNo", "REG_DWORD", "4");
     session_.StoreSetting("ScanBaudRate", "REG_SZ", "19200,n,8,1");
+  }
+
+  // The journal's lines, each read back as JSON, once there are `count` of them: the line is
+  // written just after the window is enabled again, which is what the driver waits for.
+  std::vector<JsonValue> Journal(std::size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + kJournalWait;
+    std::string text = session_.JournalText();
+    while (std::count(text.begin(), text.end(), '\n') < static_cast<std::ptrdiff_t>(count) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+      text = session_.JournalText();
+    }
+    std::vector<JsonValue> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+      std::optional<JsonValue> json = ParseJson(line);
+      EXPECT_TRUE(json) << line;
+      if (json)
+        lines.push_back(std::move(*json));
+    }
+    return lines;
   }
 
   // Message `row` in `language` as the window shows it.
@@ -110,6 +137,14 @@ TEST_F(WineWindow, ScanClearReadCardLanguageAndRestartOnTheRememberedPort) {
   EXPECT_EQ(session_.Setting("ScanCommNo"), "0x3");
   EXPECT_EQ(session_.Setting("ScanBaudRateNo"), "0x4");
   EXPECT_EQ(session_.Setting("ScanBaudRate"), "19200,n,8,1");
+  // The journal in the user's local application data names the face.
+  const std::vector<JsonValue> scanned = Journal(1);
+  ASSERT_EQ(scanned.size(), 1u) << session_.JournalText();
+  EXPECT_EQ(scanned[0].TextField("face"), "win32");
+  EXPECT_EQ(scanned[0].TextField("operation"), "scan");
+  EXPECT_EQ(scanned[0].TextField("outcome"), "ok");
+  EXPECT_EQ(scanned[0].TextField("serial"), "KV500123");
+  EXPECT_EQ(scanned[0].TextField("setting"), "19200,n,8,1");
 
   // Clear Customer Register: the presence check, then the clear command on the same line.
   module_->ClearFrames();
@@ -122,6 +157,11 @@ TEST_F(WineWindow, ScanClearReadCardLanguageAndRestartOnTheRememberedPort) {
   EXPECT_EQ(clearing[0], "S01");
   EXPECT_EQ(clearing[1].substr(0, 3), "F06");
   EXPECT_EQ(module_->CustomerText(), sim::kClearedCustomerText);
+  // The text the clear wiped stays in the journal.
+  const std::vector<JsonValue> cleared = Journal(2);
+  ASSERT_EQ(cleared.size(), 2u) << session_.JournalText();
+  EXPECT_EQ(cleared[1].TextField("operation"), "clear");
+  EXPECT_EQ(cleared[1].TextField("customer_before"), "VORDA DEMO CUSTOMER 0000000042");
 
   // Read Card runs until the button is pressed again; the other controls wait meanwhile.
   module_->ClearFrames();

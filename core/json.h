@@ -1,4 +1,5 @@
-// One JSON object per line, built field by field. Text values must be UTF-8.
+// One JSON object per line, built field by field: korvel-cli's results and the journal's
+// lines. Text values must be UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace korvel::cli {
+namespace korvel {
 
 // `text` as a JSON string, quotes included: quote, backslash and every control
 // character escaped; other UTF-8 bytes pass as they are.
@@ -31,4 +32,4 @@ class JsonObject {
   std::string fields_;
 };
 
-}  // namespace korvel::cli
+}  // namespace korvel

@@ -1,6 +1,6 @@
-#include "cli/json.h"
+#include "core/json.h"
 
-namespace korvel::cli {
+namespace korvel {
 
 std::string JsonString(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -84,4 +84,4 @@ JsonObject& JsonObject::Raw(std::string_view key, const std::string& value) {
   return *this;
 }
 
-}  // namespace korvel::cli
+}  // namespace korvel

@@ -1,0 +1,381 @@
+// The journal on the core alone: simulated modules at the serial seam and a recording view,
+// each operation's line as the journal file holds it afterwards, where a wiped customer text
+// comes from, and that a journal that cannot be written leaves the operation as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/journal.h"
+#include "core/json_read.h"
+#include "core/operations.h"
+#include "platform/journal_file.h"
+#include "platform/registry.h"
+#include "tests/support/fake_module_backend.h"
+#include "tests/support/module_contents.h"
+#include "tests/support/program_parts.h"
+#include "tests/support/recording_view.h"
+#include "tests/support/virtual_clock.h"
+
+namespace korvel {
+namespace {
+
+using OperationFunction = void (*)(Program&, ModuleView&);
+
+constexpr std::int32_t kModulePort = 3;
+constexpr char kCustomer[] = "VORDA DEMO CUSTOMER 0000000042";
+constexpr char kVersion[] = "KORVEL V5 R1.07 ";
+
+// A field as a line shows it: the text itself, a number's digits, "null", a list's items
+// (a card list by its ids) joined by commas.
+std::string Shown(const JsonValue* value) {
+  if (value == nullptr)
+    return "(missing)";
+  switch (value->kind) {
+    case JsonValue::Kind::Null:
+      return "null";
+    case JsonValue::Kind::List: {
+      std::string items;
+      for (const JsonValue& item : value->items)
+        items += (items.empty() ? "" : ",") + item.TextField("card").value_or("?");
+      return items;
+    }
+    default:
+      return value->text;
+  }
+}
+
+struct Field {
+  const char* key;
+  std::string value;
+};
+
+class JournalTest : public testing::Test {
+ protected:
+  JournalTest() { program_ = MakeProgram(test::TestParts(dir_, beeps_)); }
+
+  std::unique_ptr<Program> MakeProgram(ProgramParts parts) {
+    parts.face = "window";
+    auto clock = std::make_unique<test::VirtualClock>();
+    auto backend = std::make_unique<test::FakeModuleBackend>(*clock);
+    ports_ = backend.get();
+    parts.clock = std::move(clock);
+    parts.backend = std::move(backend);
+    auto program = std::make_unique<Program>(std::move(parts));
+    program->link().SetMessagePump([this] { view_.ProcessMessages(); });
+    return program;
+  }
+
+  std::filesystem::path journalFolder() const { return test::StateFolder(dir_) / "korvel-tools"; }
+
+  // Every line of the journal, each read back as JSON.
+  std::vector<JsonValue> Lines() const {
+    std::vector<JsonValue> lines;
+    std::ifstream file(journalFolder() / kJournalFileName, std::ios::binary);
+    for (std::string line; std::getline(file, line);) {
+      std::optional<JsonValue> json = ParseJson(line);
+      EXPECT_TRUE(json) << "not JSON: " << line;
+      if (json)
+        lines.push_back(std::move(*json));
+    }
+    return lines;
+  }
+
+  void ExpectFields(const JsonValue& line, const std::vector<Field>& fields) {
+    for (const Field& field : fields)
+      EXPECT_EQ(Shown(line.Field(field.key)), field.value) << field.key;
+  }
+
+  test::RecordingView view_;
+  test::TempDir dir_;
+  std::shared_ptr<std::vector<test::ToneCall>> beeps_ =
+      std::make_shared<std::vector<test::ToneCall>>();
+  test::FakeModuleBackend* ports_ = nullptr;
+  std::unique_ptr<Program> program_;
+};
+
+// A row names what differs from a scan that finds the module on COM3 at 19200,e,8,1.
+struct JournalCase {
+  const char* name;
+  bool module = true;  // a module on COM3
+  sim::ModuleContent content = {};
+  sim::Faults faults = {};
+  bool scannedFirst = false;  // a scan found it before; that scan's line comes first
+  OperationFunction operation = &ScanModule;
+  std::int32_t listIndex = 5;
+  int cardsToRead = 0;                                  // the card loop ends after this many cards
+  std::optional<std::size_t> stopAfter = std::nullopt;  // a stop once this many frames went out
+  std::vector<Field> expected = {};
+};
+
+void PrintTo(const JournalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+sim::ModuleContent Latin1Customer() {
+  sim::ModuleContent content;
+  content.customerText = "CAF\xC9 M\xDCLLER 000000000000000000";
+  return content;
+}
+
+class JournalLines : public JournalTest, public testing::WithParamInterface<JournalCase> {};
+
+TEST_P(JournalLines, SayWhatTheOperationDidAndNothingElse) {
+  const JournalCase& c = GetParam();
+  if (c.module)
+    ports_->AddModule(kModulePort, c.content, c.faults);
+  if (c.scannedFirst)
+    ScanModule(*program_, view_);
+  view_.listIndex = c.listIndex;
+  view_.onPump = [&] {
+    if (c.cardsToRead > 0 && view_.flashes == c.cardsToRead && !view_.flashing)
+      ReadCard(*program_, view_);
+  };
+  if (c.stopAfter)
+    program_->StopRequested = [&] { return ports_->wire().size() >= *c.stopAfter; };
+
+  c.operation(*program_, view_);
+
+  const std::vector<JsonValue> lines = Lines();
+  ASSERT_EQ(lines.size(), c.scannedFirst ? 2u : 1u);
+  const JsonValue& line = lines.back();
+  EXPECT_EQ(line.names, (std::vector<std::string>{
+                            "time", "face", "operation", "port", "device", "setting", "new_setting",
+                            "serial", "version", "customer", "customer_before", "outcome",
+                            "message", "text", "error", "cards", "card_reads"}));
+  EXPECT_TRUE(std::regex_match(Shown(line.Field("time")),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)")))
+      << Shown(line.Field("time"));
+  EXPECT_EQ(Shown(line.Field("face")), "window");
+  // The fake ports have no device behind them.
+  EXPECT_EQ(Shown(line.Field("device")), "null");
+  EXPECT_EQ(Shown(line.Field("error")), "null");
+  ExpectFields(line, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, JournalLines,
+    testing::Values(JournalCase{.name = "ScanThatFoundTheModule",
+                                .expected = {{"operation", "scan"},
+                                             {"outcome", "ok"},
+                                             {"port", "3"},
+                                             {"setting", "19200,e,8,1"},
+                                             {"new_setting", "null"},
+                                             {"serial", "KV500123"},
+                                             {"version", kVersion},
+                                             {"customer", kCustomer},
+                                             {"customer_before", "null"},
+                                             {"message", "19"},
+                                             {"text", "Get Module Info Ok. (COM"},
+                                             {"cards", "null"}}},
+                    JournalCase{
+                        .name = "ScanKeepsTheModulesBytesAsLatin1",
+                        .content = Latin1Customer(),
+                        .expected = {{"customer", "CAF\u00C9 M\u00DCLLER 000000000000000000"}}},
+                    JournalCase{.name = "ScanThatFoundNothing",
+                                .module = false,
+                                .expected = {{"operation", "scan"},
+                                             {"outcome", "failed"},
+                                             {"port", "null"},
+                                             {"setting", "null"},
+                                             {"serial", "null"},
+                                             {"version", "null"},
+                                             {"message", "21"},
+                                             {"text", "Module Not Find"}}},
+                    JournalCase{.name = "ScanWithoutTheCustomerText",
+                                .faults = test::Unanswered({"G06"}),
+                                .expected = {{"outcome", "failed"},
+                                             {"port", "3"},
+                                             {"serial", "KV500123"},
+                                             {"version", "null"},
+                                             {"customer", "null"},
+                                             {"message", "20"},
+                                             {"text", "Get Module Info Error. (COM"}}},
+                    JournalCase{.name = "BaudRateChange",
+                                .scannedFirst = true,
+                                .operation = &SetModuleBaudRate,
+                                .listIndex = 7,
+                                .expected = {{"operation", "set-baud"},
+                                             {"outcome", "ok"},
+                                             {"port", "3"},
+                                             {"setting", "19200,e,8,1"},
+                                             {"new_setting", "38400,e,8,1"},
+                                             {"serial", "KV500123"},
+                                             {"version", kVersion},
+                                             {"customer", "null"},
+                                             {"customer_before", "null"},
+                                             {"message", "33"},
+                                             {"text", "Set Module BaudRate Ok"}}},
+                    JournalCase{.name = "ClearKeepsTheTextItWiped",
+                                .scannedFirst = true,
+                                .operation = &ClearCustomerRegister,
+                                .expected = {{"operation", "clear"},
+                                             {"outcome", "ok"},
+                                             {"serial", "KV500123"},
+                                             {"customer", "null"},
+                                             {"customer_before", kCustomer},
+                                             {"message", "37"},
+                                             {"text", "Clear Customer Register Ok"}}},
+                    JournalCase{.name = "ClearTheModuleDidNotAnswer",
+                                .faults = test::Unanswered({"F06"}),
+                                .scannedFirst = true,
+                                .operation = &ClearCustomerRegister,
+                                .expected = {{"outcome", "failed"},
+                                             {"serial", "KV500123"},
+                                             {"customer_before", kCustomer},
+                                             {"message", "38"},
+                                             {"text", "Clear Customer Register Error"}}},
+                    JournalCase{.name = "ClearBeforeAnyScan",
+                                .operation = &ClearCustomerRegister,
+                                .expected = {{"operation", "clear"},
+                                             {"outcome", "failed"},
+                                             {"port", "null"},
+                                             {"setting", "null"},
+                                             {"serial", "null"},
+                                             {"customer_before", "null"},
+                                             {"message", "1"},
+                                             {"text", "Start Scan Module!"}}},
+                    JournalCase{.name = "ClearStoppedBeforeItsCommand",
+                                .scannedFirst = true,
+                                .operation = &ClearCustomerRegister,
+                                .stopAfter = 4,  // the scan's three frames and the clear's "S01"
+                                .expected = {{"outcome", "stopped"},
+                                             {"serial", "KV500123"},
+                                             {"customer_before", kCustomer},
+                                             {"message", "null"},
+                                             {"text", "null"}}},
+                    JournalCase{.name = "CardLoopWithTwoCards",
+                                .content = test::ContentWithCard("0A1B2C3D"),
+                                .scannedFirst = true,
+                                .operation = &ReadCard,
+                                .cardsToRead = 2,
+                                .expected = {{"operation", "read-cards"},
+                                             {"outcome", "ok"},
+                                             {"serial", "KV500123"},
+                                             {"message", "30"},
+                                             {"text", "Read Card Ok"},
+                                             {"cards", "2"},
+                                             {"card_reads", "0A1B2C3D,0A1B2C3D"}}}),
+    [](const testing::TestParamInfo<JournalCase>& info) { return std::string(info.param.name); });
+
+TEST(JournalLine, HoldsEveryFieldInOrderWithNullsAndEscapes) {
+  JournalEntry entry;
+  entry.time = "2026-12-17T08:01:02.123+01:00";
+  entry.face = "cli";
+  entry.operation = "read-cards";
+  entry.port = 5;
+  entry.device = "/dev/ttyUSB0";
+  entry.setting = "38400,e,8,1";
+  entry.serial = "KV500123";
+  entry.outcome = "ok";
+  entry.message = 30;
+  entry.text = "Read Card Ok";
+  entry.cards = std::vector<CardRead>{{"0A1B2C3D", "2026-12-17T08:01:01.000+01:00"}};
+  entry.customerBefore = "A \"quoted\"\ttext";
+  EXPECT_EQ(JournalLine(entry),
+            R"({"time":"2026-12-17T08:01:02.123+01:00","face":"cli","operation":"read-cards",)"
+            R"("port":5,"device":"/dev/ttyUSB0","setting":"38400,e,8,1","new_setting":null,)"
+            R"("serial":"KV500123","version":null,"customer":null,)"
+            R"("customer_before":"A \"quoted\"\ttext","outcome":"ok","message":30,)"
+            R"("text":"Read Card Ok","error":null,"cards":1,)"
+            R"("card_reads":[{"card":"0A1B2C3D","time":"2026-12-17T08:01:01.000+01:00"}]})"
+            "\n");
+}
+
+// A program that never scanned the module (korvel-cli, one command a run) finds what its last
+// scan read in the journal: the newest successful scan of that serial number.
+TEST_F(JournalTest, ClearTakesTheWipedTextFromTheLastScanOfThatModuleInTheJournal) {
+  auto scanLine = [](const char* serial, const char* customer, const char* outcome) {
+    JournalEntry entry;
+    entry.face = "cli";
+    entry.operation = "scan";
+    entry.serial = serial;
+    entry.version = "OLD VERSION";
+    entry.customer = customer;
+    entry.outcome = outcome;
+    return JournalLine(entry);
+  };
+  for (const std::string& line :
+       {scanLine("KV500123", "FIRST TEXT", "ok"), scanLine("KV500123", "LAST TEXT", "ok"),
+        scanLine("KV500123", "NOT READ IN FULL", "failed"), scanLine("OTHER001", "ELSE", "ok")})
+    ASSERT_TRUE(AppendJournalLine(journalFolder(), line).Done());
+  ports_->AddModule(kModulePort);
+  program_->ToolSettings.ScanCommNo = kModulePort;
+  program_->ModuleReady = true;
+
+  ClearCustomerRegister(*program_, view_);
+
+  const std::vector<JsonValue> lines = Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  ExpectFields(lines.back(), {{"operation", "clear"},
+                              {"outcome", "ok"},
+                              {"serial", "KV500123"},
+                              {"version", "OLD VERSION"},
+                              {"customer_before", "LAST TEXT"}});
+}
+
+TEST_F(JournalTest, ClearOfAModuleNoScanReadKeepsNoText) {
+  ports_->AddModule(kModulePort);
+  program_->ToolSettings.ScanCommNo = kModulePort;
+  program_->ModuleReady = true;
+  ClearCustomerRegister(*program_, view_);
+
+  const std::vector<JsonValue> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  ExpectFields(lines.back(), {{"outcome", "ok"}, {"version", "null"}, {"customer_before", "null"}});
+}
+
+TEST_F(JournalTest, TheSettingsValueJournal0TurnsItOff) {
+  {
+    Registry registry(program_->registryFile(), RegistryAccess::KEY_ALL_ACCESS);
+    registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey("\\Software\\VORDA\\KORVEL_Tools", true));
+    registry.WriteInteger("Journal", 0);
+  }
+  program_->LoadSettings();
+  EXPECT_FALSE(program_->JournalOn);
+  ports_->AddModule(kModulePort);
+  ScanModule(*program_, view_);
+
+  EXPECT_TRUE(program_->ModuleReady);
+  EXPECT_FALSE(std::filesystem::exists(journalFolder()));
+}
+
+TEST_F(JournalTest, WithoutTheValueItIsOn) {
+  program_->LoadSettings();
+  EXPECT_TRUE(program_->JournalOn);
+}
+
+// A folder the journal cannot be made in: the operation ends as it always does, and one
+// line on standard error says why there is no line.
+TEST_F(JournalTest, AJournalThatCannotBeWrittenFailsNoOperation) {
+  const std::filesystem::path blocked = dir_.path() / "blocked";
+  std::ofstream(blocked) << "a file where the journal's folder should be";
+  const std::filesystem::path folder = blocked / "korvel-tools";
+  ProgramParts parts = test::TestParts(dir_, beeps_);
+  parts.journalFolder = folder;
+  program_ = MakeProgram(std::move(parts));
+  ports_->AddModule(kModulePort);
+
+  testing::internal::CaptureStderr();
+  ScanModule(*program_, view_);
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(program_->ModuleReady);
+  EXPECT_EQ(view_.lamps, std::vector<Outcome>{Outcome::Success});
+  EXPECT_TRUE(view_.errors.empty());
+  EXPECT_EQ(view_.Text(InfoPanel::Message), "Get Module Info Ok. (COM : #3)");
+  EXPECT_EQ(err.rfind("korvel-tools: warning: the journal was not written: " + folder.string(), 0),
+            0u)
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+}  // namespace
+}  // namespace korvel
