@@ -86,6 +86,15 @@ if expect_status "scan --json" 0; then
   done
 fi
 
+# The scan left its line in the journal (in the user's local application data); the journal
+# command prints it last.
+run_cli journal --serial "$serial"
+if expect_status "journal" 0; then
+  last="$(tail -n 1 "$work/out")"
+  [[ "$last" == *'"face":"cli","operation":"scan","port":3,"device":"COM3"'* ]] ||
+    fail "the journal's last line is not this scan: $last"
+fi
+
 # Two cards, each with its local time stamp and its offset from UTC, then the summary.
 run_cli read-cards --count 2
 if expect_status "read-cards --count 2" 0; then
