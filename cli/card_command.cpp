@@ -46,6 +46,7 @@ class CardLoop {
     // A line that takes no more bytes (the adapter pulled out, the device gone) ends it
     // too: a script must not read "Read Card Ok" from a reader that is not there.
     lineGone_ = lineGone_ || s_.program.link().LastError() == TransactError::WriteFailed;
+    s_.program.LastOperation.lineGone = lineGone_;
     // Output that cannot be written ends the loop as well: nobody sees the cards.
     if (enough || late || lineGone_ || s_.out.fail())
       s_.program.CardReading = false;
@@ -75,11 +76,11 @@ int RunReadCards(Session& s) {
   s.program.link().SetMessagePump([&view] { view.ProcessMessages(); });
   ReadCard(s.program, view);
   s.program.link().SetMessagePump({});
-  if (!view.Succeeded())
-    return ReportFailure(s, view, port);
   if (loop.lineGone())
     return s.Fail({PortWithDevice(s, port) + ": the line takes no more bytes; the device is gone"},
                   s.Utf8(s.program.Message(msg::kReadCardError)));
+  if (!view.Succeeded())
+    return ReportFailure(s, view, port);
   const std::string message = s.Utf8(view.Text(InfoPanel::Message));
   JsonObject json = s.Result(true);
   AddModuleFields(s, json, port, settings.ScanBaudRate, ToUtf8(s.program.AnsweredSerial, 0));

@@ -32,6 +32,9 @@ struct OperationRecord {
   std::optional<int> messageRow;
   // A presence check of this operation was answered: Program::AnsweredSerial is that module's.
   bool answered = false;
+  // The face ended the card loop because its line takes no more bytes: the loop failed,
+  // whatever it read before.
+  bool lineGone = false;
   // What escaped it, as the error display showed it.
   std::string error;
   std::vector<CardRead> cards;

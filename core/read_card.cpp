@@ -84,7 +84,7 @@ void ReadCards(Operation& op) {
       }
       port.Close();
     }
-    ShowOutcome(op, started, msg::kReadCardOk, msg::kReadCardError);
+    ShowOutcome(op, started && !op.record().lineGone, msg::kReadCardOk, msg::kReadCardError);
   }
   EnableWindow(op);
 }

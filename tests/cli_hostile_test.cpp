@@ -133,6 +133,11 @@ TEST_F(HostileBench, ADeviceGoneInTheCardLoopEndsItWithReadCardError) {
   EXPECT_NE(result.err.find("the line takes no more bytes; the device is gone"), std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("korvel-cli: Read Card Error\n"), std::string::npos) << result.err;
+  // The journal says what the command said, not the loop's usual success.
+  const std::string journal = test::FileBytes(test::CliJournalFile(home_.path()));
+  EXPECT_NE(journal.find(R"("outcome":"failed","message":31,"text":"Read Card Error")"),
+            std::string::npos)
+      << journal;
 }
 
 TEST_F(HostileBench, AReaderThatWentAwayEndsTheCardLoopAndFreesThePort) {
