@@ -73,7 +73,8 @@ std::string PortName(const Session& s, std::int32_t n) {
 
 std::string PortWithDevice(const Session& s, std::int32_t n) {
   const std::string device = s.portMap.DevicePath(n);
-  if (n == kDeviceOnlyPort || device.empty())
+  // On Windows the device is the port's own name, said once.
+  if (n == kDeviceOnlyPort || device.empty() || device == PortName(s, n))
     return PortName(s, n);
   return PortName(s, n) + " (" + device + ")";
 }

@@ -9,6 +9,7 @@
 #include "cli/run.h"
 #include "cli/session.h"
 #include "core/json.h"
+#include "platform/console_text.h"
 #include "platform/fds/standard_fds.h"
 #include "platform/stop_request.h"
 
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
   // Before anything is opened: a port must never land on a closed standard descriptor.
   if (!korvel::EnsureStandardDescriptors())
     return kExitFailed;
+  // Module texts and the Chinese messages are UTF-8; the console shows them as such until
+  // the end of main, after the last flush.
+  const korvel::Utf8Console console;
   const int status =
       RunCommandLine(ParseArguments(std::vector<std::string>(argv + 1, argv + argc)), interrupted);
   // A result nobody can read is no success: a full disk or a closed pipe fails the command.

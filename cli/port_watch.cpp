@@ -83,9 +83,12 @@ std::string RefusalText(std::int32_t n, const PortRefusal& refusal) {
   const std::string device = refusal.device.empty() || refusal.device.starts_with("\\\\.\\")
                                  ? "no device mapped"
                                  : refusal.device;
-  // A number below COM1 stands for a device named by its path alone.
-  const std::string port =
-      n < kFirstPort ? device : "COM" + std::to_string(n) + " (" + device + ")";
+  // A number below COM1 stands for a device named by its path alone; on Windows the device
+  // is the port's own name, said once.
+  const std::string name = "COM" + std::to_string(n);
+  const std::string port = n < kFirstPort   ? device
+                           : device == name ? name
+                                            : name + " (" + device + ")";
   return port + ": " + KindText(refusal.error, refusal.device) + " (" +
          PortErrorText(refusal.error) + ")";
 }

@@ -1,17 +1,22 @@
 ; The Windows installer: korvel-tools-<version>-setup.exe.
-; makensis -DVERSION=1.0.0 -DEXE=<korvel-tools.exe> -DICON=<korvel-tools.ico> -DOUTFILE=<setup.exe>
-; Installs for every user into Program Files with a Start-menu entry; the uninstaller
-; removes the program and leaves the settings in the registry, so a reinstall keeps them.
+; makensis -DVERSION=1.0.0 -DEXE=<korvel-tools.exe> -DCLI=<korvel-cli.exe> -DICON=<korvel-tools.ico>
+;          -DOUTFILE=<setup.exe>
+; Installs for every user into Program Files with a Start-menu entry, korvel-cli.exe beside
+; the program, and (a component, chosen by default) that folder on the installing user's
+; PATH so scripts call korvel-cli by name; the uninstaller removes the program and takes the
+; folder off that PATH, and leaves the settings in the registry, so a reinstall keeps them.
 ; A 64-bit installer: it runs where the program runs, and Wine without its 32-bit half runs it too.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
-!ifndef VERSION | EXE | ICON | OUTFILE
-  !error "VERSION, EXE, ICON and OUTFILE must be defined"
+!ifndef VERSION | EXE | CLI | ICON | OUTFILE
+  !error "VERSION, EXE, CLI, ICON and OUTFILE must be defined"
 !endif
 
 !include "MUI2.nsh"
 !include "x64.nsh"
+!addincludedir "${__FILEDIR__}"
+!include "user_path.nsh"
 
 !define PRODUCT "KORVEL V5 Tools"
 !define MAKER "VORDA"
@@ -33,6 +38,7 @@ VIAddVersionKey "LegalCopyright" "${MAKER}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -56,9 +62,11 @@ Function un.onInit
   SetShellVarContext all
 FunctionEnd
 
-Section "Program"
+Section "Program" SecProgram
+  SectionIn RO
   SetOutPath "$INSTDIR"
   File "/oname=korvel-tools.exe" "${EXE}"
+  File "/oname=korvel-cli.exe" "${CLI}"
   File "/oname=korvel-tools.ico" "${ICON}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
@@ -75,11 +83,26 @@ Section "Program"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+Section "korvel-cli on the PATH" SecPath
+  Push "$INSTDIR"
+  Call AddToUserPath
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} \
+    "KORVEL V5 Tools, its Start-menu entry and korvel-cli.exe, the command-line tool."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecPath} \
+    "Adds the program's folder to your PATH, so a console or script runs korvel-cli by name."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
 ; The settings under Software\VORDA\KORVEL_Tools (machine and user) stay.
 Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
+  Push "$INSTDIR"
+  Call un.RemoveFromUserPath
   Delete "$INSTDIR\korvel-tools.exe"
+  Delete "$INSTDIR\korvel-cli.exe"
   Delete "$INSTDIR\korvel-tools.ico"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

@@ -1,12 +1,13 @@
 # The Windows deliverables, built by `cmake --build build-win --target korvel_windows_package`:
 #   korvel-tools-<version>-setup.exe   the installer (NSIS)
-#   korvel-tools-<version>-win64.zip   the bare program
+#   korvel-tools-<version>-win64.zip   the bare programs, korvel-tools.exe and korvel-cli.exe
 # Included by the Windows build once the window's target and icon exist.
 find_program(KORVEL_MAKENSIS makensis REQUIRED)
 
 set(KORVEL_SETUP ${PROJECT_BINARY_DIR}/korvel-tools-${PROJECT_VERSION}-setup.exe)
 set(KORVEL_ZIP ${PROJECT_BINARY_DIR}/korvel-tools-${PROJECT_VERSION}-win64.zip)
 set(KORVEL_NSIS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/korvel-tools.nsi)
+set(KORVEL_NSIS_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/user_path.nsh)
 
 # The package carries a stripped copy; the build keeps its line tables for backtraces.
 set(KORVEL_STAGED_EXE ${PROJECT_BINARY_DIR}/package/korvel-tools.exe)
@@ -16,21 +17,30 @@ add_custom_command(
   COMMAND ${CMAKE_STRIP} -o ${KORVEL_STAGED_EXE} $<TARGET_FILE:korvel-tools>
   DEPENDS korvel-tools
   COMMENT "Stripping korvel-tools.exe for the package")
+set(KORVEL_STAGED_CLI ${PROJECT_BINARY_DIR}/package/korvel-cli.exe)
+add_custom_command(
+  OUTPUT ${KORVEL_STAGED_CLI}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/package
+  COMMAND ${CMAKE_STRIP} -o ${KORVEL_STAGED_CLI} $<TARGET_FILE:korvel-cli>
+  DEPENDS korvel-cli
+  COMMENT "Stripping korvel-cli.exe for the package")
 
 add_custom_command(
   OUTPUT ${KORVEL_SETUP}
   COMMAND ${KORVEL_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DEXE=${KORVEL_STAGED_EXE}
-          -DICON=${KORVEL_ICON_FILE} -DOUTFILE=${KORVEL_SETUP} ${KORVEL_NSIS_SCRIPT}
-  DEPENDS ${KORVEL_STAGED_EXE} ${KORVEL_NSIS_SCRIPT} ${KORVEL_ICON_FILE}
+          -DCLI=${KORVEL_STAGED_CLI} -DICON=${KORVEL_ICON_FILE} -DOUTFILE=${KORVEL_SETUP}
+          ${KORVEL_NSIS_SCRIPT}
+  DEPENDS ${KORVEL_STAGED_EXE} ${KORVEL_STAGED_CLI} ${KORVEL_NSIS_SCRIPT} ${KORVEL_NSIS_INCLUDES}
+          ${KORVEL_ICON_FILE}
   COMMENT "Building the installer")
 
 add_custom_command(
   OUTPUT ${KORVEL_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${KORVEL_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${KORVEL_ZIP} --format=zip korvel-tools.exe
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${KORVEL_ZIP} --format=zip korvel-tools.exe korvel-cli.exe
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/package
-  DEPENDS ${KORVEL_STAGED_EXE}
-  COMMENT "Zipping the bare program")
+  DEPENDS ${KORVEL_STAGED_EXE} ${KORVEL_STAGED_CLI}
+  COMMENT "Zipping the bare programs")
 
 add_custom_target(korvel_windows_package ALL DEPENDS ${KORVEL_SETUP} ${KORVEL_ZIP})
 

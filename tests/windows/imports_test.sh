@@ -6,8 +6,9 @@ set -euo pipefail
 
 objdump="$1"
 shift
-# Windows' own libraries (compared without case), and the API sets that stand for them.
-allowed='^(kernel32|user32|gdi32|advapi32|winmm|comctl32|comdlg32|shell32|shlwapi|ole32|oleaut32|uxtheme|dwmapi|msvcrt|ucrtbase|ws2_32|version|imm32|bcrypt|ntdll|oleacc|uiautomationcore|api-ms-win-.*)\.dll$'
+# Windows' own libraries (compared without case; SetupAPI names the COM ports for the
+# ports command), and the API sets that stand for them.
+allowed='^(kernel32|user32|gdi32|advapi32|winmm|comctl32|comdlg32|shell32|shlwapi|ole32|oleaut32|uxtheme|dwmapi|msvcrt|ucrtbase|ws2_32|version|imm32|bcrypt|setupapi|cfgmgr32|ntdll|oleacc|uiautomationcore|api-ms-win-.*)\.dll$'
 
 status=0
 for program in "$@"; do

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Windows setup program silently into a fresh Wine prefix, checks what it put
-# where, starts the installed program, then uninstalls and checks the settings survived.
+# where (korvel-cli.exe beside the program, its folder added to the user's PATH), starts the
+# installed programs, then uninstalls and checks the settings survived and the PATH is the
+# user's own again.
 #   installer_test.sh <setup.exe> <zip> <work dir> [<window driver exe>]
 # Needs wine and Xvfb (the program's window shows on an X server of the test's own).
 set -euo pipefail
@@ -22,21 +24,38 @@ trap 'wineserver -k 2>/dev/null || true; korvel_stop_xvfb' EXIT
 wineboot -i >/dev/null 2>&1 || fail "wineboot"
 wineserver -w
 
-# The zip holds the bare program and nothing it would need besides.
-unzip -Z1 "$zip" >"$work/zip.txt"
-[ "$(cat "$work/zip.txt")" = "korvel-tools.exe" ] || fail "zip holds: $(tr '\n' ' ' <"$work/zip.txt")"
+# The zip holds the bare programs and nothing they would need besides.
+unzip -Z1 "$zip" | sort >"$work/zip.txt"
+[ "$(tr '\n' ' ' <"$work/zip.txt")" = "korvel-cli.exe korvel-tools.exe " ] ||
+  fail "zip holds: $(tr '\n' ' ' <"$work/zip.txt")"
+
+# The user's own PATH, which the installer extends and the uninstaller gives back as it was.
+user_path='C:\Tools;%USERPROFILE%\bin'
+wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$user_path" /f >/dev/null 2>&1 ||
+  fail "reg add Path"
+read_user_path() {
+  wine reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *Path *REG_EXPAND_SZ *//p'
+}
 
 wine "$setup" /S || fail "silent install exited $?"
 wineserver -w
 drive="$WINEPREFIX/drive_c"
 dir="$drive/Program Files/VORDA/KORVEL V5 Tools"
-for file in korvel-tools.exe uninstall.exe; do
+for file in korvel-tools.exe korvel-cli.exe uninstall.exe; do
   [ -f "$dir/$file" ] || fail "$file not installed in $dir"
 done
 link="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/KORVEL V5 Tools/KORVEL V5 Tools.lnk"
 [ -f "$link" ] || fail "no Start-menu entry"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KORVEL_Tools'
 wine reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 || fail "not in the installed programs"
+win_dir='C:\Program Files\VORDA\KORVEL V5 Tools'
+[ "$(read_user_path)" = "$user_path;$win_dir" ] || fail "the user's PATH after installing: '$(read_user_path)'"
+
+# A new console finds korvel-cli by name through that PATH.
+version="$(wine cmd /c korvel-cli --version 2>/dev/null | tr -d '\r')"
+[ "$version" = "korvel-cli $(basename "$setup" | sed -E 's/korvel-tools-(.*)-setup.exe/\1/')" ] ||
+  fail "korvel-cli by name gave '$version'"
 
 # The installed program starts: its window appears (with the driver), or at least it still
 # runs after a few seconds.
@@ -60,6 +79,8 @@ wine reg add "$settings_key" /v ScanCommNo /t REG_DWORD /d 3 /f /reg:32 >/dev/nu
 wine "$dir/uninstall.exe" /S '_?=C:\Program Files\VORDA\KORVEL V5 Tools' || fail "uninstall exited $?"
 wineserver -w
 [ ! -e "$dir/korvel-tools.exe" ] || fail "the program is still there after uninstalling"
+[ ! -e "$dir/korvel-cli.exe" ] || fail "korvel-cli.exe is still there after uninstalling"
+[ "$(read_user_path)" = "$user_path" ] || fail "the user's PATH after uninstalling: '$(read_user_path)'"
 [ ! -e "$link" ] || fail "the Start-menu entry is still there after uninstalling"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "still listed as installed"
 wine reg query "$settings_key" /v ScanCommNo /reg:32 2>/dev/null | grep -q 0x3 ||

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# korvel-cli.exe as a script or a user at the console uses it on Windows: korvel-module-sim
+# (Linux) plays a module on a pty that Wine maps as COM3, and korvel-cli.exe runs against it
+# as a process, its output and exit status read as the caller's shell reads them.
+#   cli_test.sh <korvel-module-sim> <wine-run.sh> <prefix> <korvel-cli.exe>
+# Exits 77 (skipped) when there is no Linux build of the simulator.
+set -euo pipefail
+
+sim="$1" wine_run="$2" prefix="$3" cli="$4"
+if [ ! -x "$sim" ]; then
+  echo "no Linux korvel-module-sim at $sim: skipped"
+  exit 77
+fi
+
+# Wine drops parity on a pty, so the line runs without (index 2 of the twelve settings).
+setting="9600,n,8,1"
+setting_index=2
+serial="KV5WINE2"
+card="0A1B2C3D"
+user_key='HKCU\Software\VORDA\KORVEL_Tools'
+work="$(mktemp -d)"
+sim_pid=""
+status=0
+
+fail() {
+  echo "cli_test: FAILED: $*" >&2
+  status=1
+}
+
+reg() {
+  "$wine_run" "$prefix" reg "$@" >/dev/null 2>&1
+}
+
+# The prefix is shared with the other tests: the settings this test gave and the scan
+# saved go again, as does COM3.
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  reg delete "$user_key" /f /reg:32 || true
+  rm -rf "$work"
+  rm -f "$prefix/dosdevices/com3"
+}
+trap cleanup EXIT
+
+# korvel-cli.exe with the given arguments; its standard output in $work/out (without the
+# console's carriage returns), standard error in $work/err and the exit status in $code.
+run_cli() {
+  code=0
+  "$wine_run" "$prefix" "$cli" "$@" >"$work/out.raw" 2>"$work/err.raw" || code=$?
+  tr -d '\r' <"$work/out.raw" >"$work/out"
+  tr -d '\r' <"$work/err.raw" >"$work/err"
+}
+
+expect_status() {
+  local what="$1" wanted="$2"
+  if [ "$code" != "$wanted" ]; then
+    fail "$what: exit status $code, expected $wanted; output: $(cat "$work/out") $(cat "$work/err")"
+    return 1
+  fi
+}
+
+"$sim" --setting "$setting" --serial "$serial" --card "$card" >"$work/sim.out" &
+sim_pid=$!
+for _ in $(seq 50); do
+  [ -s "$work/sim.out" ] && break
+  sleep 0.1
+done
+device="$(head -n 1 "$work/sim.out")"
+[ -c "$device" ] || { echo "the simulator gave no pty: '$device'" >&2; exit 1; }
+
+"$wine_run" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || true
+ln -sfn "$device" "$prefix/dosdevices/com3"
+
+# The module was last seen on COM3 at its setting, as the user's key remembers: the scan
+# tries that port first, so no other COM port of this machine is opened.
+reg delete "$user_key" /f /reg:32 || true
+reg add "$user_key" /v ScanCommNo /t REG_DWORD /d 3 /f /reg:32
+reg add "$user_key" /v ScanBaudRateNo /t REG_DWORD /d "$setting_index" /f /reg:32
+reg add "$user_key" /v ScanBaudRate /t REG_SZ /d "$setting" /f /reg:32
+
+run_cli --json scan
+if expect_status "scan --json" 0; then
+  result="$(cat "$work/out")"
+  for field in '"command":"scan"' '"ok":true' '"port":3' "\"setting\":\"$setting\"" \
+    "\"serial\":\"$serial\""; do
+    [[ "$result" == *"$field"* ]] || fail "scan --json gave $result, without $field"
+  done
+fi
+
+# The scan left its line in the journal (in the user's local application data); the journal
+# command prints it last.
+run_cli journal --serial "$serial"
+if expect_status "journal" 0; then
+  last="$(tail -n 1 "$work/out")"
+  [[ "$last" == *'"face":"cli","operation":"scan","port":3,"device":"COM3"'* ]] ||
+    fail "the journal's last line is not this scan: $last"
+fi
+
+# Two cards, each with its local time stamp and its offset from UTC, then the summary.
+run_cli read-cards --count 2
+if expect_status "read-cards --count 2" 0; then
+  stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}'
+  cards="$(grep -cE "^$stamp  $card\$" "$work/out" || true)"
+  [ "$cards" = 2 ] || fail "read-cards printed $cards cards: $(cat "$work/out")"
+  grep -qx 'Read Card Ok (2 cards)' "$work/out" || fail "read-cards without its summary: $(cat "$work/out")"
+fi
+
+# A command line korvel-cli does not take: status 2, the usage error said both ways.
+run_cli --json scan --bogus
+if expect_status "a usage error" 2; then
+  grep -q '"ok":false' "$work/out" || fail "the usage error without its JSON result: $(cat "$work/out")"
+  grep -q "unknown option '--bogus'" "$work/err" || fail "the usage error not said: $(cat "$work/err")"
+fi
+
+# COM255, beyond the window's sweep, is a port a command may name; 256 is not.
+run_cli info --port 256
+expect_status "--port 256" 2 || true
+
+# Ctrl-C: Wine hands the process's SIGINT to the console's control handler as CTRL_C_EVENT.
+# The command stops between two exchanges with status 130, and the port is free at once for
+# the next command.
+"$wine_run" "$prefix" "$cli" read-cards --seconds 60 >"$work/cards.raw" 2>"$work/cards.err" &
+cards_pid=$!
+for _ in $(seq 100); do
+  grep -q "$card" "$work/cards.raw" && break
+  sleep 0.1
+done
+kill -INT "$cards_pid"
+code=0
+wait "$cards_pid" || code=$?
+if [ "$code" != 130 ]; then
+  fail "read-cards stopped by Ctrl-C: exit status $code, expected 130"
+elif ! tr -d '\r' <"$work/cards.err" | grep -qx 'korvel-cli: interrupted'; then
+  fail "read-cards stopped by Ctrl-C said: $(cat "$work/cards.err")"
+fi
+run_cli info
+if expect_status "info after the stop" 0; then
+  grep -qx "COM3 $setting" "$work/out" || fail "info after the stop: $(cat "$work/out")"
+fi
+
+# No module: the simulator is gone and COM3 with it. Status 1, the reason in the result.
+kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
+sim_pid=""
+rm -f "$prefix/dosdevices/com3"
+run_cli --json info
+if expect_status "info without a module" 1; then
+  grep -q '"ok":false' "$work/out" || fail "no JSON failure without a module: $(cat "$work/out")"
+fi
+run_cli info --port 255 --setting "$setting"
+if expect_status "info on COM255, which names no port here" 1; then
+  # The port is its own device on Windows: named once.
+  grep -q '^korvel-cli: COM255: no device (' "$work/err" || fail "COM255 refused as: $(cat "$work/err")"
+fi
+
+[ "$status" = 0 ] && echo "cli_test: passed (COM3 at $device, serial $serial)"
+exit "$status"
