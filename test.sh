@@ -90,6 +90,9 @@ XDG_RUNTIME_DIR="$(mktemp -d "${TMPDIR:-/tmp}/korvel-test-runtime.XXXXXX")"
 export XDG_RUNTIME_DIR
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
+# Tests spend about a third of their time waiting on ptys and reply windows, not computing:
+# one more than the cores keeps both busy. Their timing checks have bounds for a loaded machine.
+test_jobs=$((jobs + 1))
 fuzz_seconds="${KORVEL_FUZZ_SECONDS:-20}"
 # Ninja starts the next compile sooner than make and keeps both cores busy across targets.
 # Only new build folders take it; one already configured keeps its generator.
@@ -107,7 +110,7 @@ windows_stage() {
   # The driving test and the simulated module are Linux programs of build/.
   if [ -f build/CTestTestfile.cmake ]; then
     step "The Windows window end to end under Wine (build/ drives build-win/)"
-    KORVEL_REQUIRE_WINE=1 ctest --test-dir build --output-on-failure -R '^WineWindow\.' ||
+    KORVEL_REQUIRE_WINE=1 ctest --test-dir build --output-on-failure -L wine ||
       fail "the Windows window end to end"
   else
     echo "The Windows window end to end: skipped, it needs the normal build (build/)"
@@ -130,14 +133,14 @@ cmake --build build -j"$jobs" || fail "building build/"
 
 if $quick; then
   step "Unit tests (build/, ctest -L unit)"
-  ctest --test-dir build --output-on-failure -j"$jobs" -L unit || fail "unit tests in build/"
+  ctest --test-dir build --output-on-failure -j"$test_jobs" -L unit || fail "unit tests in build/"
   end_step
   printf '\n=== Unit tests passed; ./test.sh without --quick runs everything\n'
   exit 0
 fi
 
 step "Normal tests (build/)"
-ctest --test-dir build --output-on-failure -j"$jobs" || fail "tests in build/"
+ctest --test-dir build --output-on-failure -j"$test_jobs" -LE wine || fail "tests in build/"
 
 step "Debian package and its contents"
 scripts/check-package.sh build || fail "the package check"
@@ -159,7 +162,7 @@ cmake -S . -B build-asan "${common[@]}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g
 cmake --build build-asan -j"$jobs" || fail "building build-asan/"
 
 step "Tests under the sanitizers (build-asan/)"
-ctest --test-dir build-asan --output-on-failure -j"$jobs" || fail "tests under the sanitizers"
+ctest --test-dir build-asan --output-on-failure -j"$test_jobs" -LE wine || fail "tests under the sanitizers"
 
 fuzz_stage() {
   step "Fuzz targets build (build-fuzz/)"

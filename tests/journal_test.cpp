@@ -62,11 +62,7 @@ class JournalTest : public testing::Test {
 
   std::unique_ptr<Program> MakeProgram(ProgramParts parts) {
     parts.face = "window";
-    auto clock = std::make_unique<test::VirtualClock>();
-    auto backend = std::make_unique<test::FakeModuleBackend>(*clock);
-    ports_ = backend.get();
-    parts.clock = std::move(clock);
-    parts.backend = std::move(backend);
+    ports_ = &test::UseFakePorts(parts);
     auto program = std::make_unique<Program>(std::move(parts));
     program->link().SetMessagePump([this] { view_.ProcessMessages(); });
     return program;

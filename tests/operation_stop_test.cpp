@@ -50,11 +50,7 @@ class OperationStopTest : public testing::Test {
  protected:
   OperationStopTest() {
     ProgramParts parts = test::TestParts(dir_, beeps_);
-    auto clock = std::make_unique<test::VirtualClock>();
-    auto backend = std::make_unique<test::FakeModuleBackend>(*clock);
-    ports_ = backend.get();
-    parts.clock = std::move(clock);
-    parts.backend = std::move(backend);
+    ports_ = &test::UseFakePorts(parts);
     program_ = std::make_unique<Program>(std::move(parts));
     program_->link().SetMessagePump([this] { view_.ProcessMessages(); });
   }

@@ -46,15 +46,11 @@ TEST_P(ScanReachTest, TriesOnlyItsPorts) {
   test::TempDir dir;
   auto beeps = std::make_shared<std::vector<test::ToneCall>>();
   ProgramParts parts = test::TestParts(dir, beeps);
-  auto clock = std::make_unique<test::VirtualClock>();
-  auto backend = std::make_unique<test::FakeModuleBackend>(*clock);
-  test::FakeModuleBackend& ports = *backend;
+  test::FakeModuleBackend& ports = test::UseFakePorts(parts);
   for (const std::int32_t n : c.modules)
     ports.AddModule(n);
   for (const std::int32_t n : c.silent)
     ports.AddSilentPort(n);
-  parts.clock = std::move(clock);
-  parts.backend = std::move(backend);
   Program program(std::move(parts));
   program.ToolSettings.ScanCommNo = c.remembered;
   test::RecordingView view;

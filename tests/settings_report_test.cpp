@@ -38,11 +38,7 @@ class SettingsReport : public ::testing::Test {
     MakeTrouble(trouble);
     before_ = testing::ReadBytes(file());
     ProgramParts parts = test::TestParts(dir_, beeps_);
-    auto clock = std::make_unique<test::VirtualClock>();
-    auto backend = std::make_unique<test::FakeModuleBackend>(*clock);
-    ports_ = backend.get();
-    parts.clock = std::move(clock);
-    parts.backend = std::move(backend);
+    ports_ = &test::UseFakePorts(parts);
     if (reporter)
       parts.settingsReporter = [this](const std::string& line) { warnings_.push_back(line); };
     program_ = std::make_unique<Program>(std::move(parts));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program.h"
 #include "platform/serial_port.h"
 #include "tests/support/virtual_clock.h"
 #include "tools/module_sim/module_responder.h"
@@ -60,5 +61,16 @@ class FakeModuleBackend final : public SerialPortBackend {
   std::vector<std::string> wire_;
   int openCount_ = 0;
 };
+
+// Gives `parts` a virtual clock and simulated ports on it; the ports, for the test to fill
+// and read, live as long as the Program made from `parts`.
+inline FakeModuleBackend& UseFakePorts(ProgramParts& parts) {
+  auto clock = std::make_unique<VirtualClock>();
+  auto backend = std::make_unique<FakeModuleBackend>(*clock);
+  FakeModuleBackend& ports = *backend;
+  parts.clock = std::move(clock);
+  parts.backend = std::move(backend);
+  return ports;
+}
 
 }  // namespace korvel::test
