@@ -106,6 +106,14 @@ void Put(JsonObject& json, std::string_view key, const std::optional<std::string
     json.Null(key);
 }
 
+template <class Number>
+void Put(JsonObject& json, std::string_view key, const std::optional<Number>& number) {
+  if (number)
+    json.Number(key, *number);
+  else
+    json.Null(key);
+}
+
 void PutCards(JsonObject& json, const std::optional<std::vector<CardRead>>& cards) {
   if (!cards) {
     json.Null("cards").Null("card_reads");
@@ -173,10 +181,7 @@ JournalEntry JournalEntryOf(const Program& program) {
 std::string JournalLine(const JournalEntry& entry) {
   JsonObject json;
   json.Text("time", entry.time).Text("face", entry.face).Text("operation", entry.operation);
-  if (entry.port)
-    json.Number("port", *entry.port);
-  else
-    json.Null("port");
+  Put(json, "port", entry.port);
   Put(json, "device", entry.device);
   Put(json, "setting", entry.setting);
   Put(json, "new_setting", entry.newSetting);
@@ -185,10 +190,7 @@ std::string JournalLine(const JournalEntry& entry) {
   Put(json, "customer", entry.customer);
   Put(json, "customer_before", entry.customerBefore);
   json.Text("outcome", entry.outcome);
-  if (entry.message)
-    json.Number("message", *entry.message);
-  else
-    json.Null("message");
+  Put(json, "message", entry.message);
   Put(json, "text", entry.text);
   Put(json, "error", entry.error);
   PutCards(json, entry.cards);

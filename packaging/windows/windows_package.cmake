@@ -9,21 +9,18 @@ set(KORVEL_ZIP ${PROJECT_BINARY_DIR}/korvel-tools-${PROJECT_VERSION}-win64.zip)
 set(KORVEL_NSIS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/korvel-tools.nsi)
 set(KORVEL_NSIS_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/user_path.nsh)
 
-# The package carries a stripped copy; the build keeps its line tables for backtraces.
+# The package carries stripped copies; the build keeps its line tables for backtraces.
+foreach(program korvel-tools korvel-cli)
+  set(staged ${PROJECT_BINARY_DIR}/package/${program}.exe)
+  add_custom_command(
+    OUTPUT ${staged}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/package
+    COMMAND ${CMAKE_STRIP} -o ${staged} $<TARGET_FILE:${program}>
+    DEPENDS ${program}
+    COMMENT "Stripping ${program}.exe for the package")
+endforeach()
 set(KORVEL_STAGED_EXE ${PROJECT_BINARY_DIR}/package/korvel-tools.exe)
-add_custom_command(
-  OUTPUT ${KORVEL_STAGED_EXE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/package
-  COMMAND ${CMAKE_STRIP} -o ${KORVEL_STAGED_EXE} $<TARGET_FILE:korvel-tools>
-  DEPENDS korvel-tools
-  COMMENT "Stripping korvel-tools.exe for the package")
 set(KORVEL_STAGED_CLI ${PROJECT_BINARY_DIR}/package/korvel-cli.exe)
-add_custom_command(
-  OUTPUT ${KORVEL_STAGED_CLI}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/package
-  COMMAND ${CMAKE_STRIP} -o ${KORVEL_STAGED_CLI} $<TARGET_FILE:korvel-cli>
-  DEPENDS korvel-cli
-  COMMENT "Stripping korvel-cli.exe for the package")
 
 add_custom_command(
   OUTPUT ${KORVEL_SETUP}

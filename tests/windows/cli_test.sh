@@ -5,6 +5,8 @@
 #   cli_test.sh <korvel-module-sim> <wine-run.sh> <prefix> <korvel-cli.exe>
 # Exits 77 (skipped) when there is no Linux build of the simulator.
 set -euo pipefail
+# shellcheck source=tests/windows/com3_module.sh
+source "$(dirname "$0")/com3_module.sh"
 
 sim="$1" wine_run="$2" prefix="$3" cli="$4"
 if [ ! -x "$sim" ]; then
@@ -34,10 +36,9 @@ reg() {
 # The prefix is shared with the other tests: the settings this test gave and the scan
 # saved go again, as does COM3.
 cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  stop_module_on_com3
   reg delete "$user_key" /f /reg:32 || true
   rm -rf "$work"
-  rm -f "$prefix/dosdevices/com3"
 }
 trap cleanup EXIT
 
@@ -58,17 +59,7 @@ expect_status() {
   fi
 }
 
-"$sim" --setting "$setting" --serial "$serial" --card "$card" >"$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 50); do
-  [ -s "$work/sim.out" ] && break
-  sleep 0.1
-done
-device="$(head -n 1 "$work/sim.out")"
-[ -c "$device" ] || { echo "the simulator gave no pty: '$device'" >&2; exit 1; }
-
-"$wine_run" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || true
-ln -sfn "$device" "$prefix/dosdevices/com3"
+start_module_on_com3 --setting "$setting" --serial "$serial" --card "$card"
 
 # The module was last seen on COM3 at its setting, as the user's key remembers: the scan
 # tries that port first, so no other COM port of this machine is opened.
@@ -138,9 +129,7 @@ if expect_status "info after the stop" 0; then
 fi
 
 # No module: the simulator is gone and COM3 with it. Status 1, the reason in the result.
-kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
-sim_pid=""
-rm -f "$prefix/dosdevices/com3"
+stop_module_on_com3
 run_cli --json info
 if expect_status "info without a module" 1; then
   grep -q '"ok":false' "$work/out" || fail "no JSON failure without a module: $(cat "$work/out")"

@@ -5,6 +5,8 @@
 #   com_port_test.sh <korvel-module-sim> <wine-run.sh> <prefix> <com_port_win32_probe.exe>
 # Exits 77 (skipped) when there is no Linux build of the simulator.
 set -euo pipefail
+# shellcheck source=tests/windows/com3_module.sh
+source "$(dirname "$0")/com3_module.sh"
 
 sim="$1" wine_run="$2" prefix="$3" probe="$4"
 if [ ! -x "$sim" ]; then
@@ -18,24 +20,12 @@ serial="KV5WINE1"
 work="$(mktemp -d)"
 sim_pid=""
 cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  stop_module_on_com3
   rm -rf "$work"
-  rm -f "$prefix/dosdevices/com3"
 }
 trap cleanup EXIT
 
-"$sim" --setting "$setting" --serial "$serial" >"$work/sim.out" &
-sim_pid=$!
-for _ in $(seq 50); do
-  [ -s "$work/sim.out" ] && break
-  sleep 0.1
-done
-device="$(head -n 1 "$work/sim.out")"
-[ -c "$device" ] || { echo "the simulator gave no pty: '$device'" >&2; exit 1; }
-
-# The prefix must exist before its dosdevices folder can be used.
-"$wine_run" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || true
-ln -sfn "$device" "$prefix/dosdevices/com3"
+start_module_on_com3 --setting "$setting" --serial "$serial"
 
 # At its own setting the module answers; at another it hears only noise. The exchanges
 # keep the Linux build's timing: an answer after the 9 ms of send pauses and the module's
