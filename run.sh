@@ -40,4 +40,4 @@ if [ "$demo" = 1 ]; then
   exec scripts/demo.sh "$build" "$@"
 fi
 has_display || no_display
-exec "$build/ui/korvel-tools" "$@"
+exec "$build/ui/qt/korvel-tools" "$@"

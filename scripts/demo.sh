@@ -11,7 +11,7 @@ set -euo pipefail
 
 build="${1:?usage: scripts/demo.sh BUILD_DIR [tool arguments]}"
 shift
-tool="${KORVEL_DEMO_TOOL:-$build/ui/korvel-tools}"
+tool="${KORVEL_DEMO_TOOL:-$build/ui/qt/korvel-tools}"
 sim="$build/tools/korvel-module-sim"
 card=0A1B2C3D
 

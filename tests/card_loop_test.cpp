@@ -12,7 +12,7 @@
 #include <chrono>
 
 #include "tests/support/operation_test_support.h"
-#include "ui/look.h"
+#include "ui/qt/look.h"
 
 namespace korvel {
 namespace {

@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <iostream>
 
-#include "ui/Module.h"
-#include "ui/application.h"
+#include "ui/qt/Module.h"
+#include "ui/qt/application.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The floors of the code, each using only those below it: platform/ (ground), link/,
-# core/, and the faces on top: ui/ (the window, with Qt) and cli/ (no GUI toolkit at all);
+# core/, and the faces on top: ui/qt/ (the window, with Qt) and cli/ (no GUI toolkit at all);
 # tools/ beside link/. A header included across the rule, or a GUI toolkit below the
 # window, fails this test.
 #

@@ -13,7 +13,7 @@
 
 #include "tests/support/operation_test_support.h"
 #include "tests/support/pty_peer.h"
-#include "ui/look.h"
+#include "ui/qt/look.h"
 
 namespace korvel {
 namespace {

@@ -11,8 +11,8 @@
 #include <chrono>
 
 #include "tests/support/operation_test_support.h"
-#include "ui/cursor.h"
-#include "ui/look.h"
+#include "ui/qt/cursor.h"
+#include "ui/qt/look.h"
 
 namespace korvel {
 namespace {

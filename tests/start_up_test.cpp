@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/support/ui_test_support.h"
-#include "ui/display_check.h"
+#include "ui/qt/display_check.h"
 
 namespace korvel {
 namespace {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "ui/text_codec.h"
+#include "ui/qt/text_codec.h"
 
 namespace korvel {
 namespace {

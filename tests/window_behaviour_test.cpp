@@ -17,9 +17,9 @@
 
 #include "core/idle_guard.h"
 #include "tests/support/ui_test_support.h"
-#include "ui/cursor.h"
-#include "ui/look.h"
-#include "ui/pictures.h"
+#include "ui/qt/cursor.h"
+#include "ui/qt/look.h"
+#include "ui/qt/pictures.h"
 
 namespace korvel {
 namespace {

@@ -9,8 +9,8 @@
 #include <map>
 
 #include "tests/support/ui_test_support.h"
-#include "ui/look.h"
-#include "ui/pictures.h"
+#include "ui/qt/look.h"
+#include "ui/qt/pictures.h"
 
 namespace korvel {
 namespace {

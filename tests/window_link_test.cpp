@@ -15,7 +15,7 @@
 #include "platform/registry.h"
 #include "tests/support/pty_peer.h"
 #include "tests/support/ui_test_support.h"
-#include "ui/cursor.h"
+#include "ui/qt/cursor.h"
 
 namespace korvel {
 namespace {

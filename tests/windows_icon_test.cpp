@@ -4,8 +4,8 @@
 
 #include <QFile>
 
-#include "ui/ico_file.h"
-#include "ui/pictures.h"
+#include "ui/qt/ico_file.h"
+#include "ui/qt/pictures.h"
 
 namespace korvel {
 namespace {
@@ -56,7 +56,7 @@ TEST(WindowsIcon, CommittedCopyMatchesTheDrawing) {
   QFile committed(QStringLiteral(KORVEL_WINDOWS_ICON));
   ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
   EXPECT_TRUE(committed.readAll() == IcoFile(IconImages()))
-      << "ui/win32/korvel-tools.ico is out of date: copy build/ui/icons/korvel-tools.ico there";
+      << "ui/win32/korvel-tools.ico is out of date: copy build/ui/qt/icons/korvel-tools.ico there";
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include "core/operation_timing.h"
 #include "core/settings.h"
-#include "ui/application.h"
-#include "ui/cursor.h"
-#include "ui/look.h"
+#include "ui/qt/application.h"
+#include "ui/qt/cursor.h"
+#include "ui/qt/look.h"
 
 namespace korvel::test {
 

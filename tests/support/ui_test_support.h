@@ -13,7 +13,7 @@
 
 #include "core/program.h"
 #include "tests/support/program_parts.h"
-#include "ui/application.h"
+#include "ui/qt/application.h"
 
 namespace korvel::test {
 
@@ -45,7 +45,7 @@ inline KorvelApplication& Application() {
 #include <QString>
 
 #include "core/settings.h"
-#include "ui/Module.h"
+#include "ui/qt/Module.h"
 
 namespace korvel::test {
 

@@ -67,6 +67,7 @@ class WineSession {
 
   std::filesystem::path prefix_;
   std::filesystem::path exeDir_;
+  std::filesystem::path driver_;
   std::filesystem::path probe_;
   std::filesystem::path outputDir_;
   std::string display_;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/ico_file.h"
-#include "ui/pictures.h"
+#include "ui/qt/ico_file.h"
+#include "ui/qt/pictures.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The main window at work: creation, busy state, lamp, outcome signal, languages,
 // input while disabled, showing and closing.
-#include "ui/Module.h"
+#include "ui/qt/Module.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -15,10 +15,10 @@
 #include "core/operation_steps.h"
 #include "core/operations.h"
 #include "core/settings.h"
-#include "ui/application.h"
-#include "ui/cursor.h"
-#include "ui/look.h"
-#include "ui/text_codec.h"
+#include "ui/qt/application.h"
+#include "ui/qt/cursor.h"
+#include "ui/qt/look.h"
+#include "ui/qt/text_codec.h"
 
 namespace korvel {
 namespace {

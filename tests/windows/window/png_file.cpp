@@ -1,4 +1,4 @@
-#include "ui/win32/tests/png_file.h"
+#include "tests/windows/window/png_file.h"
 
 #include <array>
 #include <cstdio>

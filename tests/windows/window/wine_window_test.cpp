@@ -29,7 +29,7 @@
 #include "platform/line_setting.h"
 #include "tests/support/module_ports.h"
 #include "tools/module_sim/module_simulator.h"
-#include "ui/win32/tests/wine_session.h"
+#include "tests/windows/window/wine_session.h"
 
 namespace korvel::win32 {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/win32/tests/wine_session.h"
+#include "tests/windows/window/wine_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -50,6 +50,7 @@ std::string DriverResult::Value(const std::string& key) const {
 WineSession::WineSession()
     : prefix_(KORVEL_WINE_PREFIX),
       exeDir_(KORVEL_WIN32_EXE_DIR),
+      driver_(KORVEL_WIN32_DRIVER),
       probe_(KORVEL_WIN32_PROBE),
       outputDir_(KORVEL_WINE_OUTPUT_DIR) {
   fs::create_directories(outputDir_);
@@ -72,7 +73,7 @@ WineSession::~WineSession() {
 
 bool WineSession::Ready(std::string& why) const {
   for (const fs::path& exe :
-       {exeDir_ / "korvel-tools.exe", exeDir_ / "korvel-win-driver.exe", probe_}) {
+       {exeDir_ / "korvel-tools.exe", driver_, probe_}) {
     if (!fs::exists(exe)) {
       why = exe.string() + " is not built (the Windows build, build-win)";
       return false;
@@ -213,7 +214,7 @@ int WineSession::WaitTool(std::chrono::seconds timeout) {
 }
 
 DriverResult WineSession::Drive(const std::vector<std::string>& steps) {
-  std::vector<std::string> args = {"wine", (exeDir_ / "korvel-win-driver.exe").string()};
+  std::vector<std::string> args = {"wine", driver_.string()};
   args.insert(args.end(), steps.begin(), steps.end());
   return Run(args);
 }

@@ -13,7 +13,7 @@
 #include "core/languages.h"
 #include "core/module_view.h"
 #include "core/program.h"
-#include "ui/widgets.h"
+#include "ui/qt/widgets.h"
 
 namespace korvel {
 

@@ -1,11 +1,11 @@
-#include "ui/widgets.h"
+#include "ui/qt/widgets.h"
 
 #include <QAccessible>
 #include <QIcon>
 #include <QPainter>
 #include <QPalette>
 
-#include "ui/look.h"
+#include "ui/qt/look.h"
 
 namespace korvel {
 namespace {

@@ -1,13 +1,13 @@
-#include "ui/application.h"
+#include "ui/qt/application.h"
 
 #include <QMessageBox>
 #include <exception>
 #include <memory>
 
-#include "ui/Module.h"
-#include "ui/accessibility.h"
-#include "ui/display_check.h"
-#include "ui/pictures.h"
+#include "ui/qt/Module.h"
+#include "ui/qt/accessibility.h"
+#include "ui/qt/display_check.h"
+#include "ui/qt/pictures.h"
 
 namespace korvel {
 namespace {

@@ -1,10 +1,10 @@
-#include "ui/accessibility.h"
+#include "ui/qt/accessibility.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 
-#include "ui/look.h"
-#include "ui/widgets.h"
+#include "ui/qt/look.h"
+#include "ui/qt/widgets.h"
 
 namespace korvel {
 namespace {

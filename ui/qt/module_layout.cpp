@@ -2,10 +2,10 @@
 // colours, pictures, handlers and keyboard order.
 #include <QPixmap>
 
-#include "ui/Module.h"
-#include "ui/event_wait.h"
-#include "ui/look.h"
-#include "ui/pictures.h"
+#include "ui/qt/Module.h"
+#include "ui/qt/event_wait.h"
+#include "ui/qt/look.h"
+#include "ui/qt/pictures.h"
 
 namespace korvel {
 namespace {

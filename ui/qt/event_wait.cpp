@@ -1,4 +1,4 @@
-#include "ui/event_wait.h"
+#include "ui/qt/event_wait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "ui/win32/control_ids.h"
-#include "ui/win32/tests/png_file.h"
+#include "tests/windows/window/png_file.h"
 #include "ui/win32/text.h"
 
 namespace {
