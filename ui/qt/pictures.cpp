@@ -4,7 +4,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
+
+#include "core/button_pictures.h"
 
 namespace korvel {
 namespace {
@@ -15,68 +18,50 @@ QImage Transparent(int width, int height) {
   return image;
 }
 
-QImage ChineseWordPicture(const QString& word) {
-  QImage image = Transparent(34, 16);
+QColor ColourOf(Rgb rgb) {
+  return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+QImage ImageOf(const ShapeDrawing& drawing) {
+  const PicturePixels pixels = Paint(drawing);
+  QImage image(pixels.width, pixels.height, QImage::Format_ARGB32);
+  for (int y = 0; y < pixels.height; ++y) {
+    const auto row = pixels.argb.begin() + static_cast<std::ptrdiff_t>(y) * pixels.width;
+    std::copy(row, row + pixels.width, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+  }
+  return image;
+}
+
+QImage ImageOf(const WordDrawing& word) {
+  QImage image = Transparent(word.width, word.height);
   QPainter painter(&image);
   QFont font;
   // The bitmap strikes of the "Sharp" face stay crisp at this small size.
   font.setFamilies({"WenQuanYi Zen Hei Sharp", "WenQuanYi Zen Hei", "Noto Sans CJK SC"});
-  font.setPixelSize(15);
+  font.setPixelSize(word.pixelSize);
   painter.setFont(font);
-  painter.setPen(QColor(255, 0, 0));
-  painter.drawText(image.rect(), Qt::AlignCenter, word);
+  painter.setPen(ColourOf(word.colour));
+  painter.drawText(image.rect(), Qt::AlignCenter,
+                   QString::fromUtf8(word.utf8.data(), static_cast<qsizetype>(word.utf8.size())));
   return image;
 }
 
 }  // namespace
 
 QImage MagnifierPicture() {
-  QImage image = Transparent(16, 16);
-  const double cx = 6.0, cy = 6.0;
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) {
-      const double d = std::hypot(x - cx, y - cy);
-      if (d <= 3.6) {
-        image.setPixelColor(x, y, (x + y) % 2 == 0 ? QColor(0, 255, 255) : QColor(255, 255, 255));
-      } else if (d <= 5.3) {
-        // The ring, darker on its lower right.
-        image.setPixelColor(x, y, x + y > 13 ? QColor(96, 96, 96) : QColor(160, 160, 160));
-      } else if (x >= 9 && y >= 9 && std::abs(x - y) <= 1 && x <= 15 && y <= 15) {
-        image.setPixelColor(x, y, x == y ? QColor(0, 0, 255) : QColor(0, 0, 128));
-      }
-    }
-  }
-  return image;
+  return ImageOf(MagnifierDrawing());
 }
 
 QImage SimplifiedChinesePicture() {
-  return ChineseWordPicture(QStringLiteral("簡体"));
+  return ImageOf(SimplifiedChineseWord());
 }
 
 QImage TraditionalChinesePicture() {
-  return ChineseWordPicture(QStringLiteral("繁體"));
+  return ImageOf(TraditionalChineseWord());
 }
 
 QImage ExitPicture() {
-  QImage image = Transparent(16, 16);
-  QPainter painter(&image);
-  // Door frame and the open door leaf.
-  painter.fillRect(QRect(2, 2, 8, 13), QColor(64, 64, 64));
-  painter.fillRect(QRect(3, 3, 6, 11), QColor(255, 255, 255));
-  QPolygon leaf;
-  leaf << QPoint(3, 3) << QPoint(7, 5) << QPoint(7, 15) << QPoint(3, 13);
-  painter.setPen(QColor(96, 48, 0));
-  painter.setBrush(QColor(176, 104, 32));
-  painter.drawPolygon(leaf);
-  painter.fillRect(QRect(6, 9, 1, 2), QColor(255, 215, 0));
-  // The green arrow leading out to the right.
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0, 160, 0));
-  QPolygon arrow;
-  arrow << QPoint(9, 7) << QPoint(12, 7) << QPoint(12, 4) << QPoint(16, 8) << QPoint(12, 12)
-        << QPoint(12, 9) << QPoint(9, 9);
-  painter.drawPolygon(arrow);
-  return image;
+  return ImageOf(ExitDrawing());
 }
 
 QImage GreyedPicture(const QImage& picture) {

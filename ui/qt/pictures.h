@@ -1,4 +1,5 @@
-// The window's pictures and the application icon, all drawn by this code.
+// The window's pictures, rendered from their one description (core/button_pictures.h),
+// and the application icon, drawn here.
 #pragma once
 
 #include <QIcon>
