@@ -1,5 +1,6 @@
-// The pictures of the window's buttons, the same as the Linux window draws, as icons
-// with an alpha channel so the button face shows through.
+// The pictures of the window's buttons, rendered from the same description as the Linux
+// window's (core/button_pictures.h), as icons with an alpha channel so the button face
+// shows through.
 #pragma once
 
 #include <windows.h>
