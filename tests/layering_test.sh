@@ -16,8 +16,10 @@ folders=(platform link core tools cli ui/qt ui/win32 bench tests)
 # floor PATH: the floor of a file or header, in $REPLY (no subshell: this runs per line)
 floor() {
   case "$1" in
-    ui/qt/*) REPLY=ui/qt ;;
-    ui/win32/*) REPLY=ui/win32 ;;
+    ui/*/*)
+      REPLY=${1#ui/}
+      REPLY=ui/${REPLY%%/*}
+      ;;
     *) REPLY=${1%%/*} ;;
   esac
 }
