@@ -101,12 +101,20 @@ if command -v ninja >/dev/null 2>&1; then
 fi
 # Every build here fails on a compiler warning.
 common=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_WERROR=ON)
+# The Windows tree, and the Linux simulator its COM port tests use: the Wine window test of
+# build/ drives the one, scripts/windows_stage.sh gives the other to the Windows build.
+win_build="$PWD/build-win"
+linux_module_sim="$PWD/build/tools/korvel-module-sim"
+windows() {
+  KORVEL_WIN_BUILD_DIR="$win_build" KORVEL_LINUX_MODULE_SIM="$linux_module_sim" \
+    scripts/windows_stage.sh "$@"
+}
 
 windows_stage() {
   step "Windows build (build-win/, mingw-w64)"
-  scripts/windows_stage.sh build "$jobs" || fail "building build-win/"
+  windows build "$jobs" || fail "building build-win/"
   step "Windows tests under Wine (build-win/)"
-  scripts/windows_stage.sh test || fail "Windows tests under Wine"
+  windows test || fail "Windows tests under Wine"
   # The driving test and the simulated module are Linux programs of build/.
   if [ -f build/CTestTestfile.cmake ]; then
     step "The Windows window end to end under Wine (build/ drives build-win/)"
@@ -128,7 +136,7 @@ step "Normal build (build/)"
 # Line tables (-g1) are enough for backtraces; full debug info made the build a third slower,
 # and the package strips the binaries anyway.
 cmake -S . -B build "${common[@]}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  >/dev/null || fail "configuring build/"
+  -DKORVEL_WIN_BUILD_DIR="$win_build" >/dev/null || fail "configuring build/"
 cmake --build build -j"$jobs" || fail "building build/"
 
 if $quick; then

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs every benchmark and ends with one table: each figure beside its goal.
-#   bench/run_all.sh [BUILD_DIR]      (default build/; or: cmake --build BUILD_DIR --target run_benches)
+#   bench/run_all.sh BUILD_DIR      (or: cmake --build BUILD_DIR --target run_benches)
 # Run it on a quiet machine: a parallel build makes the timer late and the figures worse.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build}"
+build="${1:?usage: bench/run_all.sh BUILD_DIR}"
 for bench in link_bench scan_bench scan_all_bench; do
   if [ ! -x "$build/bench/$bench" ]; then
     echo "error: $build/bench/$bench is missing; build it first (cmake --build $build)" >&2

@@ -2,10 +2,10 @@
 # Builds the Debian package from a finished build folder and checks what is in it:
 # file name, control fields, dependencies, the installed files, that lintian, appstreamcli
 # and desktop-file-validate find nothing wrong, and that the packaged tool starts.
-# Usage: scripts/check-package.sh [build folder]   (default: build)
+# Usage: scripts/check-package.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:?usage: scripts/check-package.sh BUILD_DIR}
 
 # The validators come from lintian, appstream and desktop-file-utils (scripts/deps.sh).
 for tool in lintian appstreamcli desktop-file-validate; do

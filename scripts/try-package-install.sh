@@ -2,7 +2,8 @@
 # Installs the built package with apt-get as on a clean system, checks that the installed
 # tool starts and that its desktop file is valid, then removes the package and everything
 # the install pulled in, so the machine is left as it was. Needs root.
-# Usage: scripts/try-package-install.sh [package file]   (default: build/korvel-tools_*.deb)
+# Usage: scripts/try-package-install.sh PACKAGE_FILE_OR_BUILD_DIR
+#   (a build folder: the one korvel-tools_*.deb in it, as `cmake --build <it> --target package` made)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,10 +11,11 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "try-package-install: run as root (it installs and removes packages)" >&2
   exit 2
 fi
-if [ $# -ge 1 ]; then
-  debs=("$1")
+given="${1:?usage: scripts/try-package-install.sh PACKAGE_FILE_OR_BUILD_DIR}"
+if [ -d "$given" ]; then
+  debs=("$given"/korvel-tools_*.deb)
 else
-  debs=(build/korvel-tools_*.deb)
+  debs=("$given")
 fi
 if [ "${#debs[@]}" -ne 1 ] || [ ! -f "${debs[0]}" ]; then
   echo "try-package-install: need exactly one package file, got: ${debs[*]}" >&2

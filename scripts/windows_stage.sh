@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# The Windows stage of test.sh: cross-builds build-win/ with mingw-w64 and runs its tests
-# under Wine, in a Wine prefix of build-win's own (build-win/wineprefix, created on first use).
-#   scripts/windows_stage.sh build [jobs]    configure and build build-win/
+# The Windows stage of test.sh: cross-builds a Windows tree with mingw-w64 and runs its tests
+# under Wine, in a Wine prefix of the tree's own (<tree>/wineprefix, created on first use).
+#   scripts/windows_stage.sh build [jobs]    configure and build the tree
 #   scripts/windows_stage.sh test            run its tests (ctest) under Wine
-# The COM port test needs the Linux simulator of build/ (skipped without it).
+# KORVEL_WIN_BUILD_DIR names the tree (build-win when not set). KORVEL_LINUX_MODULE_SIM names
+# the Linux korvel-module-sim the COM port tests use (test.sh gives its own build's); when it
+# is not set, the tree keeps the one it was configured with, and with none the tests skip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build-win
-prefix="$PWD/$build/wineprefix"
+build="${KORVEL_WIN_BUILD_DIR:-build-win}"
+prefix="$(realpath -m "$build")/wineprefix"
+module_sim=()
+if [ -n "${KORVEL_LINUX_MODULE_SIM-}" ]; then
+  module_sim=(-DKORVEL_LINUX_MODULE_SIM="$(realpath -m "$KORVEL_LINUX_MODULE_SIM")")
+fi
 
 case "${1-}" in
   build)
     cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-      -DKORVEL_WERROR=ON -DKORVEL_LINUX_MODULE_SIM="$PWD/build/tools/korvel-module-sim" >/dev/null
+      -DKORVEL_WERROR=ON "${module_sim[@]}" >/dev/null
     cmake --build "$build" -j"${2:-2}"
     ;;
   test)

@@ -56,7 +56,8 @@ TEST(WindowsIcon, CommittedCopyMatchesTheDrawing) {
   QFile committed(QStringLiteral(KORVEL_WINDOWS_ICON));
   ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
   EXPECT_TRUE(committed.readAll() == IcoFile(IconImages()))
-      << "ui/win32/korvel-tools.ico is out of date: copy build/ui/qt/icons/korvel-tools.ico there";
+      << "ui/win32/korvel-tools.ico is out of date: copy ui/qt/icons/korvel-tools.ico of a Linux "
+         "build tree there";
 }
 
 }  // namespace

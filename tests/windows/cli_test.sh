@@ -9,6 +9,10 @@ set -euo pipefail
 source "$(dirname "$0")/com3_module.sh"
 
 sim="$1" wine_run="$2" prefix="$3" cli="$4"
+if [ -z "$sim" ]; then
+  echo "no Linux korvel-module-sim given (configure with -DKORVEL_LINUX_MODULE_SIM=...): skipped"
+  exit 77
+fi
 if [ ! -x "$sim" ]; then
   echo "no Linux korvel-module-sim at $sim: skipped"
   exit 77

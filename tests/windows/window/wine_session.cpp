@@ -72,10 +72,13 @@ WineSession::~WineSession() {
 }
 
 bool WineSession::Ready(std::string& why) const {
-  for (const fs::path& exe :
-       {exeDir_ / "korvel-tools.exe", driver_, probe_}) {
+  if (exeDir_.empty()) {
+    why = "no Windows build given: configure with -DKORVEL_WIN_BUILD_DIR=<its folder>";
+    return false;
+  }
+  for (const fs::path& exe : {exeDir_ / "korvel-tools.exe", driver_, probe_}) {
     if (!fs::exists(exe)) {
-      why = exe.string() + " is not built (the Windows build, build-win)";
+      why = exe.string() + " is not built (the Windows build, KORVEL_WIN_BUILD_DIR)";
       return false;
     }
   }
