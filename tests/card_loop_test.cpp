@@ -93,7 +93,7 @@ TEST_F(CardLoop, ShowsEveryCardUntilASecondClickEndsIt) {
     if (stopped || watch.flashes < 3 || !Between(f))
       return;
     stopped = true;
-    windowEnabledInLoop = f.WindowEnabled();
+    windowEnabledInLoop = f.form().WindowEnabled();
     captionInLoop = f.btnReadCard->text();
     QTest::mouseClick(f.btnReadCard, Qt::LeftButton);
     endedByClick = !program().CardReading;
@@ -129,7 +129,7 @@ TEST_F(CardLoop, ControlsDisabledByTheLoopLookDisabledAndTheDisabledWindowLooksU
   QImage starting;
   QImage inLoop;
   watch.onPump = [&] {
-    if (!f.WindowEnabled() && starting.isNull()) {
+    if (!f.form().WindowEnabled() && starting.isNull()) {
       starting = f.grab().toImage();
     } else if (program().CardReading && inLoop.isNull()) {
       inLoop = f.grab().toImage();

@@ -162,9 +162,9 @@ TEST_F(WindowLayout, DesignStateBeforeShowing) {
   EXPECT_EQ(f.tmrBusy->objectName(), "tmrBusy");
   EXPECT_FALSE(f.tmrBusy->isActive());
   EXPECT_EQ(f.tmrBusy->interval(), 200);
-  EXPECT_EQ(f.tmrBusy->Tag, 0);
-  EXPECT_TRUE(f.WindowEnabled());
-  EXPECT_TRUE(f.moduleSerial().empty());
+  EXPECT_EQ(f.form().tmrBusy.Tag, 0);
+  EXPECT_TRUE(f.form().WindowEnabled());
+  EXPECT_TRUE(f.form().moduleSerial().empty());
   for (QWidget* child : f.findChildren<QWidget*>()) {
     if (child->parentWidget() == &f || child->parentWidget() == f.pnMsg) {
       EXPECT_TRUE(child->isEnabled()) << child->objectName().toStdString();

@@ -53,7 +53,7 @@ void WindowWatch::Look() {
   if (red && !red_)
     ++flashes;
   red_ = red;
-  (form_.WindowEnabled() ? sawWindowEnabled : sawWindowDisabled) = true;
+  (form_.form().WindowEnabled() ? sawWindowEnabled : sawWindowDisabled) = true;
   sawBlinking = sawBlinking || form_.tmrBusy->isActive();
   if (onPump)
     onPump();
@@ -147,7 +147,7 @@ void ToolOnPorts::ExpectOutcome(bool success, const char* message) {
   EXPECT_EQ(beeps(), std::vector<ToneCall>{tone});
   EXPECT_EQ(Form().shComm->BrushColor(), success ? clYellow() : clRed());
   EXPECT_EQ(Shown(Form().pnMsg->text()), message);
-  EXPECT_TRUE(Form().WindowEnabled());
+  EXPECT_TRUE(Form().form().WindowEnabled());
   EXPECT_FALSE(Form().tmrBusy->isActive());
   EXPECT_EQ(CurrentScreenCursor(), ScreenCursor::Default);
 }

@@ -90,7 +90,7 @@ class LampAccessible final : public QAccessibleWidget {
   QString text(QAccessible::Text t) const override {
     switch (t) {
       case QAccessible::Name:
-        return QStringLiteral("Status lamp");
+        return widget()->accessibleName();
       case QAccessible::Description:
         return LampColorName(static_cast<Shape*>(widget())->BrushColor());
       default:
