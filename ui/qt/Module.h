@@ -53,10 +53,11 @@ class TfrmModule : public QWidget, public NativeControls {
   // Puts catalogue bytes on a panel, label or button, or in the window's title bar.
   void SetCaption(QWidget& control, const std::string& bytes);
 
-  // What the form asks of the controls.
+  // What the form asks of the widgets.
   void SetCaption(Control control, const std::string& bytes) override;
   void SetEnabled(Control control, bool enabled) override;
   bool IsEnabled(Control control) const override;
+  // The lamp's brush or a panel's background.
   void SetColour(Control control, Colour colour) override;
   std::int32_t ListIndex() const override;
   void SetListIndex(std::int32_t index) override;
@@ -64,13 +65,17 @@ class TfrmModule : public QWidget, public NativeControls {
   void StartBusyTimer() override;
   void StopBusyTimer() override;
   bool BusyTimerRunning() const override;
+  // Says so by windowEnabledChanged; the event filter holds the input back.
   void SetWindowEnabled(bool enabled) override;
   void SetCursor(ScreenCursor cursor) override;
   void PaintNow() override;
+  // Handles all pending events once.
   void ProcessMessages() override;
   void ShowError(const std::string& message) override;
+  // No close box; Exit closes the window.
   void RemoveCloseEntry() override;
   void Close() override;
+  // The fonts' families hold the Chinese glyphs too: nothing changes.
   void UseLanguage(std::int32_t) override {}
 
  signals:

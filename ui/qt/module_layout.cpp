@@ -2,6 +2,7 @@
 // place, with its font, colours, picture, handler and keyboard order.
 #include <QPixmap>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "core/error_display.h"
@@ -27,27 +28,15 @@ QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QImage PictureImage(Picture picture) {
-  switch (picture) {
-    case Picture::Magnifier:
-      return MagnifierPicture();
-    case Picture::Exit:
-      return ExitPicture();
-    case Picture::SimplifiedChinese:
-      return SimplifiedChinesePicture();
-    case Picture::TraditionalChinese:
-      return TraditionalChinesePicture();
-    case Picture::None:
-      break;
-  }
-  return {};
-}
+// The drawing of each Picture, in the enum's order.
+constexpr std::array<QImage (*)(), 5> kPictureDrawings = {
+    nullptr, MagnifierPicture, ExitPicture, SimplifiedChinesePicture, TraditionalChinesePicture};
 
 BitmapButton* MakeButton(QWidget* parent, const ControlRow& row) {
   auto* button = new BitmapButton(parent);
   button->setText(Utf8(row.designCaption));
   if (row.picture != Picture::None) {
-    const QImage picture = PictureImage(row.picture);
+    const QImage picture = kPictureDrawings[static_cast<std::size_t>(row.picture)]();
     // Exit is the one picture button the card loop greys: it has its own greyed twin.
     if (row.picture == Picture::Exit)
       button->SetPicture(QPixmap::fromImage(picture), QPixmap::fromImage(GreyedPicture(picture)));
