@@ -5,11 +5,15 @@
 
 namespace korvel {
 
+ProgramParts FaceParts(ProgramParts parts, const char* face) {
+  parts.face = face;
+  return parts;
+}
+
 ProgramStart StartProgram(ProgramParts parts, const char* face) {
   ProgramStart start;
-  parts.face = face;
   try {
-    start.program = std::make_unique<Program>(std::move(parts));
+    start.program = std::make_unique<Program>(FaceParts(std::move(parts), face));
   } catch (const std::exception& error) {
     start.error = error.what();
   } catch (...) {

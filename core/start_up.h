@@ -24,6 +24,9 @@ class WindowApplication {
   virtual void Run(Program& program) = 0;
 };
 
+// `parts` as the face called `face` builds its program from them: the journal names it so.
+ProgramParts FaceParts(ProgramParts parts, const char* face);
+
 // The program-wide objects, built before the application object: the program named as
 // `face`, or what stopped it.
 struct ProgramStart {

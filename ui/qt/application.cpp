@@ -65,8 +65,7 @@ void KorvelApplication::ShowException(const std::string& message) {
 }
 
 ProgramParts WindowParts(ProgramParts parts) {
-  parts.face = kFaceName;
-  return parts;
+  return FaceParts(std::move(parts), kFaceName);
 }
 
 int RunApplication(int argc, char** argv, ProgramParts parts,
