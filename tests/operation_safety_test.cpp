@@ -180,7 +180,7 @@ TEST_P(ErrorInsideAnOperation, IsShownWithThePortReleasedAndTheWindowIdle) {
   EXPECT_EQ(CurrentScreenCursor(), ScreenCursor::Default);
   EXPECT_FALSE(program().CardReading);
   EXPECT_EQ(Shown(f.btnReadCard->text()), "Read Card");
-  EXPECT_EQ(f.pnMsg->Color(), clActiveCaption());
+  EXPECT_EQ(f.pnMsg->Color(), ToQColor(Colour::ActiveCaption));
   for (QWidget* control : {static_cast<QWidget*>(f.btnScan), static_cast<QWidget*>(f.btnBaudRate),
                            static_cast<QWidget*>(f.btnClear), static_cast<QWidget*>(f.cmbBaudRate),
                            static_cast<QWidget*>(f.btnExit)})

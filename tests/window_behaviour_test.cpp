@@ -104,7 +104,7 @@ TEST_P(Languages, StoredLanguageLabelsTheWindowWhenShown) {
   EXPECT_EQ(f.btnEng->text(), "English");
   EXPECT_TRUE(f.btnGB->text().isEmpty());
   EXPECT_EQ(f.cmbBaudRate->currentText(), "19200,e,8,1");
-  EXPECT_EQ(f.shComm->BrushColor(), clRed());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red));
 }
 
 TEST_P(Languages, ButtonSwitchesSavesAndRelabels) {
@@ -164,7 +164,7 @@ class Window : public testing::Test, public WindowFixture {};
 TEST_F(Window, FreshStartShowsBlankPanelsRedLampLockedListOnDefault) {
   TfrmModule& f = form();
   f.show();
-  EXPECT_EQ(f.shComm->BrushColor(), clRed());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red));
   EXPECT_EQ(f.pnSerial->text(), "S/N : ________");
   EXPECT_EQ(f.pnVersion->text(), "VER : ________________");
   EXPECT_EQ(f.pnCustomer->text(), "Customer : ******************************");
@@ -200,7 +200,7 @@ TEST_F(Window, UnreadableSettingsAreSaidOnStandardErrorAndNothingMoreIsShown) {
     ++lines;
   EXPECT_EQ(lines, 2) << written;
   EXPECT_EQ(ElevenTexts(f), Expected(kSimplified));
-  EXPECT_EQ(f.shComm->BrushColor(), clRed());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red));
   std::ifstream in(registryFile(), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
 }
@@ -252,21 +252,22 @@ TEST_F(Window, BlinkPhaseCarriesOverFromOneBusyPeriodToTheNext) {
   TfrmModule& f = form();
   f.form().SetBusy(1);
   Tick(f);
-  EXPECT_EQ(f.shComm->BrushColor(), clRed());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red));
   Tick(f);
-  EXPECT_EQ(f.shComm->BrushColor(), clYellow());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Yellow));
   Tick(f);
-  EXPECT_EQ(f.shComm->BrushColor(), clRed());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red));
   EXPECT_EQ(f.form().tmrBusy.Tag, 1);
   f.form().SetBusy(0);
-  EXPECT_EQ(f.shComm->BrushColor(), clRed()) << "the lamp keeps the last tick's colour";
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red))
+      << "the lamp keeps the last tick's colour";
   f.form().SignalOutcome(Outcome::Success);
   f.form().SetBusy(1);
-  f.shComm->SetBrushColor(clWhite());
+  f.shComm->SetBrushColor(ToQColor(Colour::White));
   Tick(f);
-  EXPECT_EQ(f.shComm->BrushColor(), clYellow()) << "after an odd number of ticks";
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Yellow)) << "after an odd number of ticks";
   Tick(f);
-  EXPECT_EQ(f.shComm->BrushColor(), clRed());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red));
   f.form().SetBusy(0);
 }
 
@@ -354,7 +355,7 @@ TEST_P(OutcomeSignal, SetsTheLampAndSoundsTheTone) {
   const OutcomeCase c = GetParam();
   TfrmModule& f = form();
   f.show();
-  f.shComm->SetBrushColor(clWhite());
+  f.shComm->SetBrushColor(ToQColor(Colour::White));
   f.form().SignalOutcome(c.outcome);
   EXPECT_EQ(f.shComm->BrushColor(), c.lamp);
   EXPECT_EQ(beeps(), std::vector<test::ToneCall>{c.beep});

@@ -49,7 +49,7 @@ void WindowWatch::Look() {
   const QString caption = form_.btnReadCard->text();
   if (readCardCaptions.empty() || readCardCaptions.back() != caption)
     readCardCaptions.push_back(caption);
-  const bool red = form_.pnMsg->Color() == clRed();
+  const bool red = form_.pnMsg->Color() == ToQColor(Colour::Red);
   if (red && !red_)
     ++flashes;
   red_ = red;
@@ -145,7 +145,8 @@ void ToolOnPorts::ExpectOutcome(bool success, const char* message) {
   const ToneCall tone{(success ? timing::kSuccessTone : timing::kFailureTone).hertz,
                       static_cast<std::uint32_t>(timing::kOutcomeTone.count())};
   EXPECT_EQ(beeps(), std::vector<ToneCall>{tone});
-  EXPECT_EQ(Form().shComm->BrushColor(), success ? clYellow() : clRed());
+  EXPECT_EQ(Form().shComm->BrushColor(),
+            success ? ToQColor(Colour::Yellow) : ToQColor(Colour::Red));
   EXPECT_EQ(Shown(Form().pnMsg->text()), message);
   EXPECT_TRUE(Form().form().WindowEnabled());
   EXPECT_FALSE(Form().tmrBusy->isActive());

@@ -115,11 +115,11 @@ void InstallAccessibility() {
 }
 
 QString LampColorName(const QColor& color) {
-  if (color == clRed())
+  if (color == ToQColor(Colour::Red))
     return QStringLiteral("red");
-  if (color == clYellow())
+  if (color == ToQColor(Colour::Yellow))
     return QStringLiteral("yellow");
-  if (color == clWhite())
+  if (color == ToQColor(Colour::White))
     return QStringLiteral("white");
   return color.name();
 }

@@ -21,31 +21,6 @@ QFont FontOf(const FontSpec& font);
 // application palette, except the title-bar blue the desktop does not give us.
 QColor ToQColor(Colour colour);
 
-inline QColor clYellow() {
-  return ToQColor(Colour::Yellow);
-}
-inline QColor clRed() {
-  return ToQColor(Colour::Red);
-}
-inline QColor clWhite() {
-  return ToQColor(Colour::White);
-}
-inline QColor clBlack() {
-  return ToQColor(Colour::Black);
-}
-inline QColor clActiveCaption() {
-  return ToQColor(Colour::ActiveCaption);
-}
-inline QColor clHighlight() {
-  return ToQColor(Colour::Highlight);
-}
-inline QColor clBtnFace() {
-  return ToQColor(Colour::BtnFace);
-}
-inline QColor clWindowText() {
-  return ToQColor(Colour::WindowText);
-}
-
 // A control's own colour for `role`, in the active and inactive groups only: once the
 // control is disabled the style's disabled look shows, as it does for every other.
 void SetControlColor(QPalette& palette, QPalette::ColorRole role, const QColor& color);
