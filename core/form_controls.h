@@ -131,6 +131,8 @@ inline constexpr Colour kWindowColour = Colour::BtnFace;
 inline constexpr Colour kWindowTextColour = Colour::WindowText;
 // Enter on a control that does not use it presses this one.
 inline constexpr Control kDefaultButton = Control::btnScan;
+// The lock box starts checked: a sweep keeps to the remembered line setting.
+inline constexpr bool kLockCheckedAtStart = true;
 // Blink period of the status lamp while scanning: fast enough to read as busy.
 inline constexpr std::chrono::milliseconds kBusyBlink{200};
 

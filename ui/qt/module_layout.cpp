@@ -15,9 +15,6 @@
 namespace korvel {
 namespace {
 
-// The lock box starts checked: a sweep keeps to the remembered line setting.
-constexpr bool kLockCheckedAtStart = true;
-
 void SetColor(QWidget& control, QPalette::ColorRole role, Colour colour) {
   QPalette palette = control.palette();
   SetControlColor(palette, role, ToQColor(colour));

@@ -134,7 +134,8 @@ void TfrmModule::CreateControls() {
                  reinterpret_cast<LPARAM>(entry.c_str()));
   }
   SetListIndex(kDefaultLineSettingIndex);
-  SendMessageW(Handle(Control::chkLock), BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(Handle(Control::chkLock), BM_SETCHECK,
+               kLockCheckedAtStart ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TfrmModule::CreateControl(const ControlRow& row) {
