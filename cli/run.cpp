@@ -8,6 +8,7 @@
 #include "cli/session.h"
 #include "cli/terminal_text.h"
 #include "core/settings.h"
+#include "core/start_up.h"
 #include "core/utf8.h"
 #include "link/module_link.h"
 #include "platform/registry.h"
@@ -59,8 +60,7 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
     err << "korvel-cli: " << TerminalText(warning) << std::endl;
   };
   parts.journalReporter = parts.settingsReporter;
-  parts.face = kFaceName;
-  Program program(std::move(parts));
+  Program program(FaceParts(std::move(parts), kFaceName));
   program.StopRequested = [&interrupted] { return interrupted != 0; };
   program.LoadSettings();
   if (options.noJournal)

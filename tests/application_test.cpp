@@ -111,10 +111,10 @@ TEST_F(EntryRoutine, QuitClosesTheWindowAndEndsAnyCardLoop) {
   bool cardReadingWhenHidden = true;
   std::unique_ptr<HideWatcher> watcher;
   const int code = Run([&](TfrmModule& form) {
-    form.program().CardReading = true;
+    form.form().program().CardReading = true;
     watcher = std::make_unique<HideWatcher>([&] {
       hidden = true;
-      cardReadingWhenHidden = form.program().CardReading;
+      cardReadingWhenHidden = form.form().program().CardReading;
     });
     form.installEventFilter(watcher.get());
     QTimer::singleShot(0, [] { QCoreApplication::quit(); });

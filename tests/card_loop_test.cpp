@@ -49,7 +49,7 @@ int YellowPixels(const QImage& window, const QWidget& control) {
   int count = 0;
   for (int y = box.top(); y <= box.bottom(); ++y) {
     for (int x = box.left(); x <= box.right(); ++x)
-      count += window.pixel(x, y) == clYellow().rgb() ? 1 : 0;
+      count += window.pixel(x, y) == ToQColor(Colour::Yellow).rgb() ? 1 : 0;
   }
   return count;
 }
@@ -57,7 +57,7 @@ int YellowPixels(const QImage& window, const QWidget& control) {
 class CardLoop : public test::ToolOnPorts {
  protected:
   // Between two cards: the flash of the last one is over.
-  static bool Between(TfrmModule& f) { return f.pnMsg->Color() != clRed(); }
+  static bool Between(TfrmModule& f) { return f.pnMsg->Color() != ToQColor(Colour::Red); }
 
   // Gaps between the reader's frames that showed a card, from CR to CR.
   static std::vector<std::chrono::milliseconds> CardGaps(const sim::ModuleSimulator& module) {
@@ -72,7 +72,7 @@ class CardLoop : public test::ToolOnPorts {
   void ExpectLoopOver() {
     TfrmModule& f = Form();
     EXPECT_FALSE(program().CardReading);
-    EXPECT_EQ(f.pnMsg->Color(), clActiveCaption());
+    EXPECT_EQ(f.pnMsg->Color(), ToQColor(Colour::ActiveCaption));
     for (QWidget* control :
          {static_cast<QWidget*>(f.btnScan), static_cast<QWidget*>(f.btnBaudRate),
           static_cast<QWidget*>(f.btnClear), static_cast<QWidget*>(f.cmbBaudRate),
@@ -93,7 +93,7 @@ TEST_F(CardLoop, ShowsEveryCardUntilASecondClickEndsIt) {
     if (stopped || watch.flashes < 3 || !Between(f))
       return;
     stopped = true;
-    windowEnabledInLoop = f.WindowEnabled();
+    windowEnabledInLoop = f.form().WindowEnabled();
     captionInLoop = f.btnReadCard->text();
     QTest::mouseClick(f.btnReadCard, Qt::LeftButton);
     endedByClick = !program().CardReading;
@@ -129,7 +129,7 @@ TEST_F(CardLoop, ControlsDisabledByTheLoopLookDisabledAndTheDisabledWindowLooksU
   QImage starting;
   QImage inLoop;
   watch.onPump = [&] {
-    if (!f.WindowEnabled() && starting.isNull()) {
+    if (!f.form().WindowEnabled() && starting.isNull()) {
       starting = f.grab().toImage();
     } else if (program().CardReading && inLoop.isNull()) {
       inLoop = f.grab().toImage();

@@ -35,7 +35,7 @@ void TryTheDemo(TfrmModule& form) {
   Print("scan", form.pnMsg->text());
   Print("card", FirstCard(form));
   Print("end", form.pnMsg->text());
-  std::cout << "registry: " << form.program().registryFile().string() << std::endl;
+  std::cout << "registry: " << form.form().program().registryFile().string() << std::endl;
   form.btnExit->click();
 }
 

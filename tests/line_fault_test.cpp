@@ -119,7 +119,7 @@ TEST_F(LineFaults, AdapterGoneInTheCardLoopIsPolledCalmlyUntilTheClick) {
   std::size_t turnsAtClick = 0;
   watch.onPump = [&] {
     if (!sinceUnplug) {
-      if (watch.flashes >= 1 && f.pnMsg->Color() != clRed()) {
+      if (watch.flashes >= 1 && f.pnMsg->Color() != ToQColor(Colour::Red)) {
         module.Unplug();
         sinceUnplug.emplace();
         turnsAtUnplug = clock().Pauses().size();

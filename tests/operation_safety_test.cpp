@@ -122,7 +122,7 @@ TEST_F(NoOperationInsideAnother, ALanguagePressWhileTheWindowIsDisabledChangesNo
   WindowWatch watch(f);
   bool pressed = false;
   watch.onPump = [&] {
-    if (!pressed && !f.WindowEnabled()) {
+    if (!pressed && !f.form().WindowEnabled()) {
       pressed = true;
       f.btnGB->click();
     }
@@ -175,12 +175,12 @@ TEST_P(ErrorInsideAnOperation, IsShownWithThePortReleasedAndTheWindowIdle) {
   Click(f.*c.button);
 
   EXPECT_EQ(closer.texts, std::vector<std::string>{"the clock stopped."});
-  EXPECT_TRUE(f.WindowEnabled());
+  EXPECT_TRUE(f.form().WindowEnabled());
   EXPECT_FALSE(f.tmrBusy->isActive());
   EXPECT_EQ(CurrentScreenCursor(), ScreenCursor::Default);
   EXPECT_FALSE(program().CardReading);
   EXPECT_EQ(Shown(f.btnReadCard->text()), "Read Card");
-  EXPECT_EQ(f.pnMsg->Color(), clActiveCaption());
+  EXPECT_EQ(f.pnMsg->Color(), ToQColor(Colour::ActiveCaption));
   for (QWidget* control : {static_cast<QWidget*>(f.btnScan), static_cast<QWidget*>(f.btnBaudRate),
                            static_cast<QWidget*>(f.btnClear), static_cast<QWidget*>(f.cmbBaudRate),
                            static_cast<QWidget*>(f.btnExit)})

@@ -39,7 +39,7 @@ class ScanModule : public test::ToolOnPorts {
     EXPECT_EQ(Shown(f.pnSerial->text()), kSerialShown);
     EXPECT_EQ(Shown(f.pnVersion->text()), kVersionShown);
     EXPECT_EQ(Shown(f.pnCustomer->text()), kCustomerShown);
-    EXPECT_EQ(f.moduleSerial(), "KV500123");
+    EXPECT_EQ(f.form().moduleSerial(), "KV500123");
     EXPECT_TRUE(program().ModuleReady);
   }
 };

@@ -31,7 +31,7 @@ struct LanguageCase {
   const char* name;
   const char* flag;
   std::int32_t index;
-  void (TfrmModule::*button)();
+  void (MainForm::*button)();
   // Title, pnMsg, pnSerial, pnVersion, pnCustomer, lblBaudRate, btnScan, btnBaudRate,
   // btnExit, btnClear, btnReadCard.
   std::array<const char*, 11> texts;
@@ -45,7 +45,7 @@ const LanguageCase kEnglish{
     "English",
     "English",
     0,
-    &TfrmModule::btnEngClick,
+    &MainForm::btnEngClick,
     {"KORVEL V5 Tools 0102", "Start Scan Module!", "S/N : ________", "VER : ________________",
      "Customer : ******************************", "BaudRate:", "Scan Module",
      "Set Module Baud Rate (Reset)", "Exit", "Clear Customer Register", "Read Card"}};
@@ -53,7 +53,7 @@ const LanguageCase kSimplified{
     "SimplifiedChinese",
     "ChineseGB",
     1,
-    &TfrmModule::btnGBClick,
+    &MainForm::btnGBClick,
     {"KORVEL V5 工具程式 0102", "请先扫描模组!", "序号 : ________", "版本 : ________________",
      "注册单位 : ******************************", "通讯速度:", "扫描模组", "设定通讯速度(重置)",
      "结束", "清除注册单位", "读取卡片"}};
@@ -61,7 +61,7 @@ const LanguageCase kTraditional{
     "TraditionalChinese",
     "ChineseBIG5",
     2,
-    &TfrmModule::btnBIG5Click,
+    &MainForm::btnBIG5Click,
     {"KORVEL V5 工具程式 0102", "請先掃描模組!", "序號 : ________", "版本 : ________________",
      "註冊單位 : ******************************", "通訊速度:", "掃描模組", "設定通訊速度(重置)",
      "結束", "清除註冊單位", "讀取卡片"}};
@@ -104,7 +104,7 @@ TEST_P(Languages, StoredLanguageLabelsTheWindowWhenShown) {
   EXPECT_EQ(f.btnEng->text(), "English");
   EXPECT_TRUE(f.btnGB->text().isEmpty());
   EXPECT_EQ(f.cmbBaudRate->currentText(), "19200,e,8,1");
-  EXPECT_EQ(f.shComm->BrushColor(), clRed());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red));
 }
 
 TEST_P(Languages, ButtonSwitchesSavesAndRelabels) {
@@ -112,7 +112,7 @@ TEST_P(Languages, ButtonSwitchesSavesAndRelabels) {
   StoreLanguageFlag(c.index == 0 ? "ChineseBIG5" : "English");
   TfrmModule& f = form();
   f.show();
-  (f.*(c.button))();
+  (f.form().*(c.button))();
   EXPECT_EQ(program().LanguageIndex, c.index);
   EXPECT_EQ(program().ToolSettings.LanguageFlag, c.flag);
   EXPECT_EQ(StoredLanguageFlag(), c.flag);
@@ -127,7 +127,7 @@ TEST_P(Languages, PressingTheLanguageInUseStillSavesAndRelabels) {
   StoreLanguageFlag("Klingon");  // changed behind the window's back
   f.pnMsg->setText("Get Module Info Ok. (COM : #3)");
   f.pnSerial->setText("S/N : 12345678");
-  (f.*(c.button))();
+  (f.form().*(c.button))();
   EXPECT_EQ(StoredLanguageFlag(), c.flag);
   EXPECT_EQ(ElevenTexts(f), Expected(c));
 }
@@ -164,7 +164,7 @@ class Window : public testing::Test, public WindowFixture {};
 TEST_F(Window, FreshStartShowsBlankPanelsRedLampLockedListOnDefault) {
   TfrmModule& f = form();
   f.show();
-  EXPECT_EQ(f.shComm->BrushColor(), clRed());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red));
   EXPECT_EQ(f.pnSerial->text(), "S/N : ________");
   EXPECT_EQ(f.pnVersion->text(), "VER : ________________");
   EXPECT_EQ(f.pnCustomer->text(), "Customer : ******************************");
@@ -183,7 +183,7 @@ TEST_F(Window, UnreadableSettingsAreSaidOnStandardErrorAndNothingMoreIsShown) {
   testing::internal::CaptureStderr();
   TfrmModule& f = form();
   f.show();
-  f.btnGBClick();
+  f.form().btnGBClick();
   const std::string written = testing::internal::GetCapturedStderr();
 
   const std::string cause = registryFile().string() + ": not a readable .reg file\n";
@@ -200,7 +200,7 @@ TEST_F(Window, UnreadableSettingsAreSaidOnStandardErrorAndNothingMoreIsShown) {
     ++lines;
   EXPECT_EQ(lines, 2) << written;
   EXPECT_EQ(ElevenTexts(f), Expected(kSimplified));
-  EXPECT_EQ(f.shComm->BrushColor(), clRed());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red));
   std::ifstream in(registryFile(), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
 }
@@ -221,11 +221,11 @@ TEST_F(Window, SetBusyOnEnablesTheTimerBeforeDisablingTheWindow) {
   QObject::connect(&f, &TfrmModule::windowEnabledChanged, [&](bool enabled) {
     changes.push_back({enabled, f.tmrBusy->isActive()});
   });
-  f.SetBusy(1);
-  EXPECT_FALSE(f.WindowEnabled());
+  f.form().SetBusy(1);
+  EXPECT_FALSE(f.form().WindowEnabled());
   EXPECT_TRUE(f.tmrBusy->isActive());
-  f.SetBusy(0);
-  EXPECT_TRUE(f.WindowEnabled());
+  f.form().SetBusy(0);
+  EXPECT_TRUE(f.form().WindowEnabled());
   EXPECT_FALSE(f.tmrBusy->isActive());
   const std::vector<std::pair<bool, bool>> expected = {{false, true}, {true, true}};
   EXPECT_EQ(changes, expected);
@@ -233,12 +233,12 @@ TEST_F(Window, SetBusyOnEnablesTheTimerBeforeDisablingTheWindow) {
 
 TEST_F(Window, OnlyOneMeansBusy) {
   TfrmModule& f = form();
-  f.SetBusy(2);
-  EXPECT_TRUE(f.WindowEnabled());
+  f.form().SetBusy(2);
+  EXPECT_TRUE(f.form().WindowEnabled());
   EXPECT_FALSE(f.tmrBusy->isActive());
-  f.SetBusy(1);
-  f.SetBusy(255);
-  EXPECT_TRUE(f.WindowEnabled());
+  f.form().SetBusy(1);
+  f.form().SetBusy(255);
+  EXPECT_TRUE(f.form().WindowEnabled());
   EXPECT_FALSE(f.tmrBusy->isActive());
 }
 
@@ -250,24 +250,25 @@ void Tick(TfrmModule& f) {
 
 TEST_F(Window, BlinkPhaseCarriesOverFromOneBusyPeriodToTheNext) {
   TfrmModule& f = form();
-  f.SetBusy(1);
+  f.form().SetBusy(1);
   Tick(f);
-  EXPECT_EQ(f.shComm->BrushColor(), clRed());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red));
   Tick(f);
-  EXPECT_EQ(f.shComm->BrushColor(), clYellow());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Yellow));
   Tick(f);
-  EXPECT_EQ(f.shComm->BrushColor(), clRed());
-  EXPECT_EQ(f.tmrBusy->Tag, 1);
-  f.SetBusy(0);
-  EXPECT_EQ(f.shComm->BrushColor(), clRed()) << "the lamp keeps the last tick's colour";
-  f.SignalOutcome(Outcome::Success);
-  f.SetBusy(1);
-  f.shComm->SetBrushColor(clWhite());
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red));
+  EXPECT_EQ(f.form().tmrBusy.Tag, 1);
+  f.form().SetBusy(0);
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red))
+      << "the lamp keeps the last tick's colour";
+  f.form().SignalOutcome(Outcome::Success);
+  f.form().SetBusy(1);
+  f.shComm->SetBrushColor(ToQColor(Colour::White));
   Tick(f);
-  EXPECT_EQ(f.shComm->BrushColor(), clYellow()) << "after an odd number of ticks";
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Yellow)) << "after an odd number of ticks";
   Tick(f);
-  EXPECT_EQ(f.shComm->BrushColor(), clRed());
-  f.SetBusy(0);
+  EXPECT_EQ(f.shComm->BrushColor(), ToQColor(Colour::Red));
+  f.form().SetBusy(0);
 }
 
 TEST_F(Window, DisabledWindowIgnoresClicksAndKeysButLooksTheSame) {
@@ -276,7 +277,7 @@ TEST_F(Window, DisabledWindowIgnoresClicksAndKeysButLooksTheSame) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
   QSignalSpy scans(f.btnScan, &QPushButton::clicked);
   const QImage before = f.grab().toImage();
-  f.SetWindowEnabled(false);
+  f.form().SetWindowEnabled(false);
   EXPECT_EQ(f.grab().toImage(), before);
   QTest::mouseClick(f.btnGB, Qt::LeftButton);
   QTest::mouseClick(f.chkLock, Qt::LeftButton);
@@ -292,7 +293,7 @@ TEST_F(Window, DisabledWindowIgnoresClicksAndKeysButLooksTheSame) {
   EXPECT_EQ(f.cmbBaudRate->currentIndex(), 5);
   EXPECT_FALSE(std::filesystem::exists(registryFile()));
 
-  f.SetWindowEnabled(true);
+  f.form().SetWindowEnabled(true);
   QTest::mouseClick(f.btnGB, Qt::LeftButton);
   QTest::mouseClick(f.chkLock, Qt::LeftButton);
   EXPECT_EQ(program().LanguageIndex, 1);
@@ -354,8 +355,8 @@ TEST_P(OutcomeSignal, SetsTheLampAndSoundsTheTone) {
   const OutcomeCase c = GetParam();
   TfrmModule& f = form();
   f.show();
-  f.shComm->SetBrushColor(clWhite());
-  f.SignalOutcome(c.outcome);
+  f.shComm->SetBrushColor(ToQColor(Colour::White));
+  f.form().SignalOutcome(c.outcome);
   EXPECT_EQ(f.shComm->BrushColor(), c.lamp);
   EXPECT_EQ(beeps(), std::vector<test::ToneCall>{c.beep});
 }
@@ -369,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Window, SetCaptionDecodesInTheCurrentLanguage) {
   TfrmModule& f = form();
   program().LanguageIndex = 2;
-  f.SetCaption(*f.pnMsg, f.Message(21));
+  f.SetCaption(*f.pnMsg, f.form().Message(21));
   EXPECT_EQ(f.pnMsg->text(), Utf8("模組沒有連線"));
   f.SetCaption(*f.btnReadCard, "\xA8\xFA\xAE\xF8");  // 取消 in Big5
   EXPECT_EQ(f.btnReadCard->text(), Utf8("取消"));
@@ -381,13 +382,13 @@ TEST_F(Window, SetCaptionDecodesInTheCurrentLanguage) {
 TEST_F(Window, IdleGuardRestoresIdleWhenAnOperationThrows) {
   TfrmModule& f = form();
   try {
-    IdleGuard guard(program(), f);
+    IdleGuard guard(program(), f.form());
     SetScreenCursor(ScreenCursor::Hourglass);
-    f.SetBusy(1);
+    f.form().SetBusy(1);
     throw std::runtime_error("lost");
   } catch (const std::runtime_error&) {
   }
-  EXPECT_TRUE(f.WindowEnabled());
+  EXPECT_TRUE(f.form().WindowEnabled());
   EXPECT_FALSE(f.tmrBusy->isActive());
   EXPECT_EQ(CurrentScreenCursor(), ScreenCursor::Default);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

@@ -109,14 +109,14 @@ TEST_F(WindowLayout, WindowIsFixedAtItsClientSizeWithMinimizeButNoMaximizeOrClos
   EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
   EXPECT_EQ(f.font().pixelSize(), 16);
   EXPECT_TRUE(f.font().bold());
-  EXPECT_EQ(f.palette().color(QPalette::Window), clBtnFace());
-  EXPECT_EQ(f.palette().color(QPalette::WindowText), clWindowText());
+  EXPECT_EQ(f.palette().color(QPalette::Window), ToQColor(Colour::BtnFace));
+  EXPECT_EQ(f.palette().color(QPalette::WindowText), ToQColor(Colour::WindowText));
   EXPECT_EQ(f.windowTitle(), "KORVEL V5 Tools") << "design caption until shown";
 }
 
 TEST_F(WindowLayout, ColoursAreTheFixedOnesOrThePalettes) {
   TfrmModule& f = form();
-  EXPECT_EQ(f.pnMsg->Color(), clActiveCaption());
+  EXPECT_EQ(f.pnMsg->Color(), ToQColor(Colour::ActiveCaption));
   EXPECT_EQ(f.pnMsg->FontColor(), QColor(255, 255, 255));
   for (Panel* panel : {f.pnSerial, f.pnVersion, f.pnCustomer}) {
     EXPECT_EQ(panel->Color(), QGuiApplication::palette().color(QPalette::Highlight))
@@ -124,14 +124,14 @@ TEST_F(WindowLayout, ColoursAreTheFixedOnesOrThePalettes) {
     EXPECT_EQ(panel->FontColor(), QColor(255, 255, 0)) << panel->objectName().toStdString();
   }
   EXPECT_EQ(f.shComm->BrushColor(), QColor(255, 0, 0));
-  EXPECT_EQ(f.cmbBaudRate->palette().color(QPalette::Base), clHighlight());
-  EXPECT_EQ(f.cmbBaudRate->palette().color(QPalette::Button), clHighlight());
+  EXPECT_EQ(f.cmbBaudRate->palette().color(QPalette::Base), ToQColor(Colour::Highlight));
+  EXPECT_EQ(f.cmbBaudRate->palette().color(QPalette::Button), ToQColor(Colour::Highlight));
   EXPECT_EQ(f.cmbBaudRate->palette().color(QPalette::Text), QColor(255, 255, 0));
   EXPECT_EQ(f.cmbBaudRate->palette().color(QPalette::ButtonText), QColor(255, 255, 0));
   EXPECT_EQ(f.btnEng->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
-  EXPECT_EQ(f.btnClear->palette().color(QPalette::ButtonText), clWindowText());
-  EXPECT_EQ(f.btnReadCard->palette().color(QPalette::ButtonText), clWindowText());
-  EXPECT_EQ(f.lblBaudRate->palette().color(QPalette::WindowText), clWindowText());
+  EXPECT_EQ(f.btnClear->palette().color(QPalette::ButtonText), ToQColor(Colour::WindowText));
+  EXPECT_EQ(f.btnReadCard->palette().color(QPalette::ButtonText), ToQColor(Colour::WindowText));
+  EXPECT_EQ(f.lblBaudRate->palette().color(QPalette::WindowText), ToQColor(Colour::WindowText));
 }
 
 TEST_F(WindowLayout, DesignStateBeforeShowing) {
@@ -162,9 +162,9 @@ TEST_F(WindowLayout, DesignStateBeforeShowing) {
   EXPECT_EQ(f.tmrBusy->objectName(), "tmrBusy");
   EXPECT_FALSE(f.tmrBusy->isActive());
   EXPECT_EQ(f.tmrBusy->interval(), 200);
-  EXPECT_EQ(f.tmrBusy->Tag, 0);
-  EXPECT_TRUE(f.WindowEnabled());
-  EXPECT_TRUE(f.moduleSerial().empty());
+  EXPECT_EQ(f.form().tmrBusy.Tag, 0);
+  EXPECT_TRUE(f.form().WindowEnabled());
+  EXPECT_TRUE(f.form().moduleSerial().empty());
   for (QWidget* child : f.findChildren<QWidget*>()) {
     if (child->parentWidget() == &f || child->parentWidget() == f.pnMsg) {
       EXPECT_TRUE(child->isEnabled()) << child->objectName().toStdString();

@@ -107,15 +107,15 @@ TEST_F(WindowOnALine, AReplyIsTakenWithinMillisecondsOfItsArrival) {
 TEST_F(WindowOnALine, IdleGuardClosesThePortAndFreesTheWindowWhenAnOperationThrows) {
   TfrmModule& f = form();
   try {
-    IdleGuard guard(program(), f);
+    IdleGuard guard(program(), f.form());
     SetScreenCursor(ScreenCursor::Hourglass);
-    f.SetBusy(1);
+    f.form().SetBusy(1);
     ASSERT_TRUE(program().link().OpenCommPort(kPort, "19200,e,8,1"));
     throw std::runtime_error("lost");
   } catch (const std::runtime_error&) {
   }
   EXPECT_FALSE(program().link().IsOpen());
-  EXPECT_TRUE(f.WindowEnabled());
+  EXPECT_TRUE(f.form().WindowEnabled());
   EXPECT_FALSE(f.tmrBusy->isActive());
   EXPECT_EQ(CurrentScreenCursor(), ScreenCursor::Default);
   // Closed for real: the port opens again.
@@ -126,9 +126,9 @@ TEST_F(WindowOnALine, IdleGuardClosesThePortAndFreesTheWindowWhenAnOperationThro
 TEST_F(WindowOnALine, IdleGuardLeavesOpenAPortThatWasOpenBeforeIt) {
   TfrmModule& f = form();
   ASSERT_TRUE(program().link().OpenCommPort(kPort, "19200,e,8,1"));
-  { IdleGuard guard(program(), f); }
+  { IdleGuard guard(program(), f.form()); }
   EXPECT_TRUE(program().link().IsOpen());
-  EXPECT_FALSE(f.OperationRunning());
+  EXPECT_FALSE(f.form().program().OperationRunning);
   program().link().CloseCommPort();
 }
 

@@ -49,11 +49,11 @@ void WindowWatch::Look() {
   const QString caption = form_.btnReadCard->text();
   if (readCardCaptions.empty() || readCardCaptions.back() != caption)
     readCardCaptions.push_back(caption);
-  const bool red = form_.pnMsg->Color() == clRed();
+  const bool red = form_.pnMsg->Color() == ToQColor(Colour::Red);
   if (red && !red_)
     ++flashes;
   red_ = red;
-  (form_.WindowEnabled() ? sawWindowEnabled : sawWindowDisabled) = true;
+  (form_.form().WindowEnabled() ? sawWindowEnabled : sawWindowDisabled) = true;
   sawBlinking = sawBlinking || form_.tmrBusy->isActive();
   if (onPump)
     onPump();
@@ -145,9 +145,10 @@ void ToolOnPorts::ExpectOutcome(bool success, const char* message) {
   const ToneCall tone{(success ? timing::kSuccessTone : timing::kFailureTone).hertz,
                       static_cast<std::uint32_t>(timing::kOutcomeTone.count())};
   EXPECT_EQ(beeps(), std::vector<ToneCall>{tone});
-  EXPECT_EQ(Form().shComm->BrushColor(), success ? clYellow() : clRed());
+  EXPECT_EQ(Form().shComm->BrushColor(),
+            success ? ToQColor(Colour::Yellow) : ToQColor(Colour::Red));
   EXPECT_EQ(Shown(Form().pnMsg->text()), message);
-  EXPECT_TRUE(Form().WindowEnabled());
+  EXPECT_TRUE(Form().form().WindowEnabled());
   EXPECT_FALSE(Form().tmrBusy->isActive());
   EXPECT_EQ(CurrentScreenCursor(), ScreenCursor::Default);
 }

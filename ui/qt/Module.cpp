@@ -1,5 +1,5 @@
-// The main window at work: creation, busy state, lamp, outcome signal, languages,
-// input while disabled, showing and closing.
+// The main window's events handed to the form, and what the form asks of the widgets:
+// captions, enabled states, colours, the timer, input while disabled, showing and closing.
 #include "ui/qt/Module.h"
 
 #include <QCloseEvent>
@@ -8,13 +8,6 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "core/commands.h"
-#include "core/idle_guard.h"
-#include "core/languages.h"
-#include "core/messages.h"
-#include "core/operation_steps.h"
-#include "core/operations.h"
-#include "core/settings.h"
 #include "ui/qt/application.h"
 #include "ui/qt/cursor.h"
 #include "ui/qt/look.h"
@@ -58,132 +51,27 @@ bool IsUserInput(QEvent::Type type) {
 
 }  // namespace
 
-void TfrmModule::btnScanClick() {
-  ScanModule(program_, *this);
+QWidget* TfrmModule::Widget(Control control) const {
+  return widgets_[static_cast<std::size_t>(control)];
 }
 
-void TfrmModule::btnBaudRateClick() {
-  SetModuleBaudRate(program_, *this);
+void TfrmModule::SetCaption(Control control, const std::string& bytes) {
+  SetCaption(*Widget(control), bytes);
 }
 
-void TfrmModule::FormCreate() {
-  program_.LoadSettings();
-  // No close box and no Close entry: Exit is the window's own way out.
-  setWindowFlag(Qt::WindowCloseButtonHint, false);
-  program_.CardReading = false;
-  program_.ModuleReady = false;
-  cmbBaudRate->setCurrentIndex(LineSettingIndex(program_.ToolSettings.ScanBaudRateNo));
+void TfrmModule::SetEnabled(Control control, bool enabled) {
+  Widget(control)->setEnabled(enabled);
 }
 
-void TfrmModule::tmrBusyTimer() {
-  if (tmrBusy->Tag == 1) {
-    tmrBusy->Tag = 0;
-    shComm->SetBrushColor(clYellow());
-  } else {
-    tmrBusy->Tag = 1;
-    shComm->SetBrushColor(clRed());
-  }
+bool TfrmModule::IsEnabled(Control control) const {
+  return Widget(control)->isEnabled();
 }
 
-void TfrmModule::btnClearClick() {
-  ClearCustomerRegister(program_, *this);
-}
-
-void TfrmModule::btnExitClick() {
-  if (program_.OperationRunning)
-    return;
-  close();
-}
-
-void TfrmModule::btnEngClick() {
-  SelectLanguage(kLanguages[0]);
-}
-
-void TfrmModule::btnGBClick() {
-  SelectLanguage(kLanguages[1]);
-}
-
-void TfrmModule::btnBIG5Click() {
-  SelectLanguage(kLanguages[2]);
-}
-
-void TfrmModule::FormShow() {
-  struct Step {
-    QWidget* control;
-    std::string text;
-  };
-  const Step steps[] = {
-      {this, Message(msg::kTitle)},
-      {pnMsg, Message(msg::kStartScanModule)},
-      {pnSerial, BlankSerialText(Message(msg::kSerialLabel))},
-      {pnVersion, BlankVersionText(Message(msg::kVersionLabel))},
-      {pnCustomer, BlankCustomerText(Message(msg::kCustomerLabel))},
-      {lblBaudRate, Message(msg::kBaudRateLabel) + ":"},
-      {btnScan, Message(msg::kScanModule)},
-      {btnBaudRate, Message(msg::kSetBaudRateButton)},
-      {btnExit, Message(msg::kExit)},
-      {btnClear, Message(msg::kClearButton)},
-      {btnReadCard, Message(msg::kReadCard)},
-  };
-  for (const Step& step : steps)
-    SetCaption(*step.control, step.text);
-}
-
-void TfrmModule::btnReadCardClick() {
-  ReadCard(program_, *this);
-}
-
-void TfrmModule::SelectLanguage(const Language& language) {
-  // A press that reaches a disabled window some other way than by mouse or key (an
-  // accessibility action, a queued signal) is input all the same.
-  if (!windowEnabled_)
-    return;
-  program_.LanguageIndex = language.index;
-  program_.ToolSettings.LanguageFlag = language.flag;
-  SaveLanguageFlag();
-  FormShow();
-}
-
-void TfrmModule::SetBusy(std::uint8_t on) {
-  if (on == 1) {
-    if (!tmrBusy->isActive())
-      tmrBusy->start();
-    SetWindowEnabled(false);
-  } else {
-    SetWindowEnabled(true);
-    tmrBusy->stop();
-  }
-}
-
-void TfrmModule::SetWindowEnabled(bool enabled) {
-  if (enabled == windowEnabled_)
-    return;
-  windowEnabled_ = enabled;
-  emit windowEnabledChanged(enabled);
-}
-
-void TfrmModule::SignalOutcome(Outcome outcome) {
-  korvel::SignalOutcome(program_, *this, outcome);
-}
-
-void TfrmModule::ShowLamp(Outcome outcome) {
-  shComm->SetBrushColor(outcome == Outcome::Success ? clYellow() : clRed());
-  // The tone that follows blocks the loop: paint now so lamp and message show meanwhile.
-  repaint();
-}
-
-void TfrmModule::ProcessMessages() {
-  QCoreApplication::processEvents();
-}
-
-void TfrmModule::ShowError(const std::string& message) {
-  if (auto* app = qobject_cast<KorvelApplication*>(QCoreApplication::instance()))
-    app->ShowException(message);
-}
-
-void TfrmModule::ShowText(InfoPanel panel, const std::string& bytes) {
-  Panel* const panels[] = {pnMsg, pnSerial, pnVersion, pnCustomer};
-  SetCaption(*panels[static_cast<int>(panel)], bytes);
+void TfrmModule::SetColour(Control control, Colour colour) {
+  if (auto* lamp = qobject_cast<Shape*>(Widget(control)))
+    lamp->SetBrushColor(ToQColor(colour));
+  else if (auto* panel = qobject_cast<Panel*>(Widget(control)))
+    panel->SetColor(ToQColor(colour));
 }
 
 std::int32_t TfrmModule::ListIndex() const {
@@ -198,26 +86,45 @@ bool TfrmModule::LockChecked() const {
   return chkLock->isChecked();
 }
 
+void TfrmModule::StartBusyTimer() {
+  tmrBusy->start();
+}
+
+void TfrmModule::StopBusyTimer() {
+  tmrBusy->stop();
+}
+
+bool TfrmModule::BusyTimerRunning() const {
+  return tmrBusy->isActive();
+}
+
+void TfrmModule::SetWindowEnabled(bool enabled) {
+  emit windowEnabledChanged(enabled);
+}
+
 void TfrmModule::SetCursor(ScreenCursor cursor) {
   SetScreenCursor(cursor);
 }
 
-void TfrmModule::SetCardFlash(bool on) {
-  pnMsg->SetColor(on ? clRed() : clActiveCaption());
+void TfrmModule::PaintNow() {
+  repaint();
 }
 
-void TfrmModule::SetReadCardCaption(const std::string& bytes) {
-  SetCaption(*btnReadCard, bytes);
+void TfrmModule::ProcessMessages() {
+  QCoreApplication::processEvents();
 }
 
-void TfrmModule::SetOtherControlsEnabled(bool enabled) {
-  for (QWidget* control :
-       std::initializer_list<QWidget*>{btnScan, btnBaudRate, btnClear, cmbBaudRate, btnExit})
-    control->setEnabled(enabled);
+void TfrmModule::ShowError(const std::string& message) {
+  if (auto* app = qobject_cast<KorvelApplication*>(QCoreApplication::instance()))
+    app->ShowException(message);
 }
 
-bool TfrmModule::OtherControlsEnabled() const {
-  return btnScan->isEnabled();
+void TfrmModule::RemoveCloseEntry() {
+  setWindowFlag(Qt::WindowCloseButtonHint, false);
+}
+
+void TfrmModule::Close() {
+  close();
 }
 
 QString TfrmModule::Display(const std::string& bytes) const {
@@ -237,12 +144,8 @@ void TfrmModule::SetCaption(QWidget& control, const std::string& bytes) {
   }
 }
 
-void TfrmModule::SaveLanguageFlag() {
-  program_.SaveLanguageFlag();
-}
-
 bool TfrmModule::eventFilter(QObject* watched, QEvent* event) {
-  if (!windowEnabled_ && IsUserInput(event->type()))
+  if (!form_.WindowEnabled() && IsUserInput(event->type()))
     return true;
   return QWidget::eventFilter(watched, event);
 }
@@ -252,7 +155,7 @@ void TfrmModule::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     if (!centred_)
       CentreOnDesktop();
-    FormShow();
+    form_.FormShow();
   }
   QWidget::showEvent(event);
 }
@@ -273,15 +176,17 @@ void TfrmModule::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  // Exit, quit or logout. A card loop still running ends at its next test.
-  program_.CardReading = false;
+  // Exit, quit or logout.
+  form_.Closing();
   event->accept();
 }
 
 void TfrmModule::keyPressEvent(QKeyEvent* event) {
   // Enter reaches the window when the focused control does not use it itself.
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && btnScan->isEnabled()) {
-    btnScan->click();
+  auto* button = qobject_cast<QAbstractButton*>(Widget(kDefaultButton));
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button != nullptr &&
+      button->isEnabled()) {
+    button->click();
     return;
   }
   QWidget::keyPressEvent(event);

@@ -1,23 +1,24 @@
-// The main window: its seventeen controls, their handlers, the busy state with
-// the blinking lamp, the outcome signal and the language relabelling.
+// The main window in Qt: the controls of the form's table as widgets, the events that
+// reach them handed to the form, and what the form asks of them done.
 #pragma once
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <string>
 
-#include "core/languages.h"
-#include "core/module_view.h"
+#include "core/main_form.h"
 #include "core/program.h"
 #include "ui/qt/widgets.h"
 
 namespace korvel {
 
-class TfrmModule : public QWidget, public ModuleView {
+class TfrmModule : public QWidget, public NativeControls {
   Q_OBJECT
 
  public:
@@ -34,7 +35,7 @@ class TfrmModule : public QWidget, public ModuleView {
   Panel* pnVersion;
   Panel* pnMsg;
   Shape* shComm;
-  TagTimer* tmrBusy;
+  QTimer* tmrBusy;
   BitmapButton* btnExit;
   BitmapButton* btnEng;
   BitmapButton* btnGB;
@@ -44,58 +45,38 @@ class TfrmModule : public QWidget, public ModuleView {
   QCheckBox* chkLock;
   BitmapButton* btnReadCard;
 
-  // Handlers, in declaration order.
-  void btnScanClick();
-  void btnBaudRateClick();
-  void FormCreate();
-  void tmrBusyTimer();
-  void btnClearClick();
-  void btnExitClick();
-  void btnEngClick();
-  void btnGBClick();
-  void btnBIG5Click();
-  void FormShow();
-  void btnReadCardClick();
+  // The handlers, the state and the view the operations drive.
+  MainForm& form() { return form_; }
 
-  // The view the operations drive.
-  void ShowText(InfoPanel panel, const std::string& bytes) override;
-  std::int32_t ListIndex() const override;
-  void SetListIndex(std::int32_t index) override;
-  bool LockChecked() const override;
-  // Busy state: only 1 means on.
-  void SetBusy(std::uint8_t on) override;
-  // The window's Enabled: while false no control takes a click or a key, yet none
-  // of them looks any different.
-  void SetWindowEnabled(bool enabled) override;
-  void SetCursor(ScreenCursor cursor) override;
-  void ShowLamp(Outcome outcome) override;
-  void SetCardFlash(bool on) override;
-  void SetReadCardCaption(const std::string& bytes) override;
-  // btnScan, btnBaudRate, btnClear, cmbBaudRate and btnExit, in this order.
-  void SetOtherControlsEnabled(bool enabled) override;
-  bool OtherControlsEnabled() const override;
-  // Handles all pending window messages once.
-  void ProcessMessages() override;
-  void ShowError(const std::string& message) override;
-
-  bool WindowEnabled() const { return windowEnabled_; }
-  // Lamp yellow and the high tone, or lamp red and the low tone; returns once the
-  // tone has sounded.
-  void SignalOutcome(Outcome outcome);
-  bool OperationRunning() const { return program_.OperationRunning; }
-
-  // Message `row` in the current language, as stored bytes.
-  const std::string& Message(int row) const { return program_.Message(row); }
   // Catalogue bytes in the current language as the text that shows.
   QString Display(const std::string& bytes) const;
   // Puts catalogue bytes on a panel, label or button, or in the window's title bar.
   void SetCaption(QWidget& control, const std::string& bytes);
 
-  void SaveLanguageFlag();
-
-  Program& program() { return program_; }
-  // The serial number of the module found last.
-  const std::string& moduleSerial() const { return program_.ModuleSerial; }
+  // What the form asks of the widgets.
+  void SetCaption(Control control, const std::string& bytes) override;
+  void SetEnabled(Control control, bool enabled) override;
+  bool IsEnabled(Control control) const override;
+  // The lamp's brush or a panel's background.
+  void SetColour(Control control, Colour colour) override;
+  std::int32_t ListIndex() const override;
+  void SetListIndex(std::int32_t index) override;
+  bool LockChecked() const override;
+  void StartBusyTimer() override;
+  void StopBusyTimer() override;
+  bool BusyTimerRunning() const override;
+  // Says so by windowEnabledChanged; the event filter holds the input back.
+  void SetWindowEnabled(bool enabled) override;
+  void SetCursor(ScreenCursor cursor) override;
+  void PaintNow() override;
+  // Handles all pending events once.
+  void ProcessMessages() override;
+  void ShowError(const std::string& message) override;
+  // No close box; Exit closes the window.
+  void RemoveCloseEntry() override;
+  void Close() override;
+  // The fonts' families hold the Chinese glyphs too: nothing changes.
+  void UseLanguage(std::int32_t) override {}
 
  signals:
   // After the window's Enabled has changed.
@@ -108,16 +89,17 @@ class TfrmModule : public QWidget, public ModuleView {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  QWidget* Widget(Control control) const;
   void CreateControls();
-  void CreatePanels();
-  void CreateButtons();
+  void Style(QWidget& control, const ControlRow& row);
   void ConnectHandlers();
   void SetTabOrder();
-  void SelectLanguage(const Language& language);
   void CentreOnDesktop();
 
   Program& program_;
-  bool windowEnabled_ = true;
+  MainForm form_;
+  // The widget of each control, in declaration order, and the window last.
+  std::array<QWidget*, kControlCount + 1> widgets_{};
   bool centred_ = false;
 };
 

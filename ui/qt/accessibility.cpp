@@ -90,7 +90,7 @@ class LampAccessible final : public QAccessibleWidget {
   QString text(QAccessible::Text t) const override {
     switch (t) {
       case QAccessible::Name:
-        return QStringLiteral("Status lamp");
+        return widget()->accessibleName();
       case QAccessible::Description:
         return LampColorName(static_cast<Shape*>(widget())->BrushColor());
       default:
@@ -115,11 +115,11 @@ void InstallAccessibility() {
 }
 
 QString LampColorName(const QColor& color) {
-  if (color == clRed())
+  if (color == ToQColor(Colour::Red))
     return QStringLiteral("red");
-  if (color == clYellow())
+  if (color == ToQColor(Colour::Yellow))
     return QStringLiteral("yellow");
-  if (color == clWhite())
+  if (color == ToQColor(Colour::White))
     return QStringLiteral("white");
   return color.name();
 }

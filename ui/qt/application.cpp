@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/start_up.h"
 #include "ui/qt/Module.h"
 #include "ui/qt/accessibility.h"
 #include "ui/qt/display_check.h"
@@ -12,7 +13,26 @@
 namespace korvel {
 namespace {
 
-constexpr char kUnknownError[] = "Unexpected error";
+// The main window on the application object's loop.
+class QtWindowApplication final : public WindowApplication {
+ public:
+  QtWindowApplication(KorvelApplication& app, const std::function<void(TfrmModule&)>& started)
+      : app_(app), started_(started) {}
+
+  void ShowException(const std::string& message) override { app_.ShowException(message); }
+
+  void Run(Program& program) override {
+    TfrmModule frmModule(program);
+    frmModule.show();
+    if (started_)
+      started_(frmModule);
+    app_.exec();
+  }
+
+ private:
+  KorvelApplication& app_;
+  const std::function<void(TfrmModule&)>& started_;
+};
 
 }  // namespace
 
@@ -45,22 +65,13 @@ void KorvelApplication::ShowException(const std::string& message) {
 }
 
 ProgramParts WindowParts(ProgramParts parts) {
-  parts.face = kFaceName;
-  return parts;
+  return FaceParts(std::move(parts), kFaceName);
 }
 
 int RunApplication(int argc, char** argv, ProgramParts parts,
                    const std::function<void(TfrmModule&)>& started) {
   // The catalogue and the other program-wide objects come before the application.
-  std::unique_ptr<Program> program;
-  std::string startError;
-  try {
-    program = std::make_unique<Program>(WindowParts(std::move(parts)));
-  } catch (const std::exception& error) {
-    startError = error.what();
-  } catch (...) {
-    startError = kUnknownError;
-  }
+  const ProgramStart start = StartProgram(std::move(parts), kFaceName);
   // The tool takes no arguments, so none reach Qt either (-style, -platform, -reverse).
   std::string name = argc > 0 && argv[0] != nullptr ? argv[0] : "korvel-tools";
   int qtArgc = 1;
@@ -71,22 +82,8 @@ int RunApplication(int argc, char** argv, ProgramParts parts,
   app.Title = kApplicationTitle;
   app.setDesktopFileName(QStringLiteral("korvel-tools"));
   app.setWindowIcon(ApplicationIcon());
-  if (!program) {
-    app.ShowException(startError);
-    return 0;
-  }
-  try {
-    TfrmModule frmModule(*program);
-    frmModule.show();
-    if (started)
-      started(frmModule);
-    app.exec();
-  } catch (const std::exception& error) {
-    app.ShowException(error.what());
-  } catch (...) {
-    app.ShowException(kUnknownError);
-  }
-  return 0;
+  QtWindowApplication window(app, started);
+  return RunMainWindow(start, window);
 }
 
 }  // namespace korvel

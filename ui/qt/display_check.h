@@ -11,17 +11,17 @@ namespace korvel {
 
 class DisplayCheck {
  public:
-  DisplayCheck();
-  // Passes the messages held back to the handler that was there before.
-  ~DisplayCheck();
-  DisplayCheck(const DisplayCheck&) = delete;
-  DisplayCheck& operator=(const DisplayCheck&) = delete;
-
   struct Held {
     QtMsgType type;
     std::string category;
     std::string text;
   };
+
+  DisplayCheck();
+  // Passes the messages held back to the handler that was there before.
+  ~DisplayCheck();
+  DisplayCheck(const DisplayCheck&) = delete;
+  DisplayCheck& operator=(const DisplayCheck&) = delete;
 
   // The line printed when no display can be used, e.g.
   // "korvel-tools: no display: could not connect to display :7".

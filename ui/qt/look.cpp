@@ -16,6 +16,10 @@ QFont FontOf(const QStringList& families, int pixelSize, bool bold) {
   return font;
 }
 
+QColor FromRgb(const Rgb& rgb) {
+  return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
 }  // namespace
 
 QFont SansSerifFont(int pixelSize, bool bold) {
@@ -28,19 +32,32 @@ QFont SerifFont(int pixelSize, bool bold) {
                 pixelSize, bold);
 }
 
+QFont FontOf(const FontSpec& font) {
+  return font.face == Face::Serif ? SerifFont(font.pixels, font.bold)
+                                  : SansSerifFont(font.pixels, font.bold);
+}
+
+QColor ToQColor(Colour colour) {
+  if (const auto fixed = FixedRgb(colour))
+    return FromRgb(*fixed);
+  const QPalette palette = QGuiApplication::palette();
+  switch (colour) {
+    case Colour::Highlight:
+      return palette.color(QPalette::Highlight);
+    case Colour::BtnFace:
+      return palette.color(QPalette::Button);
+    case Colour::WindowText:
+      return palette.color(QPalette::WindowText);
+    case Colour::ActiveCaption:
+      return FromRgb(kClassicActiveCaption);
+    default:
+      return {};
+  }
+}
+
 void SetControlColor(QPalette& palette, QPalette::ColorRole role, const QColor& color) {
   palette.setColor(QPalette::Active, role, color);
   palette.setColor(QPalette::Inactive, role, color);
-}
-
-QColor clHighlight() {
-  return QGuiApplication::palette().color(QPalette::Highlight);
-}
-QColor clBtnFace() {
-  return QGuiApplication::palette().color(QPalette::Button);
-}
-QColor clWindowText() {
-  return QGuiApplication::palette().color(QPalette::WindowText);
 }
 
 }  // namespace korvel

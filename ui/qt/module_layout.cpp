@@ -1,7 +1,12 @@
-// Building the main window: its controls at their places, with their fonts,
-// colours, pictures, handlers and keyboard order.
+// Building the main window from the form's table: each control as its widget at its
+// place, with its font, colours, picture, handler and keyboard order.
 #include <QPixmap>
+#include <algorithm>
+#include <array>
+#include <vector>
 
+#include "core/error_display.h"
+#include "link/module_link.h"
 #include "ui/qt/Module.h"
 #include "ui/qt/event_wait.h"
 #include "ui/qt/look.h"
@@ -10,20 +15,89 @@
 namespace korvel {
 namespace {
 
-// Blink period of the status lamp while scanning.
-constexpr int kBusyBlinkMs = 200;
-
-template <typename Control>
-Control* Place(Control* control, const char* name, const QRect& geometry) {
-  control->setObjectName(QString::fromLatin1(name));
-  control->setGeometry(geometry);
-  return control;
+void SetColor(QWidget& control, QPalette::ColorRole role, Colour colour) {
+  QPalette palette = control.palette();
+  SetControlColor(palette, role, ToQColor(colour));
+  control.setPalette(palette);
 }
 
-void SetColor(QWidget& control, QPalette::ColorRole role, const QColor& color) {
-  QPalette palette = control.palette();
-  SetControlColor(palette, role, color);
-  control.setPalette(palette);
+QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The drawing of each Picture, in the enum's order.
+constexpr std::array<QImage (*)(), 5> kPictureDrawings = {
+    nullptr, MagnifierPicture, ExitPicture, SimplifiedChinesePicture, TraditionalChinesePicture};
+
+BitmapButton* MakeButton(QWidget* parent, const ControlRow& row) {
+  auto* button = new BitmapButton(parent);
+  button->setText(Utf8(row.designCaption));
+  if (row.picture != Picture::None) {
+    const QImage picture = kPictureDrawings[static_cast<std::size_t>(row.picture)]();
+    // Exit is the one picture button the card loop greys: it has its own greyed twin.
+    if (row.picture == Picture::Exit)
+      button->SetPicture(QPixmap::fromImage(picture), QPixmap::fromImage(GreyedPicture(picture)));
+    else
+      button->SetPicture(QPixmap::fromImage(picture));
+  }
+  if (row.fontColour != Colour::None)
+    SetColor(*button, QPalette::ButtonText, row.fontColour);
+  button->setDefault(row.control == kDefaultButton);
+  return button;
+}
+
+Panel* MakePanel(QWidget* parent, const ControlRow& row) {
+  auto* panel = new Panel(parent, row.bevels.outer, row.bevels.inner, row.bevels.borderWidth);
+  panel->setText(Utf8(row.designCaption));
+  panel->SetFontColor(ToQColor(row.fontColour));
+  panel->SetColor(ToQColor(row.colour));
+  return panel;
+}
+
+QLabel* MakeLabel(QWidget* parent, const ControlRow& row) {
+  auto* label = new QLabel(Utf8(row.designCaption), parent);
+  if (row.alignRight)
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QComboBox* MakeList(QWidget* parent, const ControlRow& row) {
+  auto* list = new QComboBox(parent);
+  for (const char* setting : LineSettingTable)
+    list->addItem(QString::fromLatin1(setting));
+  list->setCurrentIndex(kDefaultLineSettingIndex);
+  for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
+    SetColor(*list, role, row.colour);
+  for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+    SetColor(*list, role, row.fontColour);
+  return list;
+}
+
+QWidget* MakeControl(QWidget* parent, const ControlRow& row) {
+  switch (row.kind) {
+    case ControlKind::Button:
+      return MakeButton(parent, row);
+    case ControlKind::Panel:
+      return MakePanel(parent, row);
+    case ControlKind::Label:
+      return MakeLabel(parent, row);
+    case ControlKind::List:
+      return MakeList(parent, row);
+    case ControlKind::CheckBox: {
+      auto* box = new QCheckBox(Utf8(row.designCaption), parent);
+      box->setChecked(kLockCheckedAtStart);
+      return box;
+    }
+    case ControlKind::Shape: {
+      auto* lamp = new Shape(parent);
+      lamp->SetBrushColor(ToQColor(row.colour));
+      return lamp;
+    }
+    case ControlKind::Timer:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -32,26 +106,27 @@ TfrmModule::TfrmModule(Program& program, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      program_(program) {
+      program_(program),
+      form_(program, *this) {
   setObjectName(QStringLiteral("frmModule"));
-  setWindowTitle(QStringLiteral("KORVEL V5 Tools"));
-  setFixedSize(459, 425);
-  setFont(SansSerifFont(16, true));
-  SetColor(*this, QPalette::Window, clBtnFace());
-  SetColor(*this, QPalette::WindowText, clWindowText());
+  setWindowTitle(QString::fromLatin1(kApplicationTitle));
+  setFixedSize(kClientWidth, kClientHeight);
+  setFont(FontOf(kWindowFont));
+  SetColor(*this, QPalette::Window, kWindowColour);
+  SetColor(*this, QPalette::WindowText, kWindowTextColour);
   CreateControls();
   ConnectHandlers();
   SetTabOrder();
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>())
     child->installEventFilter(this);
-  btnScan->setFocus();
+  Widget(kDefaultButton)->setFocus();
   // While a transaction waits for reply bytes the window keeps repainting, its
   // timer keeps ticking and, where it is enabled, it takes clicks. Between them the
   // link sleeps on the port and the window's events together.
   program_.link().SetMessagePump([this] { ProcessMessages(); });
   program_.link().SetEventWait(WaitForPortOrEvents);
-  FormCreate();
+  form_.FormCreate();
 }
 
 TfrmModule::~TfrmModule() {
@@ -60,124 +135,67 @@ TfrmModule::~TfrmModule() {
 }
 
 void TfrmModule::CreateControls() {
-  CreatePanels();
-  CreateButtons();
-  lblBaudRate =
-      Place(new QLabel(QStringLiteral("Baud Rate :"), this), "lblBaudRate", QRect(8, 141, 217, 22));
-  lblBaudRate->setFont(SansSerifFont(13, false));
-  lblBaudRate->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  lblBaudRate->setTextFormat(Qt::PlainText);
-
-  cmbBaudRate = Place(new QComboBox(this), "cmbBaudRate", QRect(232, 136, 193, 28));
-  for (const char* setting : LineSettingTable)
-    cmbBaudRate->addItem(QString::fromLatin1(setting));
-  cmbBaudRate->setCurrentIndex(kDefaultLineSettingIndex);
-  cmbBaudRate->setFont(SansSerifFont(16, true));
-  for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window}) {
-    SetColor(*cmbBaudRate, role, clHighlight());
+  widgets_[static_cast<std::size_t>(Control::frmModule)] = this;
+  for (const ControlRow& row : kControls) {
+    QWidget* control = MakeControl(Widget(row.parent), row);
+    widgets_[static_cast<std::size_t>(row.control)] = control;
+    if (control != nullptr)
+      Style(*control, row);
   }
-  for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText}) {
-    SetColor(*cmbBaudRate, role, clYellow());
-  }
-
-  chkLock =
-      Place(new QCheckBox(QStringLiteral("chkLock"), this), "chkLock", QRect(432, 140, 17, 17));
-  chkLock->setChecked(true);
-
-  tmrBusy = new TagTimer(this);
+  btnScan = static_cast<BitmapButton*>(Widget(Control::btnScan));
+  pnSerial = static_cast<Panel*>(Widget(Control::pnSerial));
+  lblBaudRate = static_cast<QLabel*>(Widget(Control::lblBaudRate));
+  cmbBaudRate = static_cast<QComboBox*>(Widget(Control::cmbBaudRate));
+  btnBaudRate = static_cast<BitmapButton*>(Widget(Control::btnBaudRate));
+  pnVersion = static_cast<Panel*>(Widget(Control::pnVersion));
+  pnMsg = static_cast<Panel*>(Widget(Control::pnMsg));
+  shComm = static_cast<Shape*>(Widget(Control::shComm));
+  btnExit = static_cast<BitmapButton*>(Widget(Control::btnExit));
+  btnEng = static_cast<BitmapButton*>(Widget(Control::btnEng));
+  btnGB = static_cast<BitmapButton*>(Widget(Control::btnGB));
+  btnBIG5 = static_cast<BitmapButton*>(Widget(Control::btnBIG5));
+  pnCustomer = static_cast<Panel*>(Widget(Control::pnCustomer));
+  btnClear = static_cast<BitmapButton*>(Widget(Control::btnClear));
+  chkLock = static_cast<QCheckBox*>(Widget(Control::chkLock));
+  btnReadCard = static_cast<BitmapButton*>(Widget(Control::btnReadCard));
+  tmrBusy = new QTimer(this);
   tmrBusy->setObjectName(QStringLiteral("tmrBusy"));
-  tmrBusy->setInterval(kBusyBlinkMs);
+  tmrBusy->setInterval(kBusyBlink);
 }
 
-void TfrmModule::CreatePanels() {
-  pnMsg = Place(new Panel(this, Bevel::Space, Bevel::Lowered, 1), "pnMsg", QRect(8, 4, 441, 40));
-  pnMsg->setText(QStringLiteral("Start Scan Module"));
-  pnMsg->setFont(SansSerifFont(16, true));
-  pnMsg->SetFontColor(clWhite());
-  pnMsg->SetColor(clActiveCaption());
-
-  shComm = Place(new Shape(pnMsg), "shComm", QRect(406, 8, 23, 20));
-  shComm->SetBrushColor(clRed());
-
-  pnSerial =
-      Place(new Panel(this, Bevel::Raised, Bevel::None, 0), "pnSerial", QRect(8, 48, 169, 33));
-  pnSerial->setText(QStringLiteral("S/N : ________"));
-  pnVersion =
-      Place(new Panel(this, Bevel::Raised, Bevel::None, 0), "pnVersion", QRect(184, 48, 265, 33));
-  pnVersion->setText(QStringLiteral("VER : ________________"));
-  pnCustomer =
-      Place(new Panel(this, Bevel::Raised, Bevel::None, 0), "pnCustomer", QRect(8, 216, 441, 28));
-  pnCustomer->setText(QStringLiteral("Customer : ******************************"));
-  for (Panel* panel : {pnSerial, pnVersion, pnCustomer}) {
-    panel->SetFontColor(clYellow());
-    panel->SetColor(clHighlight());
+void TfrmModule::Style(QWidget& control, const ControlRow& row) {
+  control.setObjectName(
+      QString::fromLatin1(row.name.data(), static_cast<qsizetype>(row.name.size())));
+  control.setGeometry(row.place.left, row.place.top, row.place.width, row.place.height);
+  control.setFont(FontOf(row.font));
+  if (!row.accessibleName.empty()) {
+    control.setAccessibleName(Utf8(row.accessibleName));
+    control.setAccessibleDescription(Utf8(row.accessibleDescription));
   }
-  pnSerial->setFont(SansSerifFont(19, true));
-  pnVersion->setFont(SansSerifFont(19, true));
-  pnCustomer->setFont(SerifFont(16, true));
-}
-
-void TfrmModule::CreateButtons() {
-  btnScan = Place(new BitmapButton(this), "btnScan", QRect(8, 88, 441, 41));
-  btnScan->setText(QStringLiteral("&Scan Module"));
-  btnScan->SetPicture(QPixmap::fromImage(MagnifierPicture()));
-  btnScan->setDefault(true);
-
-  btnBaudRate = Place(new BitmapButton(this), "btnBaudRate", QRect(8, 166, 441, 43));
-  btnBaudRate->setText(QStringLiteral("Set Module &Baud Rate (Reset)"));
-  btnClear = Place(new BitmapButton(this), "btnClear", QRect(8, 248, 441, 41));
-  btnClear->setText(QStringLiteral("&Clear Customer Register"));
-  btnReadCard = Place(new BitmapButton(this), "btnReadCard", QRect(8, 296, 441, 41));
-  btnReadCard->setText(QStringLiteral("&Read Card"));
-  for (BitmapButton* button : {btnClear, btnReadCard}) {
-    button->setFont(SansSerifFont(16, true));
-    SetColor(*button, QPalette::ButtonText, clWindowText());
-  }
-
-  btnEng = Place(new BitmapButton(this), "btnEng", QRect(8, 344, 137, 24));
-  btnEng->setText(QStringLiteral("English"));
-  btnEng->setFont(SansSerifFont(13, false));
-  SetColor(*btnEng, QPalette::ButtonText, clRed());
-  btnGB = Place(new BitmapButton(this), "btnGB", QRect(152, 344, 145, 24));
-  btnGB->SetPicture(QPixmap::fromImage(SimplifiedChinesePicture()));
-  // Picture-only buttons: their names are the words the pictures show.
-  btnGB->setAccessibleName(QStringLiteral("簡体"));
-  btnGB->setAccessibleDescription(QStringLiteral("Simplified Chinese"));
-  btnBIG5 = Place(new BitmapButton(this), "btnBIG5", QRect(304, 344, 145, 24));
-  btnBIG5->SetPicture(QPixmap::fromImage(TraditionalChinesePicture()));
-  btnBIG5->setAccessibleName(QStringLiteral("繁體"));
-  btnBIG5->setAccessibleDescription(QStringLiteral("Traditional Chinese"));
-  for (BitmapButton* button : {btnGB, btnBIG5})
-    button->setFont(SansSerifFont(11, false));
-
-  btnExit = Place(new BitmapButton(this), "btnExit", QRect(8, 376, 441, 41));
-  btnExit->setText(QStringLiteral("&Exit"));
-  const QImage exit = ExitPicture();
-  btnExit->SetPicture(QPixmap::fromImage(exit), QPixmap::fromImage(GreyedPicture(exit)));
 }
 
 void TfrmModule::ConnectHandlers() {
-  connect(btnScan, &QPushButton::clicked, this, &TfrmModule::btnScanClick);
-  connect(btnBaudRate, &QPushButton::clicked, this, &TfrmModule::btnBaudRateClick);
-  connect(tmrBusy, &QTimer::timeout, this, &TfrmModule::tmrBusyTimer);
-  connect(btnClear, &QPushButton::clicked, this, &TfrmModule::btnClearClick);
-  connect(btnExit, &QPushButton::clicked, this, &TfrmModule::btnExitClick);
-  connect(btnEng, &QPushButton::clicked, this, &TfrmModule::btnEngClick);
-  connect(btnGB, &QPushButton::clicked, this, &TfrmModule::btnGBClick);
-  connect(btnBIG5, &QPushButton::clicked, this, &TfrmModule::btnBIG5Click);
-  connect(btnReadCard, &QPushButton::clicked, this, &TfrmModule::btnReadCardClick);
+  for (const ControlRow& row : kControls) {
+    if (row.kind != ControlKind::Button)
+      continue;
+    connect(static_cast<QAbstractButton*>(Widget(row.control)), &QAbstractButton::clicked, this,
+            [this, control = row.control] { form_.Click(control); });
+  }
+  connect(tmrBusy, &QTimer::timeout, this, [this] { form_.tmrBusyTimer(); });
 }
 
 void TfrmModule::SetTabOrder() {
-  const QWidget* order[] = {btnScan, cmbBaudRate, btnBaudRate, btnExit, btnEng,
-                            btnGB,   btnBIG5,     btnClear,    chkLock, btnReadCard};
-  for (std::size_t i = 1; i < std::size(order); ++i) {
-    setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+  std::vector<const ControlRow*> order;
+  for (const ControlRow& row : kControls) {
+    if (row.tabOrder > 0)
+      order.push_back(&row);
+    else if (QWidget* passive = Widget(row.control))
+      passive->setFocusPolicy(Qt::NoFocus);
   }
-  for (QWidget* passive : std::initializer_list<QWidget*>{pnMsg, pnSerial, pnVersion, pnCustomer,
-                                                          lblBaudRate, shComm}) {
-    passive->setFocusPolicy(Qt::NoFocus);
-  }
+  std::sort(order.begin(), order.end(),
+            [](const ControlRow* a, const ControlRow* b) { return a->tabOrder < b->tabOrder; });
+  for (std::size_t i = 1; i < order.size(); ++i)
+    setTabOrder(Widget(order[i - 1]->control), Widget(order[i]->control));
 }
 
 }  // namespace korvel

@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace korvel {
+#include "core/form_controls.h"
 
-enum class Bevel { None, Lowered, Raised, Space };
+namespace korvel {
 
 // A panel: a sunken 2-pixel border, an outer and an inner bevel with an optional gap
 // between them, a background colour and a caption centred both ways.

@@ -1,6 +1,6 @@
-// The main window as a native Win32 window: its seventeen controls, their handlers,
-// the busy state with the blinking lamp, the outcome signal and the language
-// relabelling. The operations themselves are the core's.
+// The main window as a native Win32 window: the controls of the form's table as child
+// windows, the messages that reach them handed to the form, and what the form asks of
+// them done. Panels, lamp and list are drawn by the window itself.
 #pragma once
 
 #include <windows.h>
@@ -9,20 +9,13 @@
 #include <cstdint>
 #include <string>
 
-#include "core/languages.h"
-#include "core/module_view.h"
+#include "core/main_form.h"
 #include "core/program.h"
 #include "ui/win32/application_window.h"
 #include "ui/win32/look.h"
 #include "ui/win32/pictures.h"
 
 namespace korvel::win32 {
-
-// tmrBusy: a window timer, and the blink phase its handler keeps.
-struct TagTimer {
-  bool enabled = false;
-  int Tag = 0;
-};
 
 // A panel's colours and the bevels inside its 2-pixel sunken border.
 struct PanelLook {
@@ -37,7 +30,7 @@ struct PanelLook {
 // its window gives.
 LRESULT CALLBACK LampWindowProc(HWND lamp, UINT message, WPARAM wParam, LPARAM lParam);
 
-class TfrmModule final : public ModuleView {
+class TfrmModule final : public NativeControls {
  public:
   // Builds the window, hidden and owned by `application`, and its controls, then runs
   // FormCreate. Raises std::runtime_error when Windows gives no window.
@@ -47,6 +40,9 @@ class TfrmModule final : public ModuleView {
   TfrmModule& operator=(const TfrmModule&) = delete;
 
   HWND Handle() const { return hwnd_; }
+  // The child window of `control`; the window itself for frmModule, none for tmrBusy.
+  HWND Handle(Control control) const { return controls_[static_cast<std::size_t>(control)]; }
+  MainForm& form() { return form_; }
   // The first show centres the window and labels it (FormShow) before it appears.
   void Show(int showCommand);
   // The window class's procedure; the window's object comes with WM_NCCREATE.
@@ -55,80 +51,51 @@ class TfrmModule final : public ModuleView {
   // true when `message` was used up.
   bool PreTranslate(MSG& message);
 
-  // Controls, in declaration order.
-  HWND btnScan = nullptr;
-  HWND pnSerial = nullptr;
-  HWND lblBaudRate = nullptr;
-  HWND cmbBaudRate = nullptr;
-  HWND btnBaudRate = nullptr;
-  HWND pnVersion = nullptr;
-  HWND pnMsg = nullptr;
-  HWND shComm = nullptr;
-  TagTimer tmrBusy;
-  HWND btnExit = nullptr;
-  HWND btnEng = nullptr;
-  HWND btnGB = nullptr;
-  HWND btnBIG5 = nullptr;
-  HWND pnCustomer = nullptr;
-  HWND btnClear = nullptr;
-  HWND chkLock = nullptr;
-  HWND btnReadCard = nullptr;
-
-  // Handlers, in declaration order.
-  void btnScanClick();
-  void btnBaudRateClick();
-  void FormCreate();
-  void tmrBusyTimer();
-  void btnClearClick();
-  void btnExitClick();
-  void btnEngClick();
-  void btnGBClick();
-  void btnBIG5Click();
-  void FormShow();
-  void btnReadCardClick();
-
-  // The view the operations drive.
-  void ShowText(InfoPanel panel, const std::string& bytes) override;
+  // What the form asks of the child windows: texts in the language's code page,
+  // EnableWindow, and the colours the window paints itself.
+  void SetCaption(Control control, const std::string& bytes) override;
+  void SetEnabled(Control control, bool enabled) override;
+  bool IsEnabled(Control control) const override;
+  void SetColour(Control control, Colour colour) override;
+  // Fonts in the language's character set.
+  void UseLanguage(std::int32_t languageIndex) override;
+  // tmrBusy is the window's timer kBusyTimer.
+  void StartBusyTimer() override;
+  void StopBusyTimer() override;
+  bool BusyTimerRunning() const override { return busyTimer_; }
+  // The list's CB_ selection and the box's BM_ check.
   std::int32_t ListIndex() const override;
   void SetListIndex(std::int32_t index) override;
   bool LockChecked() const override;
-  void SetBusy(std::uint8_t on) override;
   // EnableWindow on the window itself: no input reaches any control, none is greyed.
   void SetWindowEnabled(bool enabled) override;
+  // Kept for WM_SETCURSOR, which would put the arrow back over the window.
   void SetCursor(ScreenCursor cursor) override;
-  void ShowLamp(Outcome outcome) override;
-  void SetCardFlash(bool on) override;
-  void SetReadCardCaption(const std::string& bytes) override;
-  // btnScan, btnBaudRate, btnClear, cmbBaudRate and btnExit, in this order.
-  void SetOtherControlsEnabled(bool enabled) override;
-  bool OtherControlsEnabled() const override;
+  void PaintNow() override;
+  // Exit destroys the window; the window menu has lost its Close.
+  void Close() override;
+  void RemoveCloseEntry() override;
+  // Peeks and dispatches; a WM_QUIT is posted again for the application's loop.
   void ProcessMessages() override;
   void ShowError(const std::string& message) override;
 
   COLORREF LampColor() const { return lampColor_; }
   const PanelLook& LookOf(HWND panel) const;
-  void SaveLanguageFlag();
 
  private:
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnColor(HDC dc, HWND control);
   void OnMeasureItem(MEASUREITEMSTRUCT& item);
   bool OnActivate(bool active);
-  void OnClick(int id, HWND control);
-  void SelectLanguage(const Language& language);
-  void SetCaption(HWND control, const std::string& bytes);
 
   // module_layout.cpp
   void CreateControls();
-  void CreateButtons();
-  void CreatePanels();
-  void SetPictures();
+  void CreateControl(const ControlRow& row);
   void Layout();
-  void ApplyFonts();
+  void ApplyFonts(std::int32_t languageIndex);
   void ResetLooks();
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   void CentreOnDesktop();
-  void RemoveCloseEntry();
 
   // drawing.cpp
   void DrawItem(const DRAWITEMSTRUCT& item);
@@ -138,20 +105,22 @@ class TfrmModule final : public ModuleView {
 
   Program& program_;
   ApplicationWindow& application_;
+  MainForm form_;
   HWND hwnd_ = nullptr;
+  // The window of each control, in declaration order, and the window itself last.
+  std::array<HWND, kControlCount + 1> controls_{};
   Scale scale_;
-  bool windowEnabled_ = true;
+  bool busyTimer_ = false;
   bool shown_ = false;
   HWND lastFocus_ = nullptr;
   ScreenCursor cursor_ = ScreenCursor::Default;
   COLORREF lampColor_ = clRed;
   // Message, serial, version and customer panel, as InfoPanel counts them.
-  std::array<PanelLook, 4> looks_{};
+  std::array<PanelLook, kInfoPanels.size()> looks_{};
   std::int32_t fontLanguage_ = -1;
-  // Fonts of the current language, and of English for the texts that never change.
-  FontHandle windowFont_, infoFont_, labelFont_, customerFont_, smallFont_;
-  FontHandle latinWindowFont_, latinLabelFont_;
-  IconHandle magnifier_, exitDoor_, simplified_, traditional_;
+  // Each control's font, for its language or for the Latin texts that never change.
+  std::array<FontHandle, kControlCount> fonts_;
+  std::array<IconHandle, kControlCount> pictures_;
 };
 
 }  // namespace korvel::win32

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/error_display.h"
+#include "core/start_up.h"
 #include "ui/win32/Module.h"
 #include "ui/win32/application_window.h"
 #include "ui/win32/text.h"
@@ -37,6 +38,26 @@ void Show(ApplicationWindow& application, TfrmModule& frmModule, int showCommand
     application.Minimize();
 }
 
+// The main window on this thread's message loop.
+class Win32Application final : public WindowApplication {
+ public:
+  explicit Win32Application(int showCommand) : showCommand_(showCommand) {}
+
+  void ShowException(const std::string& message) override {
+    win32::ShowException(nullptr, message);
+  }
+
+  void Run(Program& program) override {
+    ApplicationWindow application;
+    TfrmModule frmModule(program, application);
+    Show(application, frmModule, showCommand_);
+    win32::Run(frmModule);
+  }
+
+ private:
+  int showCommand_;
+};
+
 }  // namespace
 
 void ShowException(HWND owner, const std::string& message) {
@@ -48,28 +69,9 @@ int RunApplication(int showCommand, ProgramParts parts) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   // The catalogue and the other program-wide objects come before the window.
-  std::unique_ptr<Program> program;
-  parts.face = kFaceName;
-  try {
-    program = std::make_unique<Program>(std::move(parts));
-  } catch (const std::exception& error) {
-    ShowException(nullptr, error.what());
-    return 0;
-  } catch (...) {
-    ShowException(nullptr, kUnknownError);
-    return 0;
-  }
-  try {
-    ApplicationWindow application;
-    TfrmModule frmModule(*program, application);
-    Show(application, frmModule, showCommand);
-    Run(frmModule);
-  } catch (const std::exception& error) {
-    ShowException(nullptr, error.what());
-  } catch (...) {
-    ShowException(nullptr, kUnknownError);
-  }
-  return 0;
+  const ProgramStart start = StartProgram(std::move(parts), kFaceName);
+  Win32Application application(showCommand);
+  return RunMainWindow(start, application);
 }
 
 }  // namespace korvel::win32

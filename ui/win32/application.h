@@ -13,9 +13,6 @@ namespace korvel::win32 {
 // What the journal calls this face.
 inline constexpr char kFaceName[] = "win32";
 
-// What an error that is no std::exception says.
-inline constexpr char kUnknownError[] = "Unexpected error";
-
 // The error display: a message box captioned with the application title, with the
 // stop icon and one OK button; returns when the user has closed it.
 void ShowException(HWND owner, const std::string& message);

@@ -1,11 +1,13 @@
-// The window's class name and its controls' ids and names: the window builds itself
-// with them, and the test driver finds the controls by them.
+// The window class names and the controls' ids: the window builds itself with them, and
+// the test driver finds the controls by them.
 #pragma once
 
 #include <windows.h>
 
-#include <array>
+#include <optional>
 #include <string_view>
+
+#include "core/form_controls.h"
 
 namespace korvel::win32 {
 
@@ -15,62 +17,27 @@ inline constexpr wchar_t kLampClass[] = L"TShape";
 // The hidden application window that owns the main window and carries the taskbar entry.
 inline constexpr wchar_t kApplicationClass[] = L"TApplication";
 
-enum ControlId : int {
-  kNoControl = 0,
-  kBtnScan = 101,
-  kPnSerial,
-  kLblBaudRate,
-  kCmbBaudRate,
-  kBtnBaudRate,
-  kPnVersion,
-  kPnMsg,
-  kShComm,
-  kBtnExit,
-  kBtnEng,
-  kBtnGB,
-  kBtnBIG5,
-  kPnCustomer,
-  kBtnClear,
-  kChkLock,
-  kBtnReadCard,
-};
+inline constexpr int kNoControl = 0;
+// Child window ids follow the declaration order.
+inline constexpr int kFirstControlId = 101;
 
-struct ControlName {
-  std::string_view name;
-  ControlId id;
-};
-
-// Every control that is a window (tmrBusy is a window timer, not a window).
-inline constexpr std::array<ControlName, 16> kControlNames = {{
-    {"btnScan", kBtnScan},
-    {"pnSerial", kPnSerial},
-    {"lblBaudRate", kLblBaudRate},
-    {"cmbBaudRate", kCmbBaudRate},
-    {"btnBaudRate", kBtnBaudRate},
-    {"pnVersion", kPnVersion},
-    {"pnMsg", kPnMsg},
-    {"shComm", kShComm},
-    {"btnExit", kBtnExit},
-    {"btnEng", kBtnEng},
-    {"btnGB", kBtnGB},
-    {"btnBIG5", kBtnBIG5},
-    {"pnCustomer", kPnCustomer},
-    {"btnClear", kBtnClear},
-    {"chkLock", kChkLock},
-    {"btnReadCard", kBtnReadCard},
-}};
-
-constexpr ControlId ControlIdOf(std::string_view name) {
-  for (const ControlName& control : kControlNames) {
-    if (control.name == name)
-      return control.id;
-  }
-  return kNoControl;
+constexpr int ControlIdOf(Control control) {
+  return kFirstControlId + static_cast<int>(control);
 }
 
-}  // namespace korvel::win32
+// The id of the control called `name`; kNoControl for another name, and for tmrBusy, a
+// window timer and no window.
+constexpr int ControlIdOf(std::string_view name) {
+  const std::optional<Control> control = ControlNamed(name);
+  return control && *control != Control::tmrBusy ? ControlIdOf(*control) : kNoControl;
+}
 
-namespace korvel::win32 {
+constexpr std::optional<Control> ControlOfId(int id) {
+  const int index = id - kFirstControlId;
+  if (index < 0 || index >= static_cast<int>(kControlCount))
+    return std::nullopt;
+  return static_cast<Control>(index);
+}
 
 // tmrBusy's id among the window's timers.
 inline constexpr UINT_PTR kBusyTimer = 1;

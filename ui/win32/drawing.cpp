@@ -145,7 +145,7 @@ LRESULT CALLBACK LampWindowProc(HWND lamp, UINT message, WPARAM wParam, LPARAM l
     RECT box;
     GetClientRect(lamp, &box);
     // Outside the circle the message panel shows through.
-    Fill(dc, box, window->LookOf(window->pnMsg).color);
+    Fill(dc, box, window->LookOf(window->Handle(Control::pnMsg)).color);
     const int side = std::min(box.right, box.bottom);
     const int left = (box.right - side) / 2, top = (box.bottom - side) / 2;
     BrushHandle brush(CreateSolidBrush(window->LampColor()));

@@ -103,4 +103,19 @@ const wchar_t* ChineseWordFace() {
                          L"WenQuanYi Zen Hei"});
 }
 
+COLORREF ToColorref(Colour colour) {
+  if (FixedRgb(colour))
+    return FixedColorref(colour);
+  switch (colour) {
+    case Colour::ActiveCaption:
+      return GetSysColor(COLOR_ACTIVECAPTION);
+    case Colour::Highlight:
+      return clHighlight();
+    case Colour::BtnFace:
+      return clBtnFace();
+    default:
+      return clWindowText();
+  }
+}
+
 }  // namespace korvel::win32

@@ -9,16 +9,21 @@
 #include <memory>
 #include <type_traits>
 
+#include "core/form_controls.h"
+
 namespace korvel::win32 {
 
-// The window's fixed colours; the others follow the system's colour scheme.
-inline constexpr COLORREF clYellow = RGB(255, 255, 0);
-inline constexpr COLORREF clRed = RGB(255, 0, 0);
-inline constexpr COLORREF clWhite = RGB(255, 255, 255);
-inline constexpr COLORREF clBlack = RGB(0, 0, 0);
-inline COLORREF clActiveCaption() {
-  return GetSysColor(COLOR_ACTIVECAPTION);
+// A colour of the layout: the fixed ones as they are, the others from the system's
+// colour scheme.
+COLORREF ToColorref(Colour colour);
+
+constexpr COLORREF FixedColorref(Colour colour) {
+  const Rgb rgb = FixedRgb(colour).value();
+  return RGB(rgb.red, rgb.green, rgb.blue);
 }
+inline constexpr COLORREF clYellow = FixedColorref(Colour::Yellow);
+inline constexpr COLORREF clRed = FixedColorref(Colour::Red);
+inline constexpr COLORREF clBlack = FixedColorref(Colour::Black);
 inline COLORREF clHighlight() {
   return GetSysColor(COLOR_HIGHLIGHT);
 }
@@ -39,15 +44,6 @@ struct Scale {
 UINT WindowDpi(HWND window);
 // AdjustWindowRectEx at `dpi`, where Windows can do that.
 void AdjustFrameForDpi(RECT& frame, DWORD style, UINT dpi);
-
-enum class Face { SansSerif, Serif };
-
-// A font of the layout: its face kind, character height in layout pixels and weight.
-struct FontSpec {
-  Face face;
-  int pixels;
-  bool bold;
-};
 
 struct GdiDeleter {
   void operator()(HGDIOBJ object) const {

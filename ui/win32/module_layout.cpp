@@ -1,10 +1,13 @@
-// Building the main window: its controls at their places, with their fonts, colours,
-// pictures and keyboard order, scaled to the screen's resolution.
+// Building the main window from the form's table: each control as a child window at its
+// place, with its font, colours, picture and keyboard order, scaled to the screen.
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
+#include <vector>
 
 #include "core/error_display.h"
 #include "link/module_link.h"
@@ -17,33 +20,10 @@ namespace korvel::win32 {
 namespace {
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr int kClientWidth = 459;
-constexpr int kClientHeight = 425;
-
-// Where each control sits, in layout pixels relative to its parent's client area.
-struct Place {
-  HWND TfrmModule::*control;
-  int left, top, width, height;
-};
-constexpr Place kPlaces[] = {
-    {&TfrmModule::pnMsg, 8, 4, 441, 40},
-    {&TfrmModule::shComm, 406, 8, 23, 20},  // inside pnMsg
-    {&TfrmModule::pnSerial, 8, 48, 169, 33},
-    {&TfrmModule::pnVersion, 184, 48, 265, 33},
-    {&TfrmModule::btnScan, 8, 88, 441, 41},
-    {&TfrmModule::lblBaudRate, 8, 141, 217, 22},
-    // The height of a drop-down list includes its opened list: twelve entries of 20.
-    {&TfrmModule::cmbBaudRate, 232, 136, 193, 28 + 12 * 20 + 2},
-    {&TfrmModule::chkLock, 432, 140, 17, 17},
-    {&TfrmModule::btnBaudRate, 8, 166, 441, 43},
-    {&TfrmModule::pnCustomer, 8, 216, 441, 28},
-    {&TfrmModule::btnClear, 8, 248, 441, 41},
-    {&TfrmModule::btnReadCard, 8, 296, 441, 41},
-    {&TfrmModule::btnEng, 8, 344, 137, 24},
-    {&TfrmModule::btnGB, 152, 344, 145, 24},
-    {&TfrmModule::btnBIG5, 304, 344, 145, 24},
-    {&TfrmModule::btnExit, 8, 376, 441, 41},
-};
+// The height of a drop-down list includes its opened list: every entry at this height.
+constexpr int kListEntryHeight = 20;
+// The closed field's own entry height, which makes the box 28 high.
+constexpr int kListFieldHeight = 22;
 
 HINSTANCE Instance() {
   return GetModuleHandleW(nullptr);
@@ -70,15 +50,48 @@ void RegisterClasses() {
   RegisterClassExW(&lamp);
 }
 
-HWND Child(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id) {
-  return CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+// The icon maker of each Picture, in the enum's order.
+constexpr std::array<IconHandle (*)(), 5> kPictureIcons = {
+    nullptr, MagnifierPicture, ExitPicture, SimplifiedChinesePicture, TraditionalChinesePicture};
+
+bool HasChildren(Control control) {
+  return std::any_of(kControls.begin(), kControls.end(),
+                     [control](const ControlRow& row) { return row.parent == control; });
+}
+
+// The window class and style of a control of `row`'s kind.
+std::pair<const wchar_t*, DWORD> ClassAndStyle(const ControlRow& row) {
+  const DWORD panel = SS_OWNERDRAW | SS_NOPREFIX;
+  switch (row.kind) {
+    case ControlKind::Button:
+      if (row.control == kDefaultButton)
+        return {WC_BUTTONW, BS_DEFPUSHBUTTON | WS_TABSTOP};
+      // Coloured text needs a button drawn by the window itself.
+      if (FixedRgb(row.fontColour))
+        return {WC_BUTTONW, BS_OWNERDRAW | WS_TABSTOP};
+      return {WC_BUTTONW, (row.designCaption.empty() ? BS_ICON : BS_PUSHBUTTON) | WS_TABSTOP};
+    case ControlKind::Panel:
+      // Owner-drawn statics: drawn with their bevels, read as text by UI Automation.
+      return {WC_STATICW, panel | (HasChildren(row.control) ? WS_CLIPCHILDREN : 0)};
+    case ControlKind::Label:
+      return {WC_STATICW, (row.alignRight ? SS_RIGHT : SS_LEFT) | SS_NOPREFIX};
+    case ControlKind::List:
+      return {WC_COMBOBOXW,
+              CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP};
+    case ControlKind::CheckBox:
+      return {WC_BUTTONW, BS_AUTOCHECKBOX | WS_TABSTOP};
+    case ControlKind::Shape:
+      return {kLampClass, 0};
+    case ControlKind::Timer:
+      break;
+  }
+  return {nullptr, 0};
 }
 
 }  // namespace
 
 TfrmModule::TfrmModule(Program& program, ApplicationWindow& application)
-    : program_(program), application_(application) {
+    : program_(program), application_(application), form_(program, *this) {
   RegisterClasses();
   // Owned by the application window, which has the taskbar entry instead of this one.
   CreateWindowExW(0, kWindowClass, WideFromUtf8(kApplicationTitle).c_str(), kWindowStyle,
@@ -90,13 +103,12 @@ TfrmModule::TfrmModule(Program& program, ApplicationWindow& application)
   scale_.dpi = WindowDpi(hwnd_);
   ResetLooks();
   CreateControls();
-  SetPictures();
-  ApplyFonts();
+  ApplyFonts(program_.LanguageIndex);
   Layout();
   // While a transaction waits for reply bytes the window keeps repainting, its timer
   // keeps ticking and, where it is enabled, it takes clicks.
   program_.link().SetMessagePump([this] { ProcessMessages(); });
-  FormCreate();
+  form_.FormCreate();
 }
 
 TfrmModule::~TfrmModule() {
@@ -106,120 +118,88 @@ TfrmModule::~TfrmModule() {
 }
 
 void TfrmModule::CreateControls() {
-  // Created in keyboard order: the dialog manager's Tab follows it.
-  CreateButtons();
-  CreatePanels();
-  lblBaudRate = Child(hwnd_, WC_STATICW, L"Baud Rate :", SS_RIGHT | SS_NOPREFIX, kLblBaudRate);
+  controls_[static_cast<std::size_t>(Control::frmModule)] = hwnd_;
+  // The keyboard's controls first, in its order: the dialog manager's Tab follows it.
+  std::vector<const ControlRow*> order;
+  for (const ControlRow& row : kControls)
+    order.push_back(&row);
+  std::stable_sort(order.begin(), order.end(), [](const ControlRow* a, const ControlRow* b) {
+    return (a->tabOrder == 0 ? 1000 : a->tabOrder) < (b->tabOrder == 0 ? 1000 : b->tabOrder);
+  });
+  for (const ControlRow* row : order)
+    CreateControl(*row);
   for (const char* setting : LineSettingTable) {
     const std::wstring entry(setting, setting + std::char_traits<char>::length(setting));
-    SendMessageW(cmbBaudRate, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+    SendMessageW(Handle(Control::cmbBaudRate), CB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(entry.c_str()));
   }
   SetListIndex(kDefaultLineSettingIndex);
-  SendMessageW(chkLock, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(Handle(Control::chkLock), BM_SETCHECK,
+               kLockCheckedAtStart ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void TfrmModule::CreateButtons() {
-  const DWORD push = BS_PUSHBUTTON | WS_TABSTOP;
-  btnScan = Child(hwnd_, WC_BUTTONW, L"&Scan Module", BS_DEFPUSHBUTTON | WS_TABSTOP, kBtnScan);
-  cmbBaudRate =
-      Child(hwnd_, WC_COMBOBOXW, L"",
-            CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP,
-            kCmbBaudRate);
-  btnBaudRate = Child(hwnd_, WC_BUTTONW, L"Set Module &Baud Rate (Reset)", push, kBtnBaudRate);
-  btnExit = Child(hwnd_, WC_BUTTONW, L"&Exit", push, kBtnExit);
-  // Red text needs a button drawn by the window itself.
-  btnEng = Child(hwnd_, WC_BUTTONW, L"English", BS_OWNERDRAW | WS_TABSTOP, kBtnEng);
+void TfrmModule::CreateControl(const ControlRow& row) {
+  const auto [windowClass, style] = ClassAndStyle(row);
+  if (windowClass == nullptr)
+    return;
   // Picture-only buttons: their window texts, the words the pictures show, are their names.
-  btnGB = Child(hwnd_, WC_BUTTONW, L"\u7C21\u4F53", BS_ICON | WS_TABSTOP, kBtnGB);
-  btnBIG5 = Child(hwnd_, WC_BUTTONW, L"\u7E41\u9AD4", BS_ICON | WS_TABSTOP, kBtnBIG5);
-  btnClear = Child(hwnd_, WC_BUTTONW, L"&Clear Customer Register", push, kBtnClear);
-  chkLock = Child(hwnd_, WC_BUTTONW, L"chkLock", BS_AUTOCHECKBOX | WS_TABSTOP, kChkLock);
-  btnReadCard = Child(hwnd_, WC_BUTTONW, L"&Read Card", push, kBtnReadCard);
-}
-
-void TfrmModule::CreatePanels() {
-  // Owner-drawn statics: drawn with their bevels, read as text by UI Automation.
-  const DWORD panel = SS_OWNERDRAW | SS_NOPREFIX;
-  pnMsg = Child(hwnd_, WC_STATICW, L"Start Scan Module", panel | WS_CLIPCHILDREN, kPnMsg);
-  shComm = Child(pnMsg, kLampClass, L"Status lamp", 0, kShComm);
-  pnSerial = Child(hwnd_, WC_STATICW, L"S/N : ________", panel, kPnSerial);
-  pnVersion = Child(hwnd_, WC_STATICW, L"VER : ________________", panel, kPnVersion);
-  pnCustomer =
-      Child(hwnd_, WC_STATICW, L"Customer : ******************************", panel, kPnCustomer);
+  const std::wstring text =
+      WideFromUtf8(std::string(row.designCaption.empty() ? row.accessibleName : row.designCaption));
+  const auto index = static_cast<std::size_t>(row.control);
+  controls_[index] = CreateWindowExW(
+      0, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(row.parent),
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlIdOf(row.control))), Instance(), nullptr);
+  if (row.picture != Picture::None) {
+    pictures_[index] = kPictureIcons[static_cast<std::size_t>(row.picture)]();
+    SendMessageW(controls_[index], BM_SETIMAGE, IMAGE_ICON,
+                 reinterpret_cast<LPARAM>(pictures_[index].get()));
+  }
 }
 
 void TfrmModule::ResetLooks() {
-  const PanelLook info{.color = clHighlight(),
-                       .fontColor = clYellow,
-                       .raisedOuter = true,
-                       .loweredInner = false,
-                       .borderWidth = 0};
-  looks_ = {PanelLook{.color = clActiveCaption(),
-                      .fontColor = clWhite,
-                      .raisedOuter = false,
-                      .loweredInner = true,
-                      .borderWidth = 1},
-            info, info, info};
-}
-
-void TfrmModule::SetPictures() {
-  magnifier_ = MagnifierPicture();
-  exitDoor_ = ExitPicture();
-  simplified_ = SimplifiedChinesePicture();
-  traditional_ = TraditionalChinesePicture();
-  const std::pair<HWND, HICON> pictures[] = {{btnScan, magnifier_.get()},
-                                             {btnExit, exitDoor_.get()},
-                                             {btnGB, simplified_.get()},
-                                             {btnBIG5, traditional_.get()}};
-  for (const auto& [button, icon] : pictures)
-    SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+  for (std::size_t i = 0; i < kInfoPanels.size(); ++i) {
+    const ControlRow& row = RowOf(kInfoPanels[i]);
+    looks_[i] = PanelLook{.color = ToColorref(row.colour),
+                          .fontColor = ToColorref(row.fontColour),
+                          .raisedOuter = row.bevels.outer == Bevel::Raised,
+                          .loweredInner = row.bevels.inner == Bevel::Lowered,
+                          .borderWidth = row.bevels.borderWidth};
+  }
 }
 
 void TfrmModule::Layout() {
-  for (const Place& place : kPlaces) {
-    SetWindowPos(this->*place.control, nullptr, scale_(place.left), scale_(place.top),
-                 scale_(place.width), scale_(place.height), SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const ControlRow& row : kControls) {
+    if (Handle(row.control) == nullptr || row.kind == ControlKind::Timer)
+      continue;
+    int height = row.place.height;
+    if (row.kind == ControlKind::List)
+      height += static_cast<int>(std::size(LineSettingTable)) * kListEntryHeight + 2;
+    SetWindowPos(Handle(row.control), nullptr, scale_(row.place.left), scale_(row.place.top),
+                 scale_(row.place.width), scale_(height), SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  SendMessageW(cmbBaudRate, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), scale_(22));
-  SendMessageW(cmbBaudRate, CB_SETITEMHEIGHT, 0, scale_(20));
+  const HWND list = Handle(Control::cmbBaudRate);
+  SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), scale_(kListFieldHeight));
+  SendMessageW(list, CB_SETITEMHEIGHT, 0, scale_(kListEntryHeight));
 }
 
-void TfrmModule::ApplyFonts() {
-  const std::int32_t language = program_.LanguageIndex;
-  FontHandle window = MakeFont({Face::SansSerif, 16, true}, language, scale_);
-  FontHandle info = MakeFont({Face::SansSerif, 19, true}, language, scale_);
-  FontHandle label = MakeFont({Face::SansSerif, 13, false}, language, scale_);
-  FontHandle customer = MakeFont({Face::Serif, 16, true}, language, scale_);
-  FontHandle small = MakeFont({Face::SansSerif, 11, false}, language, scale_);
-  FontHandle latinWindow = MakeFont({Face::SansSerif, 16, true}, 0, scale_);
-  FontHandle latinLabel = MakeFont({Face::SansSerif, 13, false}, 0, scale_);
-  const std::pair<HWND, HFONT> fonts[] = {
-      {btnScan, window.get()},      {pnMsg, window.get()},
-      {btnBaudRate, window.get()},  {btnExit, window.get()},
-      {btnClear, window.get()},     {btnReadCard, window.get()},
-      {chkLock, window.get()},      {pnSerial, info.get()},
-      {pnVersion, info.get()},      {lblBaudRate, label.get()},
-      {pnCustomer, customer.get()}, {btnGB, small.get()},
-      {btnBIG5, small.get()},       {cmbBaudRate, latinWindow.get()},
-      {btnEng, latinLabel.get()},
-  };
-  for (const auto& [control, font] : fonts)
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-  windowFont_ = std::move(window);
-  infoFont_ = std::move(info);
-  labelFont_ = std::move(label);
-  customerFont_ = std::move(customer);
-  smallFont_ = std::move(small);
-  latinWindowFont_ = std::move(latinWindow);
-  latinLabelFont_ = std::move(latinLabel);
-  fontLanguage_ = language;
+void TfrmModule::ApplyFonts(std::int32_t languageIndex) {
+  for (const ControlRow& row : kControls) {
+    const HWND control = Handle(row.control);
+    if (control == nullptr || row.kind == ControlKind::Shape)
+      continue;
+    const auto index = static_cast<std::size_t>(row.control);
+    FontHandle font = MakeFont(row.font, row.languageFont ? languageIndex : 0, scale_);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    fonts_[index] = std::move(font);
+  }
+  fontLanguage_ = languageIndex;
 }
 
 void TfrmModule::OnDpiChanged(UINT dpi, const RECT& suggested) {
   scale_.dpi = dpi;
   SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  ApplyFonts();
+  ApplyFonts(fontLanguage_);
   Layout();
 }
 
@@ -227,12 +207,12 @@ void TfrmModule::Show(int showCommand) {
   if (!shown_) {
     shown_ = true;
     CentreOnDesktop();
-    FormShow();
+    form_.FormShow();
   }
   ShowWindow(hwnd_, showCommand);
   UpdateWindow(hwnd_);
   if (GetFocus() == nullptr || !IsChild(hwnd_, GetFocus()))
-    SetFocus(btnScan);
+    SetFocus(Handle(kDefaultButton));
 }
 
 void TfrmModule::CentreOnDesktop() {

@@ -1,5 +1,5 @@
-// What the main window does with its messages: clicks, owner drawing, colours, the
-// timer, the cursor, focus, closing and a change of screen resolution.
+// What the main window does with its messages: clicks and the timer handed to the form,
+// owner drawing, colours, the cursor, focus, closing and a change of screen resolution.
 #include "ui/win32/Module.h"
 #include "ui/win32/control_ids.h"
 
@@ -8,8 +8,10 @@ namespace korvel::win32 {
 LRESULT TfrmModule::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED)
-        OnClick(LOWORD(wParam), reinterpret_cast<HWND>(lParam));
+      if (HIWORD(wParam) == BN_CLICKED) {
+        if (const std::optional<Control> control = ControlOfId(LOWORD(wParam)))
+          form_.Click(*control);
+      }
       return 0;
     case WM_DRAWITEM:
       DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -22,7 +24,7 @@ LRESULT TfrmModule::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return OnColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_TIMER:
       if (wParam == kBusyTimer)
-        tmrBusyTimer();
+        form_.tmrBusyTimer();
       return 0;
     case WM_SETCURSOR:
       if (cursor_ == ScreenCursor::Hourglass) {
@@ -31,7 +33,7 @@ LRESULT TfrmModule::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case DM_GETDEFID:
-      return MAKELRESULT(kBtnScan, DC_HASDEFID);
+      return MAKELRESULT(ControlIdOf(kDefaultButton), DC_HASDEFID);
     case WM_ACTIVATE:
       if (OnActivate(LOWORD(wParam) != WA_INACTIVE))
         return 0;
@@ -51,10 +53,10 @@ LRESULT TfrmModule::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ENDSESSION:
       // Log-off or shutdown: a card loop still running ends at its next test.
       if (wParam != FALSE)
-        program_.CardReading = false;
+        form_.Closing();
       return 0;
     case WM_DESTROY:
-      program_.CardReading = false;
+      form_.Closing();
       PostQuitMessage(0);
       return 0;
     case WM_DPICHANGED:
@@ -83,7 +85,7 @@ bool TfrmModule::OnActivate(bool active) {
       lastFocus_ = focus;
     return false;
   }
-  if (!windowEnabled_ || lastFocus_ == nullptr)
+  if (!form_.WindowEnabled() || lastFocus_ == nullptr)
     return false;
   SetFocus(lastFocus_);
   return true;

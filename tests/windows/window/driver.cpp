@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "ui/win32/control_ids.h"
 #include "tests/windows/window/png_file.h"
+#include "ui/win32/control_ids.h"
 #include "ui/win32/text.h"
 
 namespace {
@@ -73,8 +73,8 @@ HWND Control(const std::string& name) {
   const int id = ControlIdOf(name);
   if (id == korvel::win32::kNoControl)
     return nullptr;
-  if (id == korvel::win32::kShComm)
-    return GetDlgItem(GetDlgItem(window, korvel::win32::kPnMsg), id);
+  if (id == ControlIdOf(korvel::Control::shComm))
+    return GetDlgItem(GetDlgItem(window, ControlIdOf(korvel::Control::pnMsg)), id);
   return GetDlgItem(window, id);
 }
 

@@ -1,0 +1,121 @@
+// The main window whatever toolkit draws it: its handlers, the busy state with the
+// blinking lamp, the enabled rules, the outcome signal and the language switch. Each
+// window gives it its own controls through NativeControls and forwards its events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/form_controls.h"
+#include "core/languages.h"
+#include "core/module_view.h"
+#include "core/program.h"
+
+namespace korvel {
+
+// What the form needs of a window's own controls.
+class NativeControls {
+ public:
+  virtual ~NativeControls() = default;
+
+  // Catalogue bytes in the current language as the control's caption; frmModule's
+  // is the title bar's.
+  virtual void SetCaption(Control control, const std::string& bytes) = 0;
+  virtual void SetEnabled(Control control, bool enabled) = 0;
+  virtual bool IsEnabled(Control control) const = 0;
+  // The lamp's brush, or a panel's background.
+  virtual void SetColour(Control control, Colour colour) = 0;
+  virtual std::int32_t ListIndex() const = 0;
+  virtual void SetListIndex(std::int32_t index) = 0;
+  virtual bool LockChecked() const = 0;
+  // tmrBusy: ticks tmrBusyTimer every kBusyBlink while running.
+  virtual void StartBusyTimer() = 0;
+  virtual void StopBusyTimer() = 0;
+  virtual bool BusyTimerRunning() const = 0;
+  // The window's Enabled, changed: no control takes input while false, none looks different.
+  virtual void SetWindowEnabled(bool enabled) = 0;
+  virtual void SetCursor(ScreenCursor cursor) = 0;
+  // Paints what changed before returning: a tone is about to block the loop.
+  virtual void PaintNow() = 0;
+  // Handles all pending window messages once.
+  virtual void ProcessMessages() = 0;
+  virtual void ShowError(const std::string& message) = 0;
+  // Takes the window's own close away (close box, window menu's Close): Exit is the way out.
+  virtual void RemoveCloseEntry() = 0;
+  virtual void Close() = 0;
+  // The language's texts are about to be written: the fonts that show them.
+  virtual void UseLanguage(std::int32_t languageIndex) = 0;
+};
+
+// tmrBusy's own part: the blink phase its handler keeps.
+struct BusyTimer {
+  int Tag = 0;
+};
+
+class MainForm final : public ModuleView {
+ public:
+  // Takes the window's controls; FormCreate runs when the window has built them.
+  MainForm(Program& program, NativeControls& controls);
+  MainForm(const MainForm&) = delete;
+  MainForm& operator=(const MainForm&) = delete;
+
+  BusyTimer tmrBusy;
+
+  // Handlers, in declaration order.
+  void btnScanClick();
+  void btnBaudRateClick();
+  void FormCreate();
+  void tmrBusyTimer();
+  void btnClearClick();
+  void btnExitClick();
+  void btnEngClick();
+  void btnGBClick();
+  void btnBIG5Click();
+  void FormShow();
+  void btnReadCardClick();
+
+  // A press of a button however it came (mouse, key, accessibility): nothing while the
+  // window or the button is disabled, else the button's handler.
+  void Click(Control control);
+
+  // The view the operations drive.
+  void ShowText(InfoPanel panel, const std::string& bytes) override;
+  std::int32_t ListIndex() const override;
+  void SetListIndex(std::int32_t index) override;
+  bool LockChecked() const override;
+  // Busy state: only 1 means on.
+  void SetBusy(std::uint8_t on) override;
+  void SetWindowEnabled(bool enabled) override;
+  void SetCursor(ScreenCursor cursor) override;
+  void ShowLamp(Outcome outcome) override;
+  void SetCardFlash(bool on) override;
+  void SetReadCardCaption(const std::string& bytes) override;
+  // btnScan, btnBaudRate, btnClear, cmbBaudRate and btnExit, in this order.
+  void SetOtherControlsEnabled(bool enabled) override;
+  bool OtherControlsEnabled() const override;
+  void ProcessMessages() override;
+  void ShowError(const std::string& message) override;
+
+  bool WindowEnabled() const { return windowEnabled_; }
+  // Lamp yellow and the high tone, or lamp red and the low tone; returns once the
+  // tone has sounded.
+  void SignalOutcome(Outcome outcome);
+  void SaveLanguageFlag();
+  // The window is leaving (Exit, log-off, the desktop's quit): a card loop still
+  // running ends at its next test.
+  void Closing();
+
+  Program& program() { return program_; }
+  const std::string& Message(int row) const { return program_.Message(row); }
+  // The serial number of the module found last.
+  const std::string& moduleSerial() const { return program_.ModuleSerial; }
+
+ private:
+  void SelectLanguage(const Language& language);
+
+  Program& program_;
+  NativeControls& controls_;
+  bool windowEnabled_ = true;
+};
+
+}  // namespace korvel
