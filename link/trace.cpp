@@ -54,6 +54,10 @@ void Trace::OpenFailed(const std::string& device, const std::string& reason) con
   }
 }
 
+void Trace::OpenNote(const std::string& device, const std::string& note) const {
+  OpenFailed(device, note);  // the same line: the device, then what to know of it
+}
+
 void Trace::StreamGivenUp(std::uint32_t limitMs, std::uint32_t timeMs) const {
   if (enabled_) {
     WriteLine(Start() + std::to_string(timeMs) + " ms < bytes without a frame for " +
