@@ -62,6 +62,7 @@ TEST_F(ModuleBehindServer, ScanAllFindsTheModuleOverRfc2217AtTheSettingItSet) {
   EXPECT_NE(result.out.find("\"found\":1"), std::string::npos) << result.out;
   const Texts settings = test::ToolSettingsOf(*module_);
   ASSERT_FALSE(settings.empty());
+  EXPECT_EQ(settings.front(), "4800,n,8,1");  // unanswered: the server's line followed the client
   EXPECT_EQ(settings.back(), "9600,n,8,1");
 }
 
@@ -69,14 +70,14 @@ TEST_F(ModuleBehindServer, ScanAllFindsTheModuleOverRfc2217AtTheSettingItSet) {
 // the line is the server's own.
 TEST_F(ModuleBehindServer, ReachesTheModuleOverRawTcpAndRfc2217WithFFInAReply) {
   sim::ModuleContent content;
-  content.customerText = "VORDA \xFF\xFF CUSTOMER 0000000042 \xFF\xFF\xFF";
+  content.customerText = "VORDA \xFF\xFF CUSTOMER 00000042 \xFF\xFF\xFF";
   Start("19200,n,8,1", "19200n81", content);
   for (const std::string& address : {server_->RawAddress(), server_->Rfc2217Address()}) {
     MapTo(address);
     const CliResult result =
         Run({"--json", "--trace", "info", "--port", "5", "--setting", "19200,n,8,1"});
     EXPECT_EQ(result.status, 0) << address << "\n" << result.err;
-    EXPECT_NE(result.out.find("VORDA \u00FF\u00FF CUSTOMER 0000000042 \u00FF\u00FF\u00FF"),
+    EXPECT_NE(result.out.find("VORDA \u00FF\u00FF CUSTOMER 00000042 \u00FF\u00FF\u00FF"),
               std::string::npos)
         << address << "\n"
         << result.out;
@@ -95,7 +96,7 @@ TEST_F(ModuleBehindServer, ASecondClientFindsTheServerBusy) {
   std::this_thread::sleep_for(50ms);  // the server has given the line to the other client
   const CliResult ports = Run({"--json", "ports"});
   EXPECT_NE(ports.out.find("{\"port\":5,\"device\":\"" + server_->Rfc2217Address() +
-                           "\",\"exists\":true,\"terminal\":true,\"state\":\"busy\""),
+                           "\",\"exists\":true,\"terminal\":null,\"state\":\"busy\""),
             std::string::npos)
       << ports.out;
   const CliResult info = Run({"info", "--port", "5", "--setting", "19200,n,8,1"});
