@@ -119,6 +119,25 @@ TEST_F(ModuleBehindServer, AConnectionThatDropsIsAnAdapterPulledOut) {
   EXPECT_NE(result.err.find("the device is gone"), std::string::npos) << result.err;
 }
 
+// An address is stored as it is; a malformed one changes nothing.
+TEST(AssignAddress, StoresAnAddressAndRefusesAMalformedOne) {
+  test::TempDir home;
+  const std::filesystem::path file = home.path() / "VORDA" / "KORVEL_Tools.reg";
+  test::WriteRegistryFile(file, {}, std::nullopt);
+  const CliResult assigned =
+      test::RunCli({"ports", "--assign", "COM5", "rfc2217://10.0.0.20:2001"}, home.path());
+  EXPECT_EQ(assigned.status, 0) << assigned.err;
+  EXPECT_EQ(assigned.out, "COM5 is now rfc2217://10.0.0.20:2001\n");
+  EXPECT_NE(test::FileBytes(file).find("\"COM5\"=\"rfc2217://10.0.0.20:2001\""), std::string::npos);
+  const std::string before = test::FileBytes(file);
+  const CliResult refused =
+      test::RunCli({"ports", "--assign", "COM6", "tcp://10.0.0.20"}, home.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("tcp://10.0.0.20: not an address of the form"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(test::FileBytes(file), before);
+}
+
 struct UnreachableCase {
   const char* name;
   bool silent;  // a server that never takes the connection, else one that refuses it
