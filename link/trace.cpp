@@ -55,7 +55,9 @@ void Trace::OpenFailed(const std::string& device, const std::string& reason) con
 }
 
 void Trace::OpenNote(const std::string& device, const std::string& note) const {
-  OpenFailed(device, note);  // the same line: the device, then what to know of it
+  if (enabled_) {
+    WriteLine(Start() + device + ": " + note + "\n");
+  }
 }
 
 void Trace::StreamGivenUp(std::uint32_t limitMs, std::uint32_t timeMs) const {

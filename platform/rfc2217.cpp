@@ -107,52 +107,57 @@ Decoder::Decoder() {
 
 void Decoder::Feed(std::span<const std::uint8_t> bytes, Decoded& out) {
   for (const std::uint8_t byte : bytes) {
-    switch (state_) {
-      case State::Data:
-        if (byte == kIac) {
-          state_ = State::Iac;
-        } else {
-          out.data.push_back(byte);
-        }
-        break;
-      case State::Iac:
-        if (byte == kIac) {
-          out.data.push_back(byte);
-          state_ = State::Data;
-        } else if (byte >= kWill && byte <= kDont) {
-          verb_ = byte;
-          state_ = State::Option;
-        } else if (byte == kSb) {
-          sub_.clear();
-          state_ = State::Sub;
-        } else {
-          state_ = State::Data;  // NOP, GA and the like carry nothing for a serial line
-        }
-        break;
-      case State::Option:
-        Negotiate(verb_, byte, out);
-        state_ = State::Data;
-        break;
-      case State::Sub:
-        if (byte == kIac) {
-          state_ = State::SubIac;
-        } else {
-          sub_.push_back(byte);
-        }
-        break;
-      case State::SubIac:
-        if (byte == kIac) {
-          sub_.push_back(byte);
-          state_ = State::Sub;
-        } else if (byte == kSe) {
-          EndSub(out);
-          state_ = State::Data;
-        } else {
-          state_ = State::Sub;  // a stray command inside the block carries nothing
-        }
-        break;
-    }
+    Step(byte, out);
   }
+}
+
+void Decoder::Step(std::uint8_t byte, Decoded& out) {
+  switch (state_) {
+    case State::Data:
+      if (byte == kIac) {
+        state_ = State::Iac;
+      } else {
+        out.data.push_back(byte);
+      }
+      return;
+    case State::Iac:
+      AfterIac(byte, out);
+      return;
+    case State::Option:
+      Negotiate(verb_, byte, out);
+      state_ = State::Data;
+      return;
+    case State::Sub:
+      if (byte == kIac) {
+        state_ = State::SubIac;
+      } else {
+        sub_.push_back(byte);
+      }
+      return;
+    case State::SubIac:
+      if (byte == kIac) {
+        sub_.push_back(byte);
+      } else if (byte == kSe) {
+        EndSub(out);
+      }
+      // A stray command inside the block carries nothing.
+      state_ = byte == kSe ? State::Data : State::Sub;
+      return;
+  }
+}
+
+void Decoder::AfterIac(std::uint8_t byte, Decoded& out) {
+  state_ = State::Data;
+  if (byte == kIac) {
+    out.data.push_back(byte);
+  } else if (byte >= kWill && byte <= kDont) {
+    verb_ = byte;
+    state_ = State::Option;
+  } else if (byte == kSb) {
+    sub_.clear();
+    state_ = State::Sub;
+  }
+  // Anything else (NOP, GA and the like) carries nothing for a serial line.
 }
 
 void Decoder::Negotiate(std::uint8_t verb, std::uint8_t option, Decoded& out) {

@@ -74,6 +74,8 @@ class Decoder {
 
  private:
   enum class State : std::uint8_t { Data, Iac, Option, Sub, SubIac };
+  void Step(std::uint8_t byte, Decoded& out);
+  void AfterIac(std::uint8_t byte, Decoded& out);
   void Negotiate(std::uint8_t verb, std::uint8_t option, Decoded& out);
   void EndSub(Decoded& out);
 
