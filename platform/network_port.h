@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -68,9 +69,13 @@ class NetworkPort {
   std::vector<rfc2217::Acknowledgement> acks_;
 };
 
+// Makes the platform's own backend over the map it is given.
+using LocalBackendMaker = std::function<std::unique_ptr<SerialPortBackend>(const PortMap&)>;
+
 // The platform's serial backend with COM numbers that the map points at a network address
-// reached through NetworkPort; every other port goes to `local` unchanged.
-std::unique_ptr<SerialPortBackend> WithNetworkPorts(std::unique_ptr<SerialPortBackend> local,
-                                                    const PortMap& map);
+// reached through NetworkPort; every other port goes to the backend `makeLocal` makes, which
+// finds the map's answer already read.
+std::unique_ptr<SerialPortBackend> WithNetworkPorts(const PortMap& map,
+                                                    const LocalBackendMaker& makeLocal);
 
 }  // namespace korvel

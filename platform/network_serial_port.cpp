@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 #include <map>
+#include <utility>
 
 #include "platform/network_port.h"
 
@@ -26,15 +27,39 @@ std::optional<std::int32_t> ComNumberOf(std::string_view name) {
   return n;
 }
 
+// The map as the platform backend sees it: the lookup the router has just made answers its
+// next question once more, so that an open reads the map once.
+class OneLookup final : public PortMap {
+ public:
+  explicit OneLookup(const PortMap& map) : map_(map) {}
+  std::string DevicePath(std::int32_t n) const override {
+    if (held_ && held_->first == n) {
+      return std::exchange(held_, std::nullopt)->second;
+    }
+    return map_.DevicePath(n);
+  }
+  std::string Lookup(std::int32_t n) {
+    held_ = {n, map_.DevicePath(n)};
+    return held_->second;
+  }
+  void Drop() { held_.reset(); }
+
+ private:
+  const PortMap& map_;
+  mutable std::optional<std::pair<std::int32_t, std::string>> held_;
+};
+
 class RoutingSerialPort final : public SerialPortBackend {
  public:
-  RoutingSerialPort(std::unique_ptr<SerialPortBackend> local, const PortMap& map)
-      : local_(std::move(local)), map_(map) {}
+  RoutingSerialPort(const PortMap& map, const LocalBackendMaker& makeLocal)
+      : lookup_(map), local_(makeLocal(lookup_)) {}
 
   PortOpenResult Open(const std::string& name) override {
     const std::string device = NetworkDeviceOf(name);
     if (device.empty()) {
-      return local_->Open(name);
+      PortOpenResult result = local_->Open(name);
+      lookup_.Drop();
+      return result;
     }
     PortOpenResult result;
     result.device = device;
@@ -94,13 +119,13 @@ class RoutingSerialPort final : public SerialPortBackend {
 
  private:
   // The map's address for the port `name` opens; "" for a device of the platform's own.
-  std::string NetworkDeviceOf(const std::string& name) const {
+  std::string NetworkDeviceOf(const std::string& name) {
     const auto n = ComNumberOf(name);
     if (!n) {
       return {};
     }
     try {
-      std::string device = map_.DevicePath(*n);
+      std::string device = lookup_.Lookup(*n);
       return IsNetworkAddress(device) ? device : std::string{};
     } catch (const std::exception&) {
       return {};  // the platform backend says what an unreadable map means
@@ -112,16 +137,16 @@ class RoutingSerialPort final : public SerialPortBackend {
     return found != network_.end() ? found->second.get() : nullptr;
   }
 
+  OneLookup lookup_;
   std::unique_ptr<SerialPortBackend> local_;
-  const PortMap& map_;
   std::map<PortHandle, std::unique_ptr<NetworkPort>> network_;
 };
 
 }  // namespace
 
-std::unique_ptr<SerialPortBackend> WithNetworkPorts(std::unique_ptr<SerialPortBackend> local,
-                                                    const PortMap& map) {
-  return std::make_unique<RoutingSerialPort>(std::move(local), map);
+std::unique_ptr<SerialPortBackend> WithNetworkPorts(const PortMap& map,
+                                                    const LocalBackendMaker& makeLocal) {
+  return std::make_unique<RoutingSerialPort>(map, makeLocal);
 }
 
 }  // namespace korvel

@@ -252,7 +252,8 @@ void PosixSerialPort::WaitReadable(PortHandle handle, std::chrono::microseconds 
 }  // namespace
 
 std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map) {
-  return WithNetworkPorts(std::make_unique<PosixSerialPort>(map), map);
+  return WithNetworkPorts(
+      map, [](const PortMap& resolved) { return std::make_unique<PosixSerialPort>(resolved); });
 }
 
 }  // namespace korvel

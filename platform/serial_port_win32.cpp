@@ -129,7 +129,7 @@ class Win32SerialPort final : public SerialPortBackend {
 
 // The map is the identity on Windows: the port name is opened as it is.
 std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map) {
-  return WithNetworkPorts(std::make_unique<Win32SerialPort>(), map);
+  return WithNetworkPorts(map, [](const PortMap&) { return std::make_unique<Win32SerialPort>(); });
 }
 
 }  // namespace korvel
