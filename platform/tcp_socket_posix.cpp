@@ -24,26 +24,6 @@ int FdOf(PortHandle socket) {
   return static_cast<int>(socket);
 }
 
-// The one place where a socket's errno becomes a PortError: whatever keeps the server from
-// answering means, to a technician, that no device is there.
-PortError PortErrorFromSocketErrno(int error) {
-  switch (error) {
-    case ECONNREFUSED:
-    case ETIMEDOUT:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case EHOSTDOWN:
-    case ECONNRESET:
-    case EADDRNOTAVAIL:
-      return {PortErrorKind::NoDevice, error};
-    case EACCES:
-    case EPERM:
-      return {PortErrorKind::Permission, error};
-    default:
-      return {PortErrorKind::Other, error};
-  }
-}
-
 int PollFor(int fd, short events, std::chrono::microseconds limit) {
   pollfd pfd{fd, events, 0};
   const auto micros = std::max<std::int64_t>(limit.count(), 0);
@@ -92,7 +72,7 @@ SocketConnectResult ConnectTcp(const std::string& host, std::uint16_t port,
   const std::unique_ptr<addrinfo, AddrInfoFree> addresses(found);
   UniqueFd fd(::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd.valid()) {
-    return {.handle = kInvalidPortHandle, .error = PortErrorFromSocketErrno(errno)};
+    return {.handle = kInvalidPortHandle, .error = PortErrorFromErrno(errno)};
   }
   const int on = 1;
   ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -101,7 +81,7 @@ SocketConnectResult ConnectTcp(const std::string& host, std::uint16_t port,
     error = errno == EINPROGRESS ? FinishConnect(fd.get(), limit) : errno;
   }
   if (error != 0) {
-    return {.handle = kInvalidPortHandle, .error = PortErrorFromSocketErrno(error)};
+    return {.handle = kInvalidPortHandle, .error = PortErrorFromErrno(error)};
   }
   return {.handle = fd.Release(), .error = std::nullopt};
 }

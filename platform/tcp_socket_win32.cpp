@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/port_error_win32.h"
 #include "platform/tcp_socket.h"
 
 namespace korvel {
@@ -15,27 +16,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 SOCKET SocketOf(PortHandle handle) {
   return static_cast<SOCKET>(handle);
-}
-
-// The one place where a WSAGetLastError code becomes a PortError: whatever keeps the server
-// from answering means, to a technician, that no device is there.
-PortError PortErrorFromWsaError(int error) {
-  switch (error) {
-    case WSAECONNREFUSED:
-    case WSAETIMEDOUT:
-    case WSAEHOSTUNREACH:
-    case WSAENETUNREACH:
-    case WSAEHOSTDOWN:
-    case WSAECONNRESET:
-    case WSAEADDRNOTAVAIL:
-    case WSAHOST_NOT_FOUND:
-    case WSANO_DATA:
-      return {PortErrorKind::NoDevice, error};
-    case WSAEACCES:
-      return {PortErrorKind::Permission, error};
-    default:
-      return {PortErrorKind::Other, error};
-  }
 }
 
 // True when the socket became ready for `write` (or reading) within `limit`.
@@ -57,7 +37,8 @@ SocketConnectResult Refused(SOCKET socket, int error) {
     ::closesocket(socket);
   }
   ::WSACleanup();
-  return {.handle = kInvalidPortHandle, .error = PortErrorFromWsaError(error)};
+  return {.handle = kInvalidPortHandle,
+          .error = PortErrorFromLastError(static_cast<std::uint32_t>(error))};
 }
 
 }  // namespace
@@ -66,7 +47,8 @@ SocketConnectResult ConnectTcp(const std::string& host, std::uint16_t port,
                                std::chrono::milliseconds limit) {
   WSADATA data{};
   if (const int error = ::WSAStartup(MAKEWORD(2, 2), &data); error != 0) {
-    return {.handle = kInvalidPortHandle, .error = PortErrorFromWsaError(error)};
+    return {.handle = kInvalidPortHandle,
+            .error = PortErrorFromLastError(static_cast<std::uint32_t>(error))};
   }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
