@@ -2,6 +2,8 @@
 // simulated module's pty): found over RFC 2217 at the setting the client sets, reached over
 // raw TCP, and refused, silent, busy and dropped connections told as a port's are.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <memory>
@@ -74,8 +76,15 @@ TEST_F(ModuleBehindServer, ReachesTheModuleOverRawTcpAndRfc2217WithFFInAReply) {
   Start("19200,n,8,1", "19200n81", content);
   for (const std::string& address : {server_->RawAddress(), server_->Rfc2217Address()}) {
     MapTo(address);
-    const CliResult result =
-        Run({"--json", "--trace", "info", "--port", "5", "--setting", "19200,n,8,1"});
+    // Both addresses serve one pty: the second finds it busy until ser2net has closed it
+    // behind the first (a server with one address per line has no such wait).
+    CliResult result;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      result = Run({"--json", "--trace", "info", "--port", "5", "--setting", "19200,n,8,1"});
+      if (result.err.find("busy") == std::string::npos)
+        break;
+      std::this_thread::sleep_for(50ms);
+    }
     EXPECT_EQ(result.status, 0) << address << "\n" << result.err;
     EXPECT_NE(result.out.find("VORDA \u00FF\u00FF CUSTOMER 00000042 \u00FF\u00FF\u00FF"),
               std::string::npos)
@@ -87,13 +96,32 @@ TEST_F(ModuleBehindServer, ReachesTheModuleOverRawTcpAndRfc2217WithFFInAReply) {
   }
 }
 
+// A client of another program that the server has given its line: greeted, and not turned
+// away (as it would be while the server still closes the device of an earlier client).
+UniqueFd HoldTheLine(std::uint16_t port) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    UniqueFd client = test::ConnectLoopback(port);
+    std::string said;
+    pollfd readable{client.get(), POLLIN, 0};
+    char bytes[256];
+    ssize_t got = 1;
+    while (got > 0 && ::poll(&readable, 1, 100) == 1) {
+      got = ::recv(client.get(), bytes, sizeof bytes, 0);
+      said.append(bytes, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    }
+    if (got > 0 && !said.empty() && said.find("in use") == std::string::npos)
+      return client;
+    std::this_thread::sleep_for(50ms);
+  }
+  return UniqueFd();
+}
+
 // Another client on the server: busy, at once, in `ports` as in a command.
 TEST_F(ModuleBehindServer, ASecondClientFindsTheServerBusy) {
   Start("19200,n,8,1", "19200n81");
   MapTo(server_->Rfc2217Address());
-  const UniqueFd other = test::ConnectLoopback(server_->rfc2217Port());
+  const UniqueFd other = HoldTheLine(server_->rfc2217Port());
   ASSERT_TRUE(other.valid());
-  std::this_thread::sleep_for(50ms);  // the server has given the line to the other client
   const CliResult ports = Run({"--json", "ports"});
   EXPECT_NE(ports.out.find("{\"port\":5,\"device\":\"" + server_->Rfc2217Address() +
                            "\",\"exists\":true,\"terminal\":null,\"state\":\"busy\""),

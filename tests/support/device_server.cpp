@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -33,8 +34,18 @@ sockaddr_in Loopback(std::uint16_t port) {
   return address;
 }
 
+// Told by the kernel's table, not by connecting: a connection would make ser2net open the
+// device, and a client right after it could find the device still held.
 bool Listening(std::uint16_t port) {
-  return ConnectLoopback(port).valid();
+  char local[16];
+  std::snprintf(local, sizeof local, ":%04X ", port);
+  const std::string listening = " 0A ";  // the state column: TCP_LISTEN
+  std::ifstream table("/proc/net/tcp");
+  for (std::string line; std::getline(table, line);) {
+    if (line.find(local) != std::string::npos && line.find(listening) != std::string::npos)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -100,16 +111,14 @@ std::unique_ptr<DeviceServer> DeviceServer::Start(const std::string& device,
     why = "ser2net did not start";
     return nullptr;
   }
-  // Ready once the raw accepter takes a connection (one that is closed again at once).
   const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-  while (!Listening(server->rawPort_)) {
+  while (!Listening(server->rfc2217Port_) || !Listening(server->rawPort_)) {
     if (std::chrono::steady_clock::now() > deadline) {
-      why = "ser2net took no connection on 127.0.0.1:" + std::to_string(server->rawPort_);
+      why = "ser2net does not listen on 127.0.0.1:" + std::to_string(server->rawPort_);
       return nullptr;
     }
     std::this_thread::sleep_for(5ms);
   }
-  std::this_thread::sleep_for(20ms);  // it closes the device of that connection again
   return server;
 }
 
