@@ -133,11 +133,31 @@ bool NetworkPort::Receive(std::chrono::microseconds limit) {
     received_.insert(received_.end(), bytes.begin(), bytes.end());
     return true;
   }
-  rfc2217::Decoded decoded;
-  decoder_.Feed(bytes, decoded);
-  received_.insert(received_.end(), decoded.data.begin(), decoded.data.end());
-  acks_.insert(acks_.end(), decoded.acks.begin(), decoded.acks.end());
-  return decoded.answer.empty() || Send(decoded.answer);
+  // Byte by byte, so that the line's bytes before a purge's answer are told from those after.
+  std::vector<std::uint8_t> answer;
+  for (const std::uint8_t byte : bytes) {
+    rfc2217::Decoded decoded;
+    decoder_.Feed(std::span(&byte, 1), decoded);
+    Take(decoded);
+    answer.insert(answer.end(), decoded.answer.begin(), decoded.answer.end());
+  }
+  return answer.empty() || Send(answer);
+}
+
+void NetworkPort::Take(const rfc2217::Decoded& decoded) {
+  for (const rfc2217::Acknowledgement& ack : decoded.acks) {
+    if (purging_ && ack.command == rfc2217::Command::PurgeData) {
+      purging_ = false;  // what follows was sent after the server emptied its buffers
+    } else {
+      acks_.push_back(ack);
+    }
+  }
+  if (purging_ && SteadyClock::now() > purgeDeadline_) {
+    purging_ = false;  // a server that never answers purges: its bytes count again
+  }
+  if (!purging_) {
+    received_.insert(received_.end(), decoded.data.begin(), decoded.data.end());
+  }
 }
 
 bool NetworkPort::AwaitAcks(std::initializer_list<rfc2217::Command> wanted,
@@ -189,12 +209,13 @@ bool NetworkPort::Purge() {
   if (protocol_ == NetworkProtocol::RawTcp || gone_) {
     return !gone_;
   }
+  // Not waited for: the line's bytes are dropped until the server's answer comes, so the
+  // purge costs the transaction no round trip.
   acks_.clear();
+  purging_ = true;
+  purgeDeadline_ = SteadyClock::now() + timing::kPurgeAnswerLimit;
   const std::array<std::uint8_t, 1> both = {rfc2217::kPurgeBoth};
-  const bool purged = Send(rfc2217::ComPortCommand(rfc2217::Command::PurgeData, both)) &&
-                      AwaitAcks({rfc2217::Command::PurgeData}, timing::kPurgeAnswerLimit);
-  received_.clear();  // the server sent it before it purged
-  return purged;
+  return Send(rfc2217::ComPortCommand(rfc2217::Command::PurgeData, both));
 }
 
 bool NetworkPort::Write(const std::uint8_t* data, std::size_t count) {

@@ -3,6 +3,7 @@
 // bytes; the line setting is the server's own).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -57,6 +58,8 @@ class NetworkPort {
   bool Receive(std::chrono::microseconds limit);
   // Waits until each of `wanted` is acknowledged, the connection ends or `limit` passes.
   bool AwaitAcks(std::initializer_list<rfc2217::Command> wanted, std::chrono::milliseconds limit);
+  // Keeps what one decoded byte gave: the line's bytes, unless a purge's answer is awaited.
+  void Take(const rfc2217::Decoded& decoded);
   bool Send(const std::vector<std::uint8_t>& bytes);
   // What a server that closes at once said: busy, or no device behind it.
   PortError RefusalOf() const;
@@ -67,6 +70,8 @@ class NetworkPort {
   rfc2217::Decoder decoder_;
   std::deque<std::uint8_t> received_;
   std::vector<rfc2217::Acknowledgement> acks_;
+  bool purging_ = false;  // a purge was sent and its answer has not come
+  std::chrono::steady_clock::time_point purgeDeadline_;
 };
 
 // Makes the platform's own backend over the map it is given.
