@@ -1,5 +1,7 @@
 // Link timing against the simulated module on a pty: answered and silent transactions,
 // the CPU a silent line costs, and the same exchange made by pyserial on the same pty.
+// With --rfc2217 the same behind ser2net on loopback, through the tool's RFC 2217 client and
+// pyserial's own (serial_for_url("rfc2217://...")).
 // Prints each figure beside its goal; lines starting "GOAL" are collected by run_all.sh.
 #include <time.h>
 
@@ -16,6 +18,8 @@
 #include "link/module_link.h"
 #include "platform/clock.h"
 #include "platform/port_map.h"
+#include "tests/support/device_server.h"
+#include "tests/support/program_parts.h"
 #include "tools/module_sim/module_simulator.h"
 
 namespace {
@@ -102,6 +106,7 @@ double Pyserial(const std::string& device, const char* mode, int count) {
 }
 
 struct Figures {
+  std::string where;  // "" on the pty, else what stands between the tool and the pty
   double answeredMs;
   int answeredFalse;
   double peerAnsweredMs;
@@ -112,12 +117,13 @@ struct Figures {
 void Report(const Figures& f) {
   const double sendPauses =
       (4 * korvel::timing::kSendBytePause + korvel::timing::kSendBlockPause).count();
-  std::printf("Link on a pty to the simulated module (no window: the link waits in the port).\n");
+  std::printf("Link %s to the simulated module (no window: the link waits in the port).\n",
+              f.where.empty() ? "on a pty" : "through ser2net's RFC 2217 port on loopback");
   std::printf(
       "Answered: \"S01\" and its 15-byte reply, median of %d;\n"
       "overhead = median - %.0f ms of send pauses (4 x 1 ms after single bytes, 5 ms after the "
       "command block).\n"
-      "Peer: the same exchange with pyserial (python3-serial) on the same pty.\n\n",
+      "Peer: the same exchange with pyserial (python3-serial) on the same port.\n\n",
       kAnswered, sendPauses);
   std::printf("%-46s %10s\n", "measure", "value");
   std::printf("%-46s %7.2f ms\n", "answered S01, median", f.answeredMs);
@@ -130,27 +136,46 @@ void Report(const Figures& f) {
 
   const double overhead = f.answeredMs - sendPauses;
   const double peerOverhead = f.peerAnsweredMs - sendPauses;
-  korvel::bench::Goal("answered overhead, ms (vs pyserial's + 0.2)", overhead,
+  korvel::bench::Goal(f.where + "answered overhead, ms (vs pyserial's + 0.2)", overhead,
                       "<=", peerOverhead + kPeerMarginMs);
-  korvel::bench::Goal("CPU while silent, % of a core", f.silent.cpuPercent, "<=", kCpuGoalPercent);
-  korvel::bench::Goal("silent transaction, ms", f.silent.medianMs, ">=", kSilentShortestMs);
-  korvel::bench::Goal("silent transaction, ms", f.silent.medianMs, "<=", kSilentLongestMs);
+  korvel::bench::Goal(f.where + "CPU while silent, % of a core", f.silent.cpuPercent,
+                      "<=", kCpuGoalPercent);
+  korvel::bench::Goal(f.where + "silent transaction, ms", f.silent.medianMs,
+                      ">=", kSilentShortestMs);
+  korvel::bench::Goal(f.where + "silent transaction, ms", f.silent.medianMs,
+                      "<=", kSilentLongestMs);
 }
 
 }  // namespace
 
-int main() {
-  auto module = korvel::sim::ModuleSimulator::Start();
+int main(int argc, char** argv) {
+  const bool rfc2217 = argc > 1 && std::string(argv[1]) == "--rfc2217";
+  // ser2net cannot pass even parity to a pty (it sets no INPCK), so behind it the line has none.
+  const char* setting = rfc2217 ? "19200,n,8,1" : "19200,e,8,1";
+  korvel::sim::ModuleContent content;
+  content.setting = setting;
+  auto module = korvel::sim::ModuleSimulator::Start(content);
   if (!module) {
     std::fprintf(stderr, "no simulator: cannot get a pseudo-terminal\n");
     return 1;
   }
-  const std::string device = module->DevicePath();
+  std::string device = module->DevicePath();
+  const korvel::test::TempDir folder;
+  std::unique_ptr<korvel::test::DeviceServer> server;
+  if (rfc2217) {
+    std::string why;
+    server = korvel::test::DeviceServer::Start(device, "19200n81", folder.path(), why);
+    if (!server) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 1;
+    }
+    device = server->Rfc2217Address();
+  }
   OnePortMap map(device);
   const auto backend = korvel::MakeSerialPortBackend(map);
   const auto clock = korvel::MakeSystemClock();
   korvel::ModuleLink link(*backend, *clock, korvel::Trace(false));
-  if (!link.OpenCommPort(1, "19200,e,8,1")) {
+  if (!link.OpenCommPort(1, setting)) {
     std::fprintf(stderr, "cannot open %s\n", device.c_str());
     return 1;
   }
@@ -162,12 +187,12 @@ int main() {
   korvel::sim::Faults silent;
   silent.silent = true;
   module->SetFaults(silent);
-  link.OpenCommPort(1, "19200,e,8,1");
+  link.OpenCommPort(1, setting);
   const SilentRun silentRun = TimeSilent(link, kSilent);
   link.CloseCommPort();
   const double peerCpu = Pyserial(device, "silent", kSilent);
 
-  Report({Median(answered), kAnswered - static_cast<int>(answered.size()), peerAnswered, silentRun,
-          peerCpu});
+  Report({rfc2217 ? "rfc2217 via ser2net: " : "", Median(answered),
+          kAnswered - static_cast<int>(answered.size()), peerAnswered, silentRun, peerCpu});
   return 0;
 }

@@ -5,7 +5,8 @@ pyserial on the same pseudo-terminal, with the same pauses after each piece of t
   pyserial_exchange.py DEVICE FRAME_HEX answered COUNT   median ms of COUNT answered exchanges
   pyserial_exchange.py DEVICE FRAME_HEX silent COUNT     CPU % of one core over COUNT silent ones
 
-FRAME_HEX is the command frame: lead byte, command text, two check characters, CR.
+FRAME_HEX is the command frame: lead byte, command text, two check characters, CR. A DEVICE
+of the form rfc2217://HOST:PORT is opened with pyserial's own RFC 2217 client at 19200,n,8,1.
 """
 import statistics
 import sys
@@ -44,11 +45,21 @@ def set_even_parity(port):
     termios.tcsetattr(port.fd, termios.TCSANOW, line)
 
 
+def open_port(device):
+    """The pty at 19200,e,8,1, or a device server's port through pyserial's RFC 2217 client."""
+    if device.startswith("rfc2217://"):
+        # A pty has no modem lines: ser2net never acknowledges DTR and RTS there.
+        return serial.serial_for_url(device + "?ign_set_control", 19200,
+                                     timeout=REPLY_WINDOW_S)
+    port = serial.Serial(device, 19200, timeout=REPLY_WINDOW_S, exclusive=True)
+    set_even_parity(port)
+    return port
+
+
 def main():
     device, frame_hex, mode, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
     frame = bytes.fromhex(frame_hex)
-    with serial.Serial(device, 19200, timeout=REPLY_WINDOW_S, exclusive=True) as port:
-        set_even_parity(port)
+    with open_port(device) as port:
         if mode == "answered":
             for _ in range(5):  # warm-up, as the tool's own run has
                 exchange(port, frame)

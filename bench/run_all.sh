@@ -15,17 +15,19 @@ done
 goals="$(mktemp)"
 trap 'rm -f "$goals"' EXIT
 status=0
-for bench in link_bench scan_bench scan_all_bench; do
-  printf '\n=== %s\n' "$bench"
+# link_bench twice: on the pty, and through ser2net's RFC 2217 port (Debian's ser2net).
+for run in link_bench "link_bench --rfc2217" scan_bench scan_all_bench; do
+  printf '\n=== %s\n' "$run"
   # The bench's own tables on the terminal, its GOAL lines kept for the summary.
-  "$build/bench/$bench" | tee >(grep '^GOAL' >>"$goals") | grep -v '^GOAL' || status=1
+  # shellcheck disable=SC2086 # the run's words are the program and its option
+  "$build/bench/"$run | tee >(grep '^GOAL' >>"$goals") | grep -v '^GOAL' || status=1
 done
 sleep 0.2  # let the last tee's reader finish writing
 
 printf '\n=== Against the goals\n'
-printf '%-52s %10s  %-12s %s\n' "measure" "value" "goal" "verdict"
+printf '%-66s %10s  %-12s %s\n' "measure" "value" "goal" "verdict"
 while IFS=$'\t' read -r _ measure value goal verdict; do
-  printf '%-52s %10s  %-12s %s\n' "$measure" "$value" "$goal" "$verdict"
+  printf '%-66s %10s  %-12s %s\n' "$measure" "$value" "$goal" "$verdict"
   [ "$verdict" = met ] || status=1
 done <"$goals"
 exit "$status"

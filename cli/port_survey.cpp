@@ -4,6 +4,7 @@
 #include <set>
 
 #include "link/module_link.h"
+#include "platform/network_port.h"
 
 namespace korvel::cli {
 namespace {
@@ -19,7 +20,8 @@ void Refused(PortState& port, const PortError& error) {
       break;
     case PortErrorKind::Busy:
       port.state = "busy";
-      port.holders = DeviceHolders(port.device);
+      if (!IsNetworkAddress(port.device))
+        port.holders = DeviceHolders(port.device);
       break;
     case PortErrorKind::Permission:
       port.terminal.reset();
@@ -66,7 +68,10 @@ PortState SurveyPort(Session& s, std::int32_t n) {
     Refused(port, *opened.error);
   else
     s.ports.Close(opened.handle);
-  if (port.exists && !port.device.empty())
+  // A device server's port is an address: no terminal, no adapter here to describe.
+  if (IsNetworkAddress(port.device))
+    port.terminal.reset();
+  else if (port.exists && !port.device.empty())
     port.serial = FindSerialDevice(port.device);
   return port;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/network_port.h"
 #include "platform/serial_devices.h"
 
 namespace korvel::cli {
@@ -45,7 +46,8 @@ std::string KindText(const PortError& error, const std::string& device) {
     case PortErrorKind::NoDevice:
       return "no device";
     case PortErrorKind::Busy:
-      return BusyText(device);
+      return IsNetworkAddress(device) ? "busy, the device server has another client"
+                                      : BusyText(device);
     case PortErrorKind::Permission:
       return PermissionText(device);
     case PortErrorKind::NotATerminal:

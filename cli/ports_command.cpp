@@ -10,6 +10,7 @@
 
 #include "cli/port_survey.h"
 #include "cli/session.h"
+#include "platform/network_port.h"
 #include "platform/port_map.h"
 #include "platform/serial_devices.h"
 
@@ -109,6 +110,19 @@ void PrintPort(Session& s, const PortState& port) {
   s.Print(PortJson(port), lines);
 }
 
+// What --assign stores for `given`: a device server's address as it is, a device by its
+// by-id name when it has one; "" for a malformed address or a device that is not there.
+std::string DeviceToStore(const std::string& given) {
+  if (IsNetworkAddress(given))
+    return ParseNetworkAddress(given) ? given : "";
+  std::error_code ec;
+  if (!std::filesystem::exists(given, ec))
+    return "";
+  const std::optional<SerialDevice> serial = FindSerialDevice(given);
+  return serial && !serial->stableNames.empty() ? serial->stableNames.front()
+                                                : std::filesystem::absolute(given).string();
+}
+
 // --assign COMn DEVICE (the device's by-id name when it has one) or --unassign COMn.
 int ChangePortMap(Session& s) {
   const bool assign = s.options.assign.has_value();
@@ -116,12 +130,14 @@ int ChangePortMap(Session& s) {
   std::string device;
   if (assign) {
     const std::string& given = s.options.assignDevice;
-    std::error_code ec;
-    if (!std::filesystem::exists(given, ec))
-      return s.Fail({}, given + ": no such device; nothing assigned");
-    const std::optional<SerialDevice> serial = FindSerialDevice(given);
-    device = serial && !serial->stableNames.empty() ? serial->stableNames.front()
-                                                    : std::filesystem::absolute(given).string();
+    device = DeviceToStore(given);
+    if (device.empty())
+      return s.Fail({},
+                    given +
+                        (IsNetworkAddress(given)
+                             ? ": not an address of the form rfc2217://HOST:PORT or tcp://HOST:PORT"
+                             : ": no such device") +
+                        "; nothing assigned");
   }
   std::string error;
   if (!WritePortMapEntry(s.program.registryFile(), n, device, error))

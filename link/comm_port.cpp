@@ -26,6 +26,9 @@ bool ModuleLink::OpenCommPort(std::int32_t n, const char* setting) {
     return false;
   }
   lastOpenError_.reset();
+  if (!result.note.empty()) {
+    trace_.OpenNote(result.device, result.note);
+  }
   open_ = true;
   SavedTimeouts = backend_.GetTimeouts(CommHandle);
   backend_.SetWorkingTimeouts(CommHandle);

@@ -54,6 +54,12 @@ void Trace::OpenFailed(const std::string& device, const std::string& reason) con
   }
 }
 
+void Trace::OpenNote(const std::string& device, const std::string& note) const {
+  if (enabled_) {
+    WriteLine(Start() + device + ": " + note + "\n");
+  }
+}
+
 void Trace::StreamGivenUp(std::uint32_t limitMs, std::uint32_t timeMs) const {
   if (enabled_) {
     WriteLine(Start() + std::to_string(timeMs) + " ms < bytes without a frame for " +

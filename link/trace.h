@@ -24,6 +24,8 @@ class Trace {
   void Frame(bool sent, const std::vector<std::uint8_t>& bytes, std::uint32_t timeMs) const;
   // "/dev/ttyUSB0: Permission denied"
   void OpenFailed(const std::string& device, const std::string& reason) const;
+  // "tcp://10.0.0.20:4001: raw TCP: the line setting is the server's own"
+  void OpenNote(const std::string& device, const std::string& note) const;
   // "12345 ms < bytes without a frame for 2000 ms: the attempt is given up". A streaming
   // device holds each attempt of a sweep for that long; this shows why a sweep is slow.
   void StreamGivenUp(std::uint32_t limitMs, std::uint32_t timeMs) const;

@@ -12,6 +12,13 @@ PortError PortErrorFromErrno(int error) {
     case ENODEV:
     case ENXIO:
     case ENOTDIR:
+    // A device server that refuses, resets or cannot be reached: no device is there either.
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EADDRNOTAVAIL:
       return {PortErrorKind::NoDevice, error};
     case EBUSY:
     case EWOULDBLOCK:

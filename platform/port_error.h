@@ -22,7 +22,8 @@ struct PortError {
   bool operator==(const PortError&) const = default;
 };
 
-// The one place where an errno of opening or taking a port becomes a PortError.
+// The one place where an errno of opening or taking a port, or of connecting to a device
+// server, becomes a PortError.
 PortError PortErrorFromErrno(int error);
 
 // "Permission denied" and the like: the system's words when it gave an errno.

@@ -1,6 +1,6 @@
 #include "platform/port_error_win32.h"
 
-#include <windows.h>
+#include <winsock2.h>
 
 namespace korvel {
 
@@ -14,6 +14,16 @@ PortError PortErrorFromLastError(std::uint32_t error) {
     case ERROR_DEV_NOT_EXIST:
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_NOT_READY:
+    // A device server that refuses, resets or cannot be reached: no device is there either.
+    case WSAECONNREFUSED:
+    case WSAECONNRESET:
+    case WSAETIMEDOUT:
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+    case WSAEHOSTDOWN:
+    case WSAEADDRNOTAVAIL:
+    case WSAHOST_NOT_FOUND:
+    case WSANO_DATA:
       return {PortErrorKind::NoDevice, code};
     // A COM port opened with share mode 0 refuses every further open with "access
     // denied": on Windows that is how a port held by another program shows.
@@ -22,6 +32,7 @@ PortError PortErrorFromLastError(std::uint32_t error) {
     case ERROR_BUSY:
       return {PortErrorKind::Busy, code};
     case ERROR_PRIVILEGE_NOT_HELD:
+    case WSAEACCES:
       return {PortErrorKind::Permission, code};
     case ERROR_NOT_SUPPORTED:
     case ERROR_INVALID_FUNCTION:

@@ -7,7 +7,8 @@
 
 namespace korvel {
 
-// The one place where a GetLastError code of opening a COM port becomes a PortError.
+// The one place where a GetLastError code of opening a COM port, or a WSAGetLastError code
+// of connecting to a device server, becomes a PortError.
 PortError PortErrorFromLastError(std::uint32_t error);
 
 }  // namespace korvel

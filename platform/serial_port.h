@@ -38,6 +38,7 @@ struct PortOpenResult {
   PortHandle handle = kInvalidPortHandle;
   std::string device;              // what the port name resolved to, for tracing
   std::optional<PortError> error;  // why, exactly when handle is invalid
+  std::string note;                // what the trace should say of an open port, or ""
 };
 
 class SerialPortBackend {

@@ -18,6 +18,7 @@
 
 #include "platform/fds/unique_fd.h"
 #include "platform/line_setting.h"
+#include "platform/network_port.h"
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
 #include "platform/serial_timing.h"
@@ -251,7 +252,8 @@ void PosixSerialPort::WaitReadable(PortHandle handle, std::chrono::microseconds 
 }  // namespace
 
 std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map) {
-  return std::make_unique<PosixSerialPort>(map);
+  return WithNetworkPorts(
+      map, [](const PortMap& resolved) { return std::make_unique<PosixSerialPort>(resolved); });
 }
 
 }  // namespace korvel

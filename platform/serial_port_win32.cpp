@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "platform/network_port.h"
 #include "platform/port_error_win32.h"
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
@@ -127,8 +128,8 @@ class Win32SerialPort final : public SerialPortBackend {
 }  // namespace
 
 // The map is the identity on Windows: the port name is opened as it is.
-std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap&) {
-  return std::make_unique<Win32SerialPort>();
+std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map) {
+  return WithNetworkPorts(map, [](const PortMap&) { return std::make_unique<Win32SerialPort>(); });
 }
 
 }  // namespace korvel

@@ -17,6 +17,8 @@ KORVEL_PACKAGES=(
   xvfb dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   # bench/link_bench times the same exchange with pyserial on the same pty, as a peer.
   python3-serial
+  # Tests and bench reach the simulator through a real serial device server (RFC 2217, raw TCP).
+  ser2net
   # scripts/check-package.sh runs Debian's, AppStream's and the desktop's validators on the
   # package: lintian, appstreamcli and desktop-file-validate.
   lintian appstream desktop-file-utils

@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrnoCase{.name = "missing", .error = ENOENT, .kind = PortErrorKind::NoDevice},
         ErrnoCase{.name = "unplugged", .error = ENXIO, .kind = PortErrorKind::NoDevice},
         ErrnoCase{.name = "no_driver", .error = ENODEV, .kind = PortErrorKind::NoDevice},
+        ErrnoCase{.name = "server_refused", .error = ECONNREFUSED, .kind = PortErrorKind::NoDevice},
+        ErrnoCase{.name = "server_silent", .error = ETIMEDOUT, .kind = PortErrorKind::NoDevice},
         ErrnoCase{.name = "held", .error = EBUSY, .kind = PortErrorKind::Busy},
         ErrnoCase{.name = "locked", .error = EWOULDBLOCK, .kind = PortErrorKind::Busy},
         ErrnoCase{.name = "no_access", .error = EACCES, .kind = PortErrorKind::Permission},

@@ -46,14 +46,19 @@ PortOpenResult FakeModuleBackend::Open(const std::string& name) {
   const std::int32_t n = PortNumber(name);
   const auto found = ports_.find(n);
   if (found == ports_.end())
-    return {
-        .handle = kInvalidPortHandle, .device = "", .error = PortError{PortErrorKind::NoDevice}};
+    return {.handle = kInvalidPortHandle,
+            .device = "",
+            .error = PortError{PortErrorKind::NoDevice},
+            .note = ""};
   if (found->second.open)
-    return {.handle = kInvalidPortHandle, .device = name, .error = PortError{PortErrorKind::Busy}};
+    return {.handle = kInvalidPortHandle,
+            .device = name,
+            .error = PortError{PortErrorKind::Busy},
+            .note = ""};
   found->second.open = true;
   found->second.input.clear();
   ++openCount_;
-  return {.handle = n, .device = name, .error = std::nullopt};
+  return {.handle = n, .device = name, .error = std::nullopt, .note = ""};
 }
 
 bool FakeModuleBackend::ApplyLineSetting(PortHandle handle, const char* setting) {

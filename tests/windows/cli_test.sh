@@ -26,6 +26,7 @@ card="0A1B2C3D"
 user_key='HKCU\Software\VORDA\KORVEL_Tools'
 work="$(mktemp -d)"
 sim_pid=""
+server_pid=""
 status=0
 
 fail() {
@@ -40,6 +41,7 @@ reg() {
 # The prefix is shared with the other tests: the settings this test gave and the scan
 # saved go again, as does COM3.
 cleanup() {
+  [ -z "$server_pid" ] || { kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true; }
   stop_module_on_com3
   reg delete "$user_key" /f /reg:32 || true
   rm -rf "$work"
@@ -130,6 +132,31 @@ fi
 run_cli info
 if expect_status "info after the stop" 0; then
   grep -qx "COM3 $setting" "$work/out" || fail "info after the stop: $(cat "$work/out")"
+fi
+
+# The same module behind a device server: ser2net (when installed) serves its pty as raw TCP
+# on loopback, and korvel-cli.exe reaches it through Winsock.
+ser2net="$(command -v ser2net || true)"
+if [ -n "$ser2net" ]; then
+  tcp_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  printf '%%YAML 1.1\n---\nconnection: &raw\n  accepter: tcp,127.0.0.1,%s\n  connector: serialdev,%s,9600n81,local\n' \
+    "$tcp_port" "$device" >"$work/ser2net.yaml"
+  "$ser2net" -n -c "$work/ser2net.yaml" >/dev/null 2>&1 &
+  server_pid=$!
+  for _ in $(seq 50); do
+    (: <"/dev/tcp/127.0.0.1/$tcp_port") 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep 0.1  # it closes the device of that probe again
+  run_cli --json info --device "tcp://127.0.0.1:$tcp_port" --setting "$setting"
+  if expect_status "info over raw TCP" 0; then
+    grep -q "\"device\":\"tcp://127.0.0.1:$tcp_port\",\"setting\":\"$setting\",\"serial\":\"$serial\"" \
+      "$work/out" || fail "info over raw TCP gave: $(cat "$work/out")"
+  fi
+  kill "$server_pid" && wait "$server_pid" 2>/dev/null || true
+  server_pid=""
+else
+  echo "cli_test: ser2net is not installed: the device server case is skipped"
 fi
 
 # No module: the simulator is gone and COM3 with it. Status 1, the reason in the result.

@@ -1,0 +1,86 @@
+// A serial line behind a serial device server: "rfc2217://HOST:PORT" (the Telnet COM port
+// control option, which carries the line setting and the purge) or "tcp://HOST:PORT" (raw
+// bytes; the line setting is the server's own).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/port_map.h"
+#include "platform/rfc2217.h"
+#include "platform/serial_port.h"
+
+namespace korvel {
+
+enum class NetworkProtocol { Rfc2217, RawTcp };
+
+struct NetworkAddress {
+  NetworkProtocol protocol = NetworkProtocol::RawTcp;
+  std::string host;
+  std::uint16_t port = 0;
+  bool operator==(const NetworkAddress&) const = default;
+};
+
+// True when `device` names a network port by its scheme, well formed or not.
+bool IsNetworkAddress(std::string_view device);
+// "rfc2217://10.0.0.20:2001" or "tcp://[::1]:4001"; nothing for any other text.
+std::optional<NetworkAddress> ParseNetworkAddress(std::string_view device);
+
+// One connection to a server, open from Open() until Close().
+class NetworkPort {
+ public:
+  // Connects and, for RFC 2217, agrees the options and waits for the server's answer, so
+  // that a busy or silent server is refused here rather than in a transaction.
+  static std::unique_ptr<NetworkPort> Open(const NetworkAddress& address, PortOpenResult& result);
+  ~NetworkPort();
+  NetworkPort(const NetworkPort&) = delete;
+  NetworkPort& operator=(const NetworkPort&) = delete;
+
+  PortHandle handle() const { return socket_; }
+  // Sends the four line values and waits for the server's four acknowledgements.
+  bool ApplyLineSetting(const char* setting);
+  bool Purge();
+  bool Write(const std::uint8_t* data, std::size_t count);
+  bool ReadByte(std::uint8_t& byte);
+  void WaitReadable(std::chrono::microseconds limit);
+  PortWaitHandle WaitHandle() const;
+
+ private:
+  NetworkPort(NetworkProtocol protocol, PortHandle socket);
+  // Reads what has come within `limit` into the received bytes; false once the connection is gone.
+  bool Receive(std::chrono::microseconds limit);
+  // Waits until each of `wanted` is acknowledged, the connection ends or `limit` passes.
+  bool AwaitAcks(std::initializer_list<rfc2217::Command> wanted, std::chrono::milliseconds limit);
+  // Keeps what one decoded byte gave: the line's bytes, unless a purge's answer is awaited.
+  void Take(const rfc2217::Decoded& decoded);
+  bool Send(const std::vector<std::uint8_t>& bytes);
+  // What a server that closes at once said: busy, or no device behind it.
+  PortError RefusalOf() const;
+
+  NetworkProtocol protocol_;
+  PortHandle socket_;
+  bool gone_ = false;
+  rfc2217::Decoder decoder_;
+  std::deque<std::uint8_t> received_;
+  std::vector<rfc2217::Acknowledgement> acks_;
+  bool purging_ = false;  // a purge was sent and its answer has not come
+  std::chrono::steady_clock::time_point purgeDeadline_;
+};
+
+// Makes the platform's own backend over the map it is given.
+using LocalBackendMaker = std::function<std::unique_ptr<SerialPortBackend>(const PortMap&)>;
+
+// The platform's serial backend with COM numbers that the map points at a network address
+// reached through NetworkPort; every other port goes to the backend `makeLocal` makes, which
+// finds the map's answer already read.
+std::unique_ptr<SerialPortBackend> WithNetworkPorts(const PortMap& map,
+                                                    const LocalBackendMaker& makeLocal);
+
+}  // namespace korvel

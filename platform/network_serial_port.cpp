@@ -1,0 +1,152 @@
+// The serial seam's front: a COM number whose map entry is a network address is reached
+// through a serial device server; every other port goes to the platform's own backend.
+#include <charconv>
+#include <exception>
+#include <map>
+#include <utility>
+
+#include "platform/network_port.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr std::string_view kPortPrefix = "\\\\.\\COM";
+
+// n of "\\.\COMn"; nothing for any other name, which is then the platform backend's.
+std::optional<std::int32_t> ComNumberOf(std::string_view name) {
+  if (!name.starts_with(kPortPrefix)) {
+    return std::nullopt;
+  }
+  name.remove_prefix(kPortPrefix.size());
+  std::int32_t n = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), n);
+  if (error != std::errc{} || end != name.data() + name.size()) {
+    return std::nullopt;
+  }
+  return n;
+}
+
+// The map as the platform backend sees it: the lookup the router has just made answers its
+// next question once more, so that an open reads the map once.
+class OneLookup final : public PortMap {
+ public:
+  explicit OneLookup(const PortMap& map) : map_(map) {}
+  std::string DevicePath(std::int32_t n) const override {
+    if (held_ && held_->first == n) {
+      return std::exchange(held_, std::nullopt)->second;
+    }
+    return map_.DevicePath(n);
+  }
+  std::string Lookup(std::int32_t n) {
+    held_ = {n, map_.DevicePath(n)};
+    return held_->second;
+  }
+  void Drop() { held_.reset(); }
+
+ private:
+  const PortMap& map_;
+  mutable std::optional<std::pair<std::int32_t, std::string>> held_;
+};
+
+class RoutingSerialPort final : public SerialPortBackend {
+ public:
+  RoutingSerialPort(const PortMap& map, const LocalBackendMaker& makeLocal)
+      : lookup_(map), local_(makeLocal(lookup_)) {}
+
+  PortOpenResult Open(const std::string& name) override {
+    const std::string device = NetworkDeviceOf(name);
+    if (device.empty()) {
+      PortOpenResult result = local_->Open(name);
+      lookup_.Drop();
+      return result;
+    }
+    PortOpenResult result;
+    result.device = device;
+    const auto address = ParseNetworkAddress(device);
+    if (!address) {
+      result.error = PortError{PortErrorKind::NoDevice};
+      return result;
+    }
+    if (auto port = NetworkPort::Open(*address, result)) {
+      network_.emplace(result.handle, std::move(port));
+    }
+    return result;
+  }
+
+  // A server's line has no read time-outs of ours to save: the waiting is done here.
+  PortTimeouts GetTimeouts(PortHandle handle) override {
+    return Find(handle) ? PortTimeouts{} : local_->GetTimeouts(handle);
+  }
+  bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override {
+    return Find(handle) || local_->SetTimeouts(handle, timeouts);
+  }
+  bool SetWorkingTimeouts(PortHandle handle) override {
+    return Find(handle) || local_->SetWorkingTimeouts(handle);
+  }
+  bool ApplyLineSetting(PortHandle handle, const char* setting) override {
+    NetworkPort* port = Find(handle);
+    return port ? port->ApplyLineSetting(setting) : local_->ApplyLineSetting(handle, setting);
+  }
+  bool Purge(PortHandle handle) override {
+    NetworkPort* port = Find(handle);
+    return port ? port->Purge() : local_->Purge(handle);
+  }
+  bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override {
+    NetworkPort* port = Find(handle);
+    return port ? port->Write(data, count) : local_->Write(handle, data, count);
+  }
+  bool ReadByte(PortHandle handle, std::uint8_t& byte) override {
+    NetworkPort* port = Find(handle);
+    return port ? port->ReadByte(byte) : local_->ReadByte(handle, byte);
+  }
+  void WaitReadable(PortHandle handle, std::chrono::microseconds limit) override {
+    if (NetworkPort* port = Find(handle)) {
+      port->WaitReadable(limit);
+    } else {
+      local_->WaitReadable(handle, limit);
+    }
+  }
+  PortWaitHandle WaitHandle(PortHandle handle) override {
+    NetworkPort* port = Find(handle);
+    return port ? port->WaitHandle() : local_->WaitHandle(handle);
+  }
+  void Close(PortHandle handle) override {
+    if (network_.erase(handle) == 0) {
+      local_->Close(handle);
+    }
+  }
+
+ private:
+  // The map's address for the port `name` opens; "" for a device of the platform's own.
+  std::string NetworkDeviceOf(const std::string& name) {
+    const auto n = ComNumberOf(name);
+    if (!n) {
+      return {};
+    }
+    try {
+      std::string device = lookup_.Lookup(*n);
+      return IsNetworkAddress(device) ? device : std::string{};
+    } catch (const std::exception&) {
+      return {};  // the platform backend says what an unreadable map means
+    }
+  }
+
+  NetworkPort* Find(PortHandle handle) const {
+    const auto found = network_.find(handle);
+    return found != network_.end() ? found->second.get() : nullptr;
+  }
+
+  OneLookup lookup_;
+  std::unique_ptr<SerialPortBackend> local_;
+  std::map<PortHandle, std::unique_ptr<NetworkPort>> network_;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialPortBackend> WithNetworkPorts(const PortMap& map,
+                                                    const LocalBackendMaker& makeLocal) {
+  return std::make_unique<RoutingSerialPort>(map, makeLocal);
+}
+
+}  // namespace korvel
