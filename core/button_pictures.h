@@ -9,13 +9,9 @@
 #include <variant>
 #include <vector>
 
-namespace korvel {
+#include "core/rgb.h"
 
-struct Rgb {
-  std::uint8_t red;
-  std::uint8_t green;
-  std::uint8_t blue;
-};
+namespace korvel {
 
 struct GridPoint {
   int x;

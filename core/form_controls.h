@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/rgb.h"
+
 namespace korvel {
 
 // The controls in declaration order; frmModule, last, is the window itself.
@@ -37,11 +39,6 @@ enum class Control : std::uint8_t {
 inline constexpr std::size_t kControlCount = 17;
 
 enum class ControlKind { Button, Panel, Label, List, CheckBox, Shape, Timer };
-
-struct Rgb {
-  std::uint8_t red, green, blue;
-  constexpr bool operator==(const Rgb&) const = default;
-};
 
 // The layout's colours: four fixed ones and four of the desktop's scheme, which each
 // window reads from its toolkit.
