@@ -10,14 +10,14 @@
 #include <string>
 
 #include "core/languages.h"
-#include "link/module_link.h"
+#include "platform/line_setting.h"
 
 namespace korvel {
 
 struct ToolSettings {
   std::int32_t ScanCommNo = 0;               // COMn of the module found last; 0 = none
-  std::string ScanBaudRate = "19200,e,8,1";  // its line-setting text
-  std::int32_t ScanBaudRateNo = 5;           // its index in LineSettingTable
+  std::string ScanBaudRate = kDefaultLineSetting;          // its line-setting text
+  std::int32_t ScanBaudRateNo = kDefaultLineSettingIndex;  // its index in LineSettingTable
   std::string LanguageFlag = "English";      // "English", "ChineseGB" or "ChineseBIG5"
 };
 

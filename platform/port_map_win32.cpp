@@ -1,6 +1,8 @@
 // Windows: COMn is the system's own name of the port, so the map is the identity.
 #include "platform/port_map.h"
 
+#include "platform/port_id.h"
+
 namespace korvel {
 
 std::int32_t HighestNamedPort() {
@@ -8,13 +10,15 @@ std::int32_t HighestNamedPort() {
 }
 
 std::string DefaultDevicePath(std::int32_t n) {
-  return n >= kFirstPort && n <= HighestNamedPort() ? "COM" + std::to_string(n) : "";
+  return n >= kFirstPort && n <= HighestNamedPort() ? PortId::Com(n).ValueName() : "";
 }
 
-RegistryPortMap::RegistryPortMap(std::filesystem::path registryFile)
-    : registryFile_(std::move(registryFile)) {}
+RegistryPortMap::RegistryPortMap(std::filesystem::path registryFile, std::optional<PortId> standIn)
+    : registryFile_(std::move(registryFile)), standIn_(std::move(standIn)) {}
 
 std::string RegistryPortMap::DevicePath(std::int32_t n) const {
+  if (const std::optional<std::string> device = StandInFor(n))
+    return *device;
   return DefaultDevicePath(n);
 }
 
