@@ -15,10 +15,10 @@
 namespace korvel {
 
 struct ToolSettings {
-  std::int32_t ScanCommNo = 0;               // COMn of the module found last; 0 = none
-  std::string ScanBaudRate = kDefaultLineSetting;          // its line-setting text
+  std::int32_t ScanCommNo = 0;                     // COMn of the module found last; 0 = none
+  std::string ScanBaudRate = kDefaultLineSetting;  // its line-setting text
   std::int32_t ScanBaudRateNo = kDefaultLineSettingIndex;  // its index in LineSettingTable
-  std::string LanguageFlag = "English";      // "English", "ChineseGB" or "ChineseBIG5"
+  std::string LanguageFlag = "English";  // "English", "ChineseGB" or "ChineseBIG5"
 };
 
 // What became of a load or a save: done, or the cause it was not, as "<file>: <cause>".
