@@ -20,6 +20,7 @@
 #include "core/operation_timing.h"
 #include "link/link_timing.h"
 #include "link/module_link.h"
+#include "platform/line_setting.h"
 #include "tests/support/module_ports.h"
 #include "tests/support/program_parts.h"
 

@@ -8,15 +8,10 @@
 
 namespace korvel::cli {
 
-CommandLinePortMap::CommandLinePortMap(const PortMap& base, const Options& options) : base_(base) {
-  if (options.device) {
-    port_ = options.port.value_or(kDeviceOnlyPort);
-    device_ = *options.device;
-  }
-}
-
-std::string CommandLinePortMap::DevicePath(std::int32_t n) const {
-  return n == port_ ? device_ : base_.DevicePath(n);
+std::optional<PortId> PortStandIn(const Options& options) {
+  if (!options.device)
+    return std::nullopt;
+  return PortId::Device(*options.device, options.port.value_or(kDeviceOnlyPort));
 }
 
 bool AimedByOptions(const Options& options) {
@@ -68,11 +63,11 @@ int AimAtModule(Session& s, bool locate) {
 }
 
 std::string PortName(const Session& s, std::int32_t n) {
-  return n == kDeviceOnlyPort ? s.portMap.DevicePath(n) : "COM" + std::to_string(n);
+  return PortId::Device(s.program.portMap().DevicePath(n), n).DisplayName();
 }
 
 std::string PortWithDevice(const Session& s, std::int32_t n) {
-  const std::string device = s.portMap.DevicePath(n);
+  const std::string device = s.program.portMap().DevicePath(n);
   // On Windows the device is the port's own name, said once.
   if (n == kDeviceOnlyPort || device.empty() || device == PortName(s, n))
     return PortName(s, n);
@@ -85,7 +80,7 @@ void AddModuleFields(const Session& s, JsonObject& json, std::int32_t port,
     json.Null("port");
   else
     json.Number("port", port);
-  json.Text("device", s.portMap.DevicePath(port)).Text("setting", setting);
+  json.Text("device", s.program.portMap().DevicePath(port)).Text("setting", setting);
   if (serial.empty())
     json.Null("serial");
   else

@@ -4,28 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/session.h"
 #include "core/json.h"
-#include "platform/port_map.h"
+#include "platform/port_id.h"
 
 namespace korvel::cli {
 
 // The port number --device stands for when no --port gives it one: no COM number maps it.
-inline constexpr std::int32_t kDeviceOnlyPort = 0;
+inline constexpr std::int32_t kDeviceOnlyPort = PortId::kNoNumber;
 
-// The run's port map: the settings file's, with --device standing for the command's port.
-class CommandLinePortMap final : public PortMap {
- public:
-  CommandLinePortMap(const PortMap& base, const Options& options);
-  std::string DevicePath(std::int32_t n) const override;
-
- private:
-  const PortMap& base_;
-  std::int32_t port_ = -1;  // the port --device stands for; -1 without --device
-  std::string device_;
-};
+// The port --device names: its device, as the --port number or as none.
+std::optional<PortId> PortStandIn(const Options& options);
 
 // True when the options name the module's port, device or line setting.
 bool AimedByOptions(const Options& options);

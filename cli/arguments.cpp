@@ -6,7 +6,9 @@
 
 #include "cli/journal_command.h"
 #include "core/commands.h"
+#include "core/languages.h"
 #include "link/module_link.h"
+#include "platform/port_id.h"
 #include "platform/port_map.h"
 
 namespace korvel::cli {
@@ -31,23 +33,26 @@ constexpr std::array<CommandName, 7> kCommands = {{
 constexpr std::int32_t kMostCards = 1'000'000;
 constexpr std::int32_t kMostSeconds = 86'400;
 
-struct LanguageName {
-  std::string_view name;
-  std::int32_t index;
-};
-
-constexpr std::array<LanguageName, 3> kLanguageNames = {{
-    {.name = "en", .index = 0},
-    {.name = "gb", .index = 1},
-    {.name = "big5", .index = 2},
-}};
-
 std::optional<std::int32_t> NumberIn(std::string_view text, std::int32_t low, std::int32_t high) {
   std::int32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
     return std::nullopt;
   return value;
+}
+
+// "en, gb or big5".
+std::string LanguageOptions() {
+  std::string names;
+  for (std::size_t i = 0; i < kLanguages.size(); ++i) {
+    const char* separator = i == 0 ? "" : i + 1 == kLanguages.size() ? " or " : ", ";
+    names += separator + std::string(kLanguages[i].option);
+  }
+  return names;
+}
+
+std::optional<std::int32_t> PortIn(std::optional<std::int32_t> n, std::int32_t highest) {
+  return n && *n >= kFirstPort && *n <= highest ? n : std::nullopt;
 }
 
 // Walks the words once; the first mistake is kept and the rest still read, so that a
@@ -143,7 +148,7 @@ class Parser {
     if (option == "--lang")
       target = LanguageOf(value);
     else if (option == "--port")
-      target = NumberIn(value, kFirstPort, HighestNamedPort());
+      target = PortIn(PortId::NumberOfText(value), HighestNamedPort());
     else
       target = NumberIn(value, 1, option == "--count" ? kMostCards : kMostSeconds);
     if (!target)
@@ -152,13 +157,11 @@ class Parser {
 
   // --assign COMn and --unassign COMn: "COM5" or "5".
   void PortNamed(std::string_view option, std::string_view value) {
-    std::string_view digits = value;
-    if (digits.size() > 3 && (digits.substr(0, 3) == "COM" || digits.substr(0, 3) == "com"))
-      digits.remove_prefix(3);
-    const auto n = NumberIn(digits, kFirstPort, kLastPort);
+    const auto named = PortId::NumberOfName(value);
+    const auto n = PortIn(named ? named : PortId::NumberOfText(value), kLastPort);
     if (!n)
-      return Fail("bad value '" + std::string(value) + "' for " + std::string(option) + " (COM" +
-                  std::to_string(kFirstPort) + "-COM" + std::to_string(kLastPort) + ")");
+      return Fail("bad value '" + std::string(value) + "' for " + std::string(option) + " (" +
+                  PortRangeName(kFirstPort, kLastPort) + ")");
     (option == "--assign" ? parsed_.options.assign : parsed_.options.unassign) = n;
   }
 
@@ -214,15 +217,15 @@ class Parser {
 
   static std::string Range(std::string_view option) {
     if (option == "--lang")
-      return " (en, gb or big5)";
+      return " (" + LanguageOptions() + ")";
     if (option == "--port")
       return " (" + std::to_string(kFirstPort) + "-" + std::to_string(HighestNamedPort()) + ")";
     return " (1-" + std::to_string(option == "--count" ? kMostCards : kMostSeconds) + ")";
   }
 
   static std::optional<std::int32_t> LanguageOf(std::string_view value) {
-    for (const LanguageName& language : kLanguageNames) {
-      if (value == language.name)
+    for (const Language& language : kLanguages) {
+      if (value == language.option)
         return language.index;
     }
     return std::nullopt;

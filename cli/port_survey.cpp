@@ -12,34 +12,29 @@ namespace {
 // The state a refusal leaves the port in, and what is known of it then.
 void Refused(PortState& port, const PortError& error) {
   port.reason = PortErrorText(error);
+  port.state = WordsOf(error.kind).state;
   switch (error.kind) {
     case PortErrorKind::NoDevice:
       port.exists = false;
       port.terminal.reset();
-      port.state = "no device";
       break;
     case PortErrorKind::Busy:
-      port.state = "busy";
       if (!IsNetworkAddress(port.device))
         port.holders = DeviceHolders(port.device);
       break;
     case PortErrorKind::Permission:
       port.terminal.reset();
-      port.state = "no permission";
       port.access = DeviceAccessOf(port.device);
       break;
     case PortErrorKind::NotATerminal:
       port.terminal = false;
-      port.state = "not a terminal";
       break;
     case PortErrorKind::OwnTerminal:
-      port.state = "own terminal";
       break;
     case PortErrorKind::Other:
       std::error_code ignored;
       port.exists = std::filesystem::exists(port.device, ignored);
       port.terminal.reset();
-      port.state = "error";
       break;
   }
 }
@@ -55,7 +50,7 @@ std::string Resolved(const std::string& path) {
 
 PortState SurveyPort(Session& s, std::int32_t n) {
   PortState port{.n = n,
-                 .device = s.portMap.DevicePath(n),
+                 .device = s.program.portMap().DevicePath(n),
                  .exists = true,
                  .terminal = true,
                  .state = "free",
@@ -63,7 +58,7 @@ PortState SurveyPort(Session& s, std::int32_t n) {
                  .serial = std::nullopt,
                  .holders = {},
                  .access = std::nullopt};
-  const PortOpenResult opened = s.ports.Open(CommPortName(n));
+  const PortOpenResult opened = s.ports.Open(PortId::Com(n));
   if (opened.error)
     Refused(port, *opened.error);
   else

@@ -11,8 +11,9 @@ namespace {
 // Who holds the device, as far as this user may see: "minicom (pid 4242)".
 std::string BusyText(const std::string& device) {
   const std::vector<DeviceHolder> holders = DeviceHolders(device);
+  const PortErrorWords& words = WordsOf(PortErrorKind::Busy);
   if (holders.empty())
-    return "busy, held by another program";
+    return std::string(words.refusal) + ", " + words.reason;
   const bool locked = std::any_of(holders.begin(), holders.end(),
                                   [](const DeviceHolder& holder) { return holder.locks; });
   // Where a program locks it, that one holds it; the others only keep it open.
@@ -23,10 +24,10 @@ std::string BusyText(const std::string& device) {
                std::to_string(holder.pid) + ")";
   }
   if (locked)
-    return "busy, held by " + names;
+    return std::string(words.refusal) + ", held by " + names;
   // Open, in exclusive mode, but nobody locks it: a run killed before it could close the
   // port leaves the mode set while something else keeps the device open.
-  return "busy: open in " + names +
+  return std::string(words.refusal) + ": open in " + names +
          " but locked by none, so a program that was killed may have left it exclusive; "
          "unplug and plug in the adapter, or restart " +
          holders.front().program;
@@ -35,29 +36,20 @@ std::string BusyText(const std::string& device) {
 std::string PermissionText(const std::string& device) {
   const std::optional<DeviceAccess> access = DeviceAccessOf(device);
   const std::string fix = access ? AccessFix(*access, device) : "";
+  const std::string refusal = WordsOf(PortErrorKind::Permission).refusal;
   if (fix.empty())
-    return "permission denied; join the 'dialout' group (sudo usermod -aG dialout $USER), "
-           "then log in again";
-  return "permission denied; " + fix;
+    return refusal +
+           "; join the 'dialout' group (sudo usermod -aG dialout $USER), then log in again";
+  return refusal + "; " + fix;
 }
 
 std::string KindText(const PortError& error, const std::string& device) {
-  switch (error.kind) {
-    case PortErrorKind::NoDevice:
-      return "no device";
-    case PortErrorKind::Busy:
-      return IsNetworkAddress(device) ? "busy, the device server has another client"
-                                      : BusyText(device);
-    case PortErrorKind::Permission:
-      return PermissionText(device);
-    case PortErrorKind::NotATerminal:
-      return "not a serial line";
-    case PortErrorKind::OwnTerminal:
-      return "the terminal you are working in; map the module's adapter instead";
-    case PortErrorKind::Other:
-      break;
-  }
-  return "cannot open";
+  if (error.kind == PortErrorKind::Busy)
+    return IsNetworkAddress(device) ? "busy, the device server has another client"
+                                    : BusyText(device);
+  if (error.kind == PortErrorKind::Permission)
+    return PermissionText(device);
+  return WordsOf(error.kind).refusal;
 }
 
 }  // namespace
@@ -72,22 +64,28 @@ std::string AccessFix(const DeviceAccess& access, const std::string& device) {
   return "sudo usermod -aG " + access.group + " $USER, then log in again";
 }
 
-PortOpenResult PortWatch::Open(const std::string& name) {
-  PortOpenResult result = backend_->Open(name);
+PortOpenResult PortWatch::Open(const PortId& port) {
+  PortOpenResult result = backend_->Open(port);
   if (result.error)
-    refusals_[name] = PortRefusal{.device = result.device, .error = *result.error};
+    refusals_[port.number()] = PortRefusal{.device = result.device, .error = *result.error};
   else
-    refusals_.erase(name);
+    refusals_.erase(port.number());
   return result;
 }
 
+BackendWrapper Watching(PortWatch*& watch) {
+  return [&watch](std::unique_ptr<SerialPortBackend> system) {
+    auto watching = std::make_unique<PortWatch>(std::move(system));
+    watch = watching.get();
+    return watching;
+  };
+}
+
 std::string RefusalText(std::int32_t n, const PortRefusal& refusal) {
-  const std::string device = refusal.device.empty() || refusal.device.starts_with("\\\\.\\")
-                                 ? "no device mapped"
-                                 : refusal.device;
+  const std::string device = refusal.device.empty() ? "no device mapped" : refusal.device;
   // A number below COM1 stands for a device named by its path alone; on Windows the device
   // is the port's own name, said once.
-  const std::string name = "COM" + std::to_string(n);
+  const std::string name = PortId::Com(n).ValueName();
   const std::string port = n < kFirstPort   ? device
                            : device == name ? name
                                             : name + " (" + device + ")";

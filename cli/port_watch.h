@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/program.h"
 #include "platform/port_error.h"
 #include "platform/port_map.h"
 #include "platform/serial_devices.h"
@@ -23,11 +24,10 @@ class PortWatch final : public SerialPortBackend {
  public:
   explicit PortWatch(std::unique_ptr<SerialPortBackend> backend) : backend_(std::move(backend)) {}
 
-  // The last refusal of each port by its name, "\\.\COMn"; a later open that succeeds
-  // clears it.
-  const std::map<std::string, PortRefusal>& refusals() const { return refusals_; }
+  // The last refusal of each port by its COM number; a later open that succeeds clears it.
+  const std::map<std::int32_t, PortRefusal>& refusals() const { return refusals_; }
 
-  PortOpenResult Open(const std::string& name) override;
+  PortOpenResult Open(const PortId& port) override;
   PortTimeouts GetTimeouts(PortHandle handle) override { return backend_->GetTimeouts(handle); }
   bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override {
     return backend_->SetTimeouts(handle, timeouts);
@@ -53,8 +53,12 @@ class PortWatch final : public SerialPortBackend {
 
  private:
   std::unique_ptr<SerialPortBackend> backend_;
-  std::map<std::string, PortRefusal> refusals_;
+  std::map<std::int32_t, PortRefusal> refusals_;
 };
+
+// Puts a PortWatch around a program's backend (ProgramParts::wrapBackend) and leaves it in
+// `watch`, which the program then owns.
+BackendWrapper Watching(PortWatch*& watch);
 
 // "COM3 (/dev/ttyUSB0): busy, held by minicom (pid 4242)" and the like, with the hint that
 // helps: the device's group for a permission refusal.

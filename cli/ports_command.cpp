@@ -22,7 +22,7 @@ std::string YesNo(std::optional<bool> value) {
 }
 
 std::string PortText(const PortState& port) {
-  return port.n ? "COM" + std::to_string(*port.n) : "-";
+  return port.n ? PortId::Com(*port.n).ValueName() : "-";
 }
 
 JsonObject UsbJson(const UsbIdentity& usb) {
@@ -142,7 +142,7 @@ int ChangePortMap(Session& s) {
   std::string error;
   if (!WritePortMapEntry(s.program.registryFile(), n, device, error))
     return s.Fail({error}, "the port map was not changed");
-  const std::string port = "COM" + std::to_string(n);
+  const std::string port = PortId::Com(n).ValueName();
   JsonObject json = s.Result(true);
   json.Number("port", n).Text("device", device);
   s.Print(json, {assign ? port + " is now " + device : port + " names no device now"});

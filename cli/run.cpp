@@ -40,18 +40,12 @@ int Dispatch(Session& session) {
 
 int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
                const volatile std::sig_atomic_t& interrupted) {
-  // The same file and port map as the window's, read afresh at every lookup.
-  const std::filesystem::path registryFile = DefaultRegistryFile();
-  const RegistryPortMap registryMap(registryFile);
-  // One read of the map for the whole command, as the window reads it once per operation:
-  // a large settings file is not parsed again for every port.
-  const PortMapSnapshot mapRead(registryMap);
-  const CommandLinePortMap portMap(registryMap, options);
-  auto watch = std::make_unique<PortWatch>(MakeSerialPortBackend(portMap));
-  PortWatch& ports = *watch;
+  // The same file and port map as the window's, with --device standing for its port.
+  PortWatch* watch = nullptr;
   ProgramParts parts;
-  parts.registryFile = registryFile;
-  parts.backend = std::move(watch);
+  parts.registryFile = DefaultRegistryFile();
+  parts.wrapBackend = Watching(watch);
+  parts.portStandIn = PortStandIn(options);
   parts.tone = std::make_unique<SilentTone>();
   parts.trace = options.trace ? Trace(true) : Trace::FromEnvironment();
   // Settings not read or not saved, and journal lines not written, are said on standard
@@ -61,6 +55,9 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
   };
   parts.journalReporter = parts.settingsReporter;
   Program program(FaceParts(std::move(parts), kFaceName));
+  // One read of the map for the whole command, as the window reads it once per operation:
+  // a large settings file is not parsed again for every port.
+  const PortMapSnapshot mapRead(program.portMap());
   program.StopRequested = [&interrupted] { return interrupted != 0; };
   program.LoadSettings();
   if (options.noJournal)
@@ -71,8 +68,7 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
   // own presence check still guards every command.
   program.ModuleReady = program.ToolSettings.ScanCommNo > 0;
   Session session{.program = program,
-                  .ports = ports,
-                  .portMap = portMap,
+                  .ports = *watch,
                   .options = options,
                   .out = out,
                   .err = err,
@@ -109,13 +105,13 @@ void Session::Print(const JsonObject& json, const std::vector<std::string>& line
 std::vector<std::string> Session::RefusalLines(std::optional<std::int32_t> n) const {
   std::vector<std::string> lines;
   if (n) {
-    const auto refusal = ports.refusals().find(CommPortName(*n));
+    const auto refusal = ports.refusals().find(*n);
     if (refusal != ports.refusals().end())
       lines.push_back(RefusalText(*n, refusal->second));
     return lines;
   }
   for (std::int32_t port = kFirstPort; port <= kLastPort; ++port) {
-    const auto refusal = ports.refusals().find(CommPortName(port));
+    const auto refusal = ports.refusals().find(port);
     if (refusal != ports.refusals().end() && refusal->second.error.kind != PortErrorKind::NoDevice)
       lines.push_back(RefusalText(port, refusal->second));
   }

@@ -29,22 +29,6 @@ namespace {
 // and looking costs nothing beside a sweep's seconds.
 constexpr std::chrono::milliseconds kStopLook{20};
 
-// Port n's device as the run's map named it at the start, and no other port's. Once the run
-// is asked to stop it names none: the sweep's next open fails and the port is left at once.
-class OnePortMap final : public PortMap {
- public:
-  OnePortMap(std::int32_t n, std::string device, const std::atomic<bool>& stop)
-      : n_(n), device_(std::move(device)), stop_(stop) {}
-  std::string DevicePath(std::int32_t n) const override {
-    return n == n_ && !stop_.load() ? device_ : std::string();
-  }
-
- private:
-  std::int32_t n_;
-  std::string device_;
-  const std::atomic<bool>& stop_;
-};
-
 // What one port's thread needs; copied into it, nothing shared but the stop flag.
 struct PortJob {
   std::int32_t port;
@@ -78,16 +62,19 @@ struct PortScan {
 // The window's sweep of one port, then the information phase, remembering nothing. Every
 // part is made here, on the port's own thread (the clock tunes the thread it is made on).
 void SweepOnePort(const PortJob& job, PortScan& scan) {
-  const OnePortMap map(job.port, job.device, *job.stop);
-  auto watch = std::make_unique<PortWatch>(MakeSerialPortBackend(map));
-  const PortWatch& ports = *watch;
+  PortWatch* watch = nullptr;
   ProgramParts parts;
   parts.registryFile = job.registryFile;
-  parts.backend = std::move(watch);
+  parts.wrapBackend = Watching(watch);
+  // The port's device as the run's map named it at the start.
+  parts.portStandIn = PortId::Device(job.device, job.port);
   parts.tone = std::make_unique<SilentTone>();
-  parts.trace = job.trace.Marked("COM" + std::to_string(job.port));
+  parts.trace = job.trace.Marked(PortId::Com(job.port).ValueName());
   parts.face = kFaceName;
   Program program(std::move(parts));
+  const PortWatch& ports = *watch;
+  // A stop asked for ends the sweep between two exchanges, the port given back.
+  program.StopRequested = [stop = job.stop] { return stop->load(); };
   // Only a port that answered gets a line, and the waiting thread writes it.
   program.JournalOn = false;
   program.ToolSettings = job.settings;
@@ -107,8 +94,7 @@ void SweepOnePort(const PortJob& job, PortScan& scan) {
   scan.serialLine = view.Text(InfoPanel::Serial);
   scan.versionLine = view.Text(InfoPanel::Version);
   scan.customerLine = view.Text(InfoPanel::Customer);
-  if (const auto refusal = ports.refusals().find(CommPortName(job.port));
-      refusal != ports.refusals().end())
+  if (const auto refusal = ports.refusals().find(job.port); refusal != ports.refusals().end())
     scan.refusal = refusal->second;
   scan.errors = view.errors();
   if (scan.answered)
@@ -139,7 +125,7 @@ std::future<PortScan> Start(const PortJob& job) {
 
 std::string DeviceOf(const Session& s, std::int32_t n) {
   try {
-    return s.portMap.DevicePath(n);
+    return s.program.portMap().DevicePath(n);
   } catch (const std::exception&) {
     return {};  // an unreadable map names no device
   }
@@ -202,7 +188,7 @@ std::vector<std::string> TroubleLines(const std::vector<PortScan>& scans) {
     if (scan.refusal && scan.refusal->error.kind != PortErrorKind::NoDevice)
       lines.push_back(RefusalText(scan.port, *scan.refusal));
     for (const std::string& error : scan.errors)
-      lines.push_back("COM" + std::to_string(scan.port) + ": " + error);
+      lines.push_back(PortId::Com(scan.port).ValueName() + ": " + error);
   }
   return lines;
 }

@@ -30,8 +30,6 @@ inline constexpr char kFaceName[] = "cli";
 struct Session {
   Program& program;
   PortWatch& ports;
-  // The run's port map: the settings file's, with --device standing for the command's port.
-  const PortMap& portMap;
   const Options& options;
   std::ostream& out;
   std::ostream& err;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "link/module_link.h"
+#include "platform/line_setting.h"
 
 namespace korvel {
 

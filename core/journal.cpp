@@ -52,7 +52,7 @@ const char* OutcomeName(const Program& program) {
 // The device the operation resolved its port to; a port no device stands for has none.
 std::optional<std::string> DeviceOf(const Program& program) {
   const std::string& device = program.link().LastDevice();
-  if (device.empty() || device.starts_with("\\\\.\\"))
+  if (device.empty())
     return std::nullopt;
   return device;
 }

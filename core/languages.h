@@ -13,12 +13,13 @@ struct Language {
   const char* flag;        // the settings value "LanguageFlag"
   const char* encoding;    // iconv's name of the catalogue bytes' encoding (POSIX)
   std::uint32_t codePage;  // the same encoding as a Windows code page
+  const char* option;      // its name on a command line (korvel-cli --lang)
 };
 
 inline constexpr std::array<Language, 3> kLanguages = {{
-    {.index = 0, .flag = "English", .encoding = "ASCII", .codePage = 20127},
-    {.index = 1, .flag = "ChineseGB", .encoding = "GB2312", .codePage = 936},
-    {.index = 2, .flag = "ChineseBIG5", .encoding = "BIG5", .codePage = 950},
+    {.index = 0, .flag = "English", .encoding = "ASCII", .codePage = 20127, .option = "en"},
+    {.index = 1, .flag = "ChineseGB", .encoding = "GB2312", .codePage = 936, .option = "gb"},
+    {.index = 2, .flag = "ChineseBIG5", .encoding = "BIG5", .codePage = 950, .option = "big5"},
 }};
 
 // The language at `index`; an index outside the table reads as English.

@@ -14,7 +14,10 @@ std::unique_ptr<Clock> ClockOf(ProgramParts& parts) {
 }
 
 std::unique_ptr<SerialPortBackend> BackendOf(ProgramParts& parts, const PortMap& map) {
-  return parts.backend ? std::move(parts.backend) : MakeSerialPortBackend(map);
+  if (parts.backend)
+    return std::move(parts.backend);
+  std::unique_ptr<SerialPortBackend> system = MakeSerialPortBackend(map);
+  return parts.wrapBackend ? parts.wrapBackend(std::move(system)) : std::move(system);
 }
 
 std::unique_ptr<Tone> ToneOf(ProgramParts& parts) {
@@ -39,7 +42,7 @@ std::filesystem::path JournalFolderOf(const ProgramParts& parts) {
 Program::Program(ProgramParts parts)
     : registryFile_(RegistryFileOf(parts)),
       clock_(ClockOf(parts)),
-      portMap_(registryFile_),
+      portMap_(registryFile_, std::move(parts.portStandIn)),
       backend_(BackendOf(parts, portMap_)),
       link_(*backend_, *clock_, parts.trace.value_or(Trace::FromEnvironment())),
       tone_(ToneOf(parts)),

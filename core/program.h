@@ -25,6 +25,10 @@ namespace korvel {
 // Where a face hears of settings that were not read or not saved: a SettingsWarning line.
 using SettingsReporter = std::function<void(const std::string& warning)>;
 
+// Puts a face's own layer around the system's serial backend.
+using BackendWrapper =
+    std::function<std::unique_ptr<SerialPortBackend>(std::unique_ptr<SerialPortBackend>)>;
+
 // What a Program is built from. Every part left empty is the system's own.
 struct ProgramParts {
   std::filesystem::path registryFile;          // empty: DefaultRegistryFile()
@@ -38,6 +42,12 @@ struct ProgramParts {
   std::string face;
   std::filesystem::path journalFolder;  // empty: DefaultJournalFolder()
   SettingsReporter journalReporter;     // null: as settingsReporter's own
+  // What a face puts around the system's backend (korvel-cli: a watch of refusals); null:
+  // nothing. Not used with a backend of the face's own.
+  BackendWrapper wrapBackend;
+  // A port the face was given by its device (korvel-cli --device): in this program's port
+  // map its number, or no number, stands for that device. None: the settings file's map.
+  std::optional<PortId> portStandIn;
 };
 
 class Program {

@@ -3,14 +3,12 @@
 #include <optional>
 
 #include "core/languages.h"
-#include "link/module_link.h"
+#include "platform/product_key.h"
 #include "platform/registry.h"
 
 namespace korvel {
 
 namespace {
-
-constexpr const char* kSettingsKey = "\\Software\\VORDA\\KORVEL_Tools";
 
 // The settings as loading finds them: the key under HKEY_CURRENT_USER, then the one under
 // HKEY_LOCAL_MACHINE. Current Windows lets a standard user write only the first, so that is
@@ -22,9 +20,9 @@ class StoredSettings {
       : user_(registryFile, RegistryAccess::KEY_READ),
         machine_(registryFile, RegistryAccess::KEY_READ) {
     user_.SetRootKey(RootKey::HKEY_CURRENT_USER);
-    userOpen_ = user_.OpenKey(kSettingsKey, false);
+    userOpen_ = user_.OpenKey(SettingsKeyPath(), false);
     machine_.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
-    machineOpen_ = machine_.OpenKey(kSettingsKey, false);
+    machineOpen_ = machine_.OpenKey(SettingsKeyPath(), false);
   }
 
   // Why a key could not be opened although it may be there; empty when both opened or are
@@ -72,15 +70,15 @@ void ReadStoredSettings(StoredSettings& stored, ToolSettings& settings,
 // none can be had; the registry's LastErrorMsg then says why the last try failed.
 bool OpenKeyForSaving(Registry& registry) {
   registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
-  if (registry.OpenKey(kSettingsKey, false)) {
+  if (registry.OpenKey(SettingsKeyPath(), false)) {
     return true;
   }
   registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
-  if (registry.OpenKey(kSettingsKey, true)) {
+  if (registry.OpenKey(SettingsKeyPath(), true)) {
     return true;
   }
   registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
-  return registry.OpenKey(kSettingsKey, true);
+  return registry.OpenKey(SettingsKeyPath(), true);
 }
 
 // Why a save failed: what the registry said, else the exception's own words.

@@ -10,15 +10,15 @@
 #include <string>
 
 #include "core/languages.h"
-#include "link/module_link.h"
+#include "platform/line_setting.h"
 
 namespace korvel {
 
 struct ToolSettings {
-  std::int32_t ScanCommNo = 0;               // COMn of the module found last; 0 = none
-  std::string ScanBaudRate = "19200,e,8,1";  // its line-setting text
-  std::int32_t ScanBaudRateNo = 5;           // its index in LineSettingTable
-  std::string LanguageFlag = "English";      // "English", "ChineseGB" or "ChineseBIG5"
+  std::int32_t ScanCommNo = 0;                     // COMn of the module found last; 0 = none
+  std::string ScanBaudRate = kDefaultLineSetting;  // its line-setting text
+  std::int32_t ScanBaudRateNo = kDefaultLineSettingIndex;  // its index in LineSettingTable
+  std::string LanguageFlag = "English";  // "English", "ChineseGB" or "ChineseBIG5"
 };
 
 // What became of a load or a save: done, or the cause it was not, as "<file>: <cause>".

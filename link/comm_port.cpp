@@ -7,22 +7,20 @@
 
 namespace korvel {
 
-std::string CommPortName(std::int32_t n) {
-  return "\\\\.\\COM" + std::to_string(n);
-}
-
 ModuleLink::ModuleLink(SerialPortBackend& backend, Clock& clock, Trace trace)
     : backend_(backend), clock_(clock), trace_(trace) {}
 
 bool ModuleLink::OpenCommPort(std::int32_t n, const char* setting) {
   // A second open would leak the first descriptor and its lock; the port stays single.
   CloseCommPort();
-  const PortOpenResult result = backend_.Open(CommPortName(n));
+  const PortId port = PortId::Com(n);
+  const PortOpenResult result = backend_.Open(port);
   lastDevice_ = result.device;
   CommHandle = result.handle;
   if (CommHandle == kInvalidPortHandle) {
     lastOpenError_ = result.error.value_or(PortError{});
-    trace_.OpenFailed(result.device, PortErrorText(*lastOpenError_));
+    trace_.OpenFailed(result.device.empty() ? port.SystemName() : result.device,
+                      PortErrorText(*lastOpenError_));
     return false;
   }
   lastOpenError_.reset();

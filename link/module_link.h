@@ -18,15 +18,6 @@ namespace korvel {
 
 class Clock;
 
-// The twelve line settings the tool knows, in the order of the window's list.
-inline constexpr std::array<const char*, 12> LineSettingTable = {
-    "4800,n,8,1",  "4800,e,8,1",  "9600,n,8,1",  "9600,e,8,1",  "19200,n,8,1",  "19200,e,8,1",
-    "38400,n,8,1", "38400,e,8,1", "57600,n,8,1", "57600,e,8,1", "115200,n,8,1", "115200,e,8,1"};
-inline constexpr std::int32_t kDefaultLineSettingIndex = 5;  // "19200,e,8,1"
-
-// "\\.\COM" followed by n in decimal.
-std::string CommPortName(std::int32_t n);
-
 class ModuleLink {
  public:
   ModuleLink(SerialPortBackend& backend, Clock& clock, Trace trace);

@@ -12,6 +12,7 @@
 
 #include "platform/journal_file.h"
 #include "platform/journal_file_os.h"
+#include "platform/product_key.h"
 #include "platform/system_error.h"
 
 namespace korvel {
@@ -177,7 +178,7 @@ fs::path LocalAppData() {
 }  // namespace
 
 fs::path DefaultJournalFolder() {
-  return LocalAppData() / "VORDA" / "KORVEL Tools";
+  return LocalAppData() / kMakerName / kProductFolderName;
 }
 
 }  // namespace korvel

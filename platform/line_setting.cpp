@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
 #include <vector>
 
 namespace korvel {
@@ -11,7 +12,7 @@ namespace {
 
 // The rates every Linux serial driver names with a Bxxx constant, and so the rates a
 // line-setting text may name on every platform.
-constexpr std::array<std::uint32_t, 30> kStandardBauds = {
+constexpr std::array<std::uint32_t, kStandardBaudCount> kStandardBauds = {
     50,     75,     110,     134,     150,     200,     300,     600,     1200,    1800,
     2400,   4800,   9600,    19200,   38400,   57600,   115200,  230400,  460800,  500000,
     576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000,
@@ -29,6 +30,14 @@ std::vector<std::string_view> SplitFields(std::string_view text) {
     start = comma + 1;
   }
 }
+
+}  // namespace
+
+std::span<const std::uint32_t> StandardBauds() {
+  return kStandardBauds;
+}
+
+namespace {
 
 std::optional<std::uint32_t> ParseBaud(std::string_view field) {
   std::uint32_t value = 0;

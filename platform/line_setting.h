@@ -2,14 +2,32 @@
 // platform's, their text form, and their termios form (POSIX builds only).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 struct termios;
 
 namespace korvel {
+
+// The twelve line settings the tool knows, in the order of the window's list; the
+// settings keep an index of it.
+inline constexpr std::array<const char*, 12> LineSettingTable = {
+    "4800,n,8,1",  "4800,e,8,1",  "9600,n,8,1",  "9600,e,8,1",  "19200,n,8,1",  "19200,e,8,1",
+    "38400,n,8,1", "38400,e,8,1", "57600,n,8,1", "57600,e,8,1", "115200,n,8,1", "115200,e,8,1"};
+// The line setting when none is known: a module's own until it is switched.
+inline constexpr std::int32_t kDefaultLineSettingIndex = 5;
+inline constexpr const char* kDefaultLineSetting =
+    LineSettingTable[static_cast<std::size_t>(kDefaultLineSettingIndex)];
+
+// The rates a line-setting text may name, slowest first; the termios form keeps one speed
+// constant for each, in this order.
+inline constexpr std::size_t kStandardBaudCount = 30;
+std::span<const std::uint32_t> StandardBauds();
 
 enum class Parity { None, Even, Odd, Mark, Space };
 enum class StopBits { One, OnePointFive, Two };

@@ -1,6 +1,7 @@
 // Line settings in their termios form, for the POSIX serial backend and the simulator.
 #include <termios.h>
 
+#include <algorithm>
 #include <array>
 
 #include "platform/line_setting.h"
@@ -9,39 +10,29 @@ namespace korvel {
 
 namespace {
 
-struct BaudSpeed {
-  std::uint32_t baud;
-  speed_t speed;
+// The Bxxx constant of each standard rate, in the order of StandardBauds().
+constexpr std::array<speed_t, kStandardBaudCount> kSpeeds = {
+    B50,      B75,      B110,     B134,     B150,     B200,     B300,     B600,
+    B1200,    B1800,    B2400,    B4800,    B9600,    B19200,   B38400,   B57600,
+    B115200,  B230400,  B460800,  B500000,  B576000,  B921600,  B1000000, B1152000,
+    B1500000, B2000000, B2500000, B3000000, B3500000, B4000000,
 };
 
-// Each standard rate of the parser with its Bxxx constant.
-constexpr std::array<BaudSpeed, 30> kBaudSpeeds = {{
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},
-    {150, B150},         {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
-}};
-
 std::optional<speed_t> SpeedOf(std::uint32_t baud) {
-  for (const auto& entry : kBaudSpeeds) {
-    if (entry.baud == baud) {
-      return entry.speed;
-    }
+  const std::span<const std::uint32_t> bauds = StandardBauds();
+  const auto found = std::find(bauds.begin(), bauds.end(), baud);
+  if (found == bauds.end()) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return kSpeeds[static_cast<std::size_t>(found - bauds.begin())];
 }
 
 std::optional<std::uint32_t> BaudOf(speed_t speed) {
-  for (const auto& entry : kBaudSpeeds) {
-    if (entry.speed == speed) {
-      return entry.baud;
-    }
+  const auto found = std::find(kSpeeds.begin(), kSpeeds.end(), speed);
+  if (found == kSpeeds.end()) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return StandardBauds()[static_cast<std::size_t>(found - kSpeeds.begin())];
 }
 
 // PARENB plus the flags that pick the parity kind; nothing when the platform lacks it.

@@ -1,31 +1,15 @@
 // The serial seam's front: a COM number whose map entry is a network address is reached
 // through a serial device server; every other port goes to the platform's own backend.
-#include <charconv>
 #include <exception>
 #include <map>
 #include <utility>
 
 #include "platform/network_port.h"
+#include "platform/port_id.h"
 
 namespace korvel {
 
 namespace {
-
-constexpr std::string_view kPortPrefix = "\\\\.\\COM";
-
-// n of "\\.\COMn"; nothing for any other name, which is then the platform backend's.
-std::optional<std::int32_t> ComNumberOf(std::string_view name) {
-  if (!name.starts_with(kPortPrefix)) {
-    return std::nullopt;
-  }
-  name.remove_prefix(kPortPrefix.size());
-  std::int32_t n = 0;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), n);
-  if (error != std::errc{} || end != name.data() + name.size()) {
-    return std::nullopt;
-  }
-  return n;
-}
 
 // The map as the platform backend sees it: the lookup the router has just made answers its
 // next question once more, so that an open reads the map once.
@@ -54,10 +38,10 @@ class RoutingSerialPort final : public SerialPortBackend {
   RoutingSerialPort(const PortMap& map, const LocalBackendMaker& makeLocal)
       : lookup_(map), local_(makeLocal(lookup_)) {}
 
-  PortOpenResult Open(const std::string& name) override {
-    const std::string device = NetworkDeviceOf(name);
+  PortOpenResult Open(const PortId& port) override {
+    const std::string device = NetworkDeviceOf(port);
     if (device.empty()) {
-      PortOpenResult result = local_->Open(name);
+      PortOpenResult result = local_->Open(port);
       lookup_.Drop();
       return result;
     }
@@ -118,14 +102,15 @@ class RoutingSerialPort final : public SerialPortBackend {
   }
 
  private:
-  // The map's address for the port `name` opens; "" for a device of the platform's own.
-  std::string NetworkDeviceOf(const std::string& name) {
-    const auto n = ComNumberOf(name);
-    if (!n) {
+  // The address `port` stands for, given or from the map; "" for a device of the
+  // platform's own.
+  std::string NetworkDeviceOf(const PortId& port) {
+    if (!port.device().empty())
+      return IsNetworkAddress(port.device()) ? port.device() : std::string{};
+    if (!port.HasNumber())
       return {};
-    }
     try {
-      std::string device = lookup_.Lookup(*n);
+      std::string device = lookup_.Lookup(port.number());
       return IsNetworkAddress(device) ? device : std::string{};
     } catch (const std::exception&) {
       return {};  // the platform backend says what an unreadable map means

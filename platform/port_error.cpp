@@ -1,5 +1,7 @@
 #include "platform/port_error.h"
 
+#include <array>
+
 #include <cerrno>
 
 #include "platform/system_error.h"
@@ -34,25 +36,40 @@ PortError PortErrorFromErrno(int error) {
   }
 }
 
+namespace {
+
+struct KindWords {
+  PortErrorKind kind;
+  PortErrorWords words;
+};
+
+// Other last: the words of any kind the table lacks.
+constexpr std::array<KindWords, 6> kKindWords = {{
+    {PortErrorKind::NoDevice, {"no device for this port", "no device", "no device"}},
+    {PortErrorKind::Busy, {"held by another program", "busy", "busy"}},
+    {PortErrorKind::Permission, {"not permitted", "permission denied", "no permission"}},
+    {PortErrorKind::NotATerminal, {"not a serial line", "not a serial line", "not a terminal"}},
+    {PortErrorKind::OwnTerminal,
+     {"the terminal this program runs on",
+      "the terminal you are working in; map the module's adapter instead", "own terminal"}},
+    {PortErrorKind::Other, {"cannot open", "cannot open", "error"}},
+}};
+
+}  // namespace
+
+const PortErrorWords& WordsOf(PortErrorKind kind) {
+  for (const KindWords& entry : kKindWords) {
+    if (entry.kind == kind) {
+      return entry.words;
+    }
+  }
+  return kKindWords.back().words;
+}
+
 std::string PortErrorText(const PortError& error) {
   if (error.systemError != 0) {
     return SystemErrorMessage(error.systemError);
   }
-  switch (error.kind) {
-    case PortErrorKind::NoDevice:
-      return "no device for this port";
-    case PortErrorKind::Busy:
-      return "held by another program";
-    case PortErrorKind::Permission:
-      return "not permitted";
-    case PortErrorKind::NotATerminal:
-      return "not a serial line";
-    case PortErrorKind::OwnTerminal:
-      return "the terminal this program runs on";
-    case PortErrorKind::Other:
-      break;
-  }
-  return "cannot open";
+  return WordsOf(error.kind).reason;
 }
-
 }  // namespace korvel

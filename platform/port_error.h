@@ -26,6 +26,15 @@ struct PortError {
 // server, becomes a PortError.
 PortError PortErrorFromErrno(int error);
 
+// The tool's words for each kind: the reason where the system gave none, the refusal as
+// a message about the port says it, and the port's state in a listing of ports.
+struct PortErrorWords {
+  const char* reason;   // "held by another program"
+  const char* refusal;  // "busy"
+  const char* state;    // "busy"
+};
+const PortErrorWords& WordsOf(PortErrorKind kind);
+
 // "Permission denied" and the like: the system's words when it gave an errno.
 std::string PortErrorText(const PortError& error);
 

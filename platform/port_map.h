@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/port_id.h"
+
 namespace korvel {
 
 // The ports the tool knows: COM1 to COM16.
@@ -33,14 +35,21 @@ std::string DefaultDevicePath(std::int32_t n);
 // read afresh on every lookup so a newly plugged or registered port counts at once; while
 // a PortMapSnapshot holds it, lookups answer from the one read the snapshot made.
 // Windows names its ports itself: there the map is the identity and reads nothing.
+// A stand-in port (a device a face was given, under a COM number or none) names its own
+// device instead, whatever the file says.
 class RegistryPortMap final : public PortMap {
  public:
-  explicit RegistryPortMap(std::filesystem::path registryFile);
+  explicit RegistryPortMap(std::filesystem::path registryFile,
+                           std::optional<PortId> standIn = std::nullopt);
   std::string DevicePath(std::int32_t n) const override;
 
  private:
   friend class PortMapSnapshot;
+  // The stand-in's device when n is its number.
+  std::optional<std::string> StandInFor(std::int32_t n) const;
+
   std::filesystem::path registryFile_;
+  std::optional<PortId> standIn_;
   // The Ports key as a snapshot read it, by value name in upper case.
   mutable std::optional<std::map<std::string, std::string>> held_;
 };
@@ -50,6 +59,12 @@ class RegistryPortMap final : public PortMap {
 // cannot; always on Windows, which names its ports itself.
 bool WritePortMapEntry(const std::filesystem::path& registryFile, std::int32_t n,
                        const std::string& device, std::string& error);
+
+inline std::optional<std::string> RegistryPortMap::StandInFor(std::int32_t n) const {
+  if (standIn_ && standIn_->number() == n)
+    return standIn_->device();
+  return std::nullopt;
+}
 
 // One read of the map for a stretch of work that opens many ports (an operation): the
 // port numbers stay those of its start. An inner snapshot changes nothing.

@@ -2,13 +2,13 @@
 
 #include <exception>
 
+#include "platform/port_id.h"
+#include "platform/product_key.h"
 #include "platform/registry.h"
 
 namespace korvel {
 
 namespace {
-
-constexpr const char* kPortsKey = "\\Software\\VORDA\\KORVEL_Tools\\Ports";
 
 struct DeviceRange {
   std::int32_t firstPort;
@@ -38,14 +38,16 @@ std::string DefaultDevicePath(std::int32_t n) {
   return "";
 }
 
-RegistryPortMap::RegistryPortMap(std::filesystem::path registryFile)
-    : registryFile_(std::move(registryFile)) {}
+RegistryPortMap::RegistryPortMap(std::filesystem::path registryFile, std::optional<PortId> standIn)
+    : registryFile_(std::move(registryFile)), standIn_(std::move(standIn)) {}
 
 std::string RegistryPortMap::DevicePath(std::int32_t n) const {
+  if (const std::optional<std::string> device = StandInFor(n))
+    return *device;
   if (n < kFirstPort || n > kLastPort) {
     return "";
   }
-  const std::string name = "COM" + std::to_string(n);
+  const std::string name = PortId::Com(n).ValueName();
   // An entry that is not text counts as no entry.
   if (held_) {
     const auto mapped = held_->find(name);
@@ -53,25 +55,24 @@ std::string RegistryPortMap::DevicePath(std::int32_t n) const {
   }
   // One read of the file per lookup: a port plugged or registered since counts at once.
   const std::optional<std::string> mapped =
-      ReadRegistryString(registryFile_, RootKey::HKEY_LOCAL_MACHINE, kPortsKey, name);
+      ReadRegistryString(registryFile_, RootKey::HKEY_LOCAL_MACHINE, PortsKeyPath(), name);
   return mapped ? *mapped : DefaultDevicePath(n);
 }
 
 bool WritePortMapEntry(const std::filesystem::path& registryFile, std::int32_t n,
                        const std::string& device, std::string& error) {
   if (n < kFirstPort || n > kLastPort) {
-    error = "COM" + std::to_string(n) + " is not one of COM" + std::to_string(kFirstPort) + "-COM" +
-            std::to_string(kLastPort);
+    error = PortId::Com(n).ValueName() + " is not one of " + PortRangeName(kFirstPort, kLastPort);
     return false;
   }
   try {
     Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
     registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
-    if (!registry.OpenKey(kPortsKey, true)) {
+    if (!registry.OpenKey(PortsKeyPath(), true)) {
       error = registryFile.string() + ": the port map cannot be written";
       return false;
     }
-    registry.WriteString("COM" + std::to_string(n), device);
+    registry.WriteString(PortId::Com(n).ValueName(), device);
     return true;
   } catch (const std::exception& failure) {
     error = registryFile.string() + ": " + failure.what();
@@ -84,7 +85,8 @@ PortMapSnapshot::PortMapSnapshot(const RegistryPortMap& map) : map_(map) {
     return;
   }
   try {
-    map_.held_ = ReadRegistryStrings(map_.registryFile_, RootKey::HKEY_LOCAL_MACHINE, kPortsKey);
+    map_.held_ =
+        ReadRegistryStrings(map_.registryFile_, RootKey::HKEY_LOCAL_MACHINE, PortsKeyPath());
     took_ = true;
   } catch (const std::exception&) {
     // Unreadable now: every lookup reads for itself, as without a snapshot.

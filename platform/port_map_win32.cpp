@@ -4,38 +4,34 @@
 
 #include "platform/network_port.h"
 #include "platform/port_map.h"
+#include "platform/port_id.h"
+#include "platform/product_key.h"
 #include "platform/registry.h"
 
 namespace korvel {
-
-namespace {
-
-constexpr const char* kPortsKey = "\\Software\\VORDA\\KORVEL_Tools\\Ports";
-
-}  // namespace
 
 std::int32_t HighestNamedPort() {
   return 255;
 }
 
 std::string DefaultDevicePath(std::int32_t n) {
-  return n >= kFirstPort && n <= HighestNamedPort() ? "COM" + std::to_string(n) : "";
+  return n >= kFirstPort && n <= HighestNamedPort() ? PortId::Com(n).ValueName() : "";
 }
 
-RegistryPortMap::RegistryPortMap(std::filesystem::path registryFile)
-    : registryFile_(std::move(registryFile)) {}
+RegistryPortMap::RegistryPortMap(std::filesystem::path registryFile, std::optional<PortId> standIn)
+    : registryFile_(std::move(registryFile)), standIn_(std::move(standIn)) {}
 
 std::string RegistryPortMap::DevicePath(std::int32_t n) const {
-  if (n < kFirstPort || n > HighestNamedPort()) {
+  if (const std::optional<std::string> device = StandInFor(n))
+    return *device;
+  if (n < kFirstPort || n > HighestNamedPort())
     return "";
-  }
   // The user's own map first, as the user writes it; then one an administrator set for all.
   for (const RootKey root : {RootKey::HKEY_CURRENT_USER, RootKey::HKEY_LOCAL_MACHINE}) {
     const std::optional<std::string> mapped =
-        ReadRegistryString(registryFile_, root, kPortsKey, "COM" + std::to_string(n));
-    if (mapped) {
+        ReadRegistryString(registryFile_, root, PortsKeyPath(), PortId::Com(n).ValueName());
+    if (mapped)
       return IsNetworkAddress(*mapped) ? *mapped : DefaultDevicePath(n);
-    }
   }
   return DefaultDevicePath(n);
 }
@@ -51,11 +47,11 @@ bool WritePortMapEntry(const std::filesystem::path& registryFile, std::int32_t n
   try {
     Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
     registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
-    if (!registry.OpenKey(kPortsKey, true)) {
+    if (!registry.OpenKey(PortsKeyPath(), true)) {
       error = "the port map cannot be written";
       return false;
     }
-    registry.WriteString("COM" + std::to_string(n), device);
+    registry.WriteString(PortId::Com(n).ValueName(), device);
     return true;
   } catch (const std::exception& failure) {
     error = failure.what();

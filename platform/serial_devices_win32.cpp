@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/port_id.h"
 #include "platform/registry/utf16.h"
 #include "platform/serial_devices.h"
 
@@ -79,7 +80,7 @@ std::vector<SerialDevice> ListSerialDevices(const SystemRoots&) {
   data.cbSize = sizeof data;
   for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &data); ++i) {
     const std::wstring port = PortName(set, data);
-    if (port.rfind(L"COM", 0) == 0)
+    if (PortId::NumberOfName(Utf8(port)))
       devices.push_back(Describe(set, data, port));
   }
   SetupDiDestroyDeviceInfoList(set);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/port_error.h"
+#include "platform/port_id.h"
 
 namespace korvel {
 
@@ -36,7 +37,7 @@ struct PortWaitHandle {
 
 struct PortOpenResult {
   PortHandle handle = kInvalidPortHandle;
-  std::string device;              // what the port name resolved to, for tracing
+  std::string device;              // what the port resolved to; "": no device
   std::optional<PortError> error;  // why, exactly when handle is invalid
   std::string note;                // what the trace should say of an open port, or ""
 };
@@ -45,9 +46,9 @@ class SerialPortBackend {
  public:
   virtual ~SerialPortBackend() = default;
 
-  // Opens a port by its Windows name ("\\.\COM3") for exclusive, synchronous
-  // reads and writes. Gives kInvalidPortHandle and the reason when absent, busy or refused.
-  virtual PortOpenResult Open(const std::string& name) = 0;
+  // Opens a port for exclusive, synchronous reads and writes. Gives kInvalidPortHandle and
+  // the reason when absent, busy or refused.
+  virtual PortOpenResult Open(const PortId& port) = 0;
   virtual PortTimeouts GetTimeouts(PortHandle handle) = 0;
   // Each of the following gives false when the port refused it.
   virtual bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) = 0;

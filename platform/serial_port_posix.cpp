@@ -12,8 +12,6 @@
 #include <chrono>
 #include <exception>
 #include <map>
-#include <optional>
-#include <string_view>
 #include <thread>
 
 #include "platform/fds/unique_fd.h"
@@ -28,27 +26,6 @@ namespace korvel {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-constexpr std::string_view kPortPrefix = "\\\\.\\COM";
-
-// n of "\\.\COMn", with n in decimal without leading zeros; nothing for any other name.
-std::optional<std::int32_t> PortNumberOf(std::string_view name) {
-  if (!name.starts_with(kPortPrefix)) {
-    return std::nullopt;
-  }
-  const std::string_view digits = name.substr(kPortPrefix.size());
-  if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits.front() == '0')) {
-    return std::nullopt;
-  }
-  std::int32_t n = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
 
 int FdOf(PortHandle handle) {
   return static_cast<int>(handle);
@@ -87,11 +64,10 @@ class PosixSerialPort final : public SerialPortBackend {
  public:
   explicit PosixSerialPort(const PortMap& map) : map_(map) {}
 
-  PortOpenResult Open(const std::string& name) override {
+  PortOpenResult Open(const PortId& port) override {
     PortOpenResult result;
-    result.device = DevicePathOf(name);
+    result.device = DevicePathOf(port);
     if (result.device.empty()) {
-      result.device = name;
       result.error = PortError{PortErrorKind::NoDevice};
       return result;
     }
@@ -172,13 +148,12 @@ class PosixSerialPort final : public SerialPortBackend {
   }
 
  private:
-  std::string DevicePathOf(const std::string& name) const {
-    const auto n = PortNumberOf(name);
-    if (!n) {
-      return {};
+  std::string DevicePathOf(const PortId& port) const {
+    if (!port.device().empty()) {
+      return port.device();
     }
     try {
-      return map_.DevicePath(*n);
+      return map_.DevicePath(port.number());
     } catch (const std::exception&) {
       return {};  // an unreadable map names no device
     }

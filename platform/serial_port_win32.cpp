@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <map>
-#include <string_view>
 
 #include "platform/network_port.h"
 #include "platform/port_error_win32.h"
@@ -13,8 +12,6 @@
 namespace korvel {
 
 namespace {
-
-constexpr std::string_view kDevicePrefix = "\\\\.\\";
 
 // The working time-outs: a one-byte read returns after about 1 ms when no byte
 // comes; no time-out between bytes and none for writing.
@@ -44,11 +41,11 @@ COMMTIMEOUTS ToCommTimeouts(const PortTimeouts& t) {
 
 class Win32SerialPort final : public SerialPortBackend {
  public:
-  PortOpenResult Open(const std::string& name) override {
+  PortOpenResult Open(const PortId& port) override {
     PortOpenResult result;
-    result.device = name.starts_with(kDevicePrefix) ? name.substr(kDevicePrefix.size()) : name;
-    const HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                        OPEN_EXISTING, 0, nullptr);
+    result.device = port.ValueName();
+    const HANDLE handle = ::CreateFileA(port.SystemName().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       result.error = PortErrorFromLastError(::GetLastError());
       return result;

@@ -52,13 +52,6 @@ struct LinkUnderTest {
   ModuleLink link;
 };
 
-TEST(CommPortNameTest, SameFormForEveryNumber) {
-  EXPECT_EQ(CommPortName(1), "\\\\.\\COM1");
-  EXPECT_EQ(CommPortName(7), "\\\\.\\COM7");
-  EXPECT_EQ(CommPortName(12), "\\\\.\\COM12");
-  EXPECT_EQ(std::string(CommPortName(12)).size(), 9u);
-}
-
 class PortNumberTest : public testing::TestWithParam<std::int32_t> {};
 
 TEST_P(PortNumberTest, OpensTheMappedDevice) {
@@ -73,27 +66,39 @@ TEST_P(PortNumberTest, OpensTheMappedDevice) {
 INSTANTIATE_TEST_SUITE_P(Ports, PortNumberTest, testing::Values(1, 7, 12, 16),
                          [](const auto& info) { return "com" + std::to_string(info.param); });
 
-class PortNameTest : public testing::TestWithParam<std::pair<const char*, bool>> {};
+struct PortIdCase {
+  const char* name;
+  std::int32_t number;
+  const char* device;  // "": the map's; "peer": the peer's own path
+  bool opens;
+};
 
-TEST_P(PortNameTest, OnlyTheExactFormResolves) {
+class PortIdOpenTest : public testing::TestWithParam<PortIdCase> {};
+
+TEST_P(PortIdOpenTest, OnlyTheMappedPortOrItsOwnDeviceOpens) {
+  const PortIdCase& c = GetParam();
   test::PtyPeer peer;
   test::FixedPortMap map({{12, peer.path()}});
   const auto backend = MakeSerialPortBackend(map);
-  const auto result = backend->Open(GetParam().first);
-  EXPECT_EQ(result.handle != kInvalidPortHandle, GetParam().second);
+  const std::string device = c.device == std::string("peer") ? peer.path() : c.device;
+  const auto result =
+      backend->Open(device.empty() ? PortId::Com(c.number) : PortId::Device(device, c.number));
+  EXPECT_EQ(result.handle != kInvalidPortHandle, c.opens);
   backend->Close(result.handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, PortNameTest,
-    testing::Values(std::pair{"\\\\.\\COM12", true}, std::pair{"COM12", false},
-                    std::pair{"\\\\.\\COM012", false}, std::pair{"\\\\.\\COM12 ", false},
-                    std::pair{"\\\\.\\com12", false}, std::pair{"\\\\.\\COM", false},
-                    std::pair{"\\\\.\\COM+12", false}, std::pair{"\\\\.\\COM1x2", false},
-                    std::pair{"//./COM12", false}),
-    [](const auto& info) {
-      return "row" + std::to_string(info.index) + (info.param.second ? "_accepted" : "_rejected");
-    });
+    Ports, PortIdOpenTest,
+    testing::Values(
+        PortIdCase{.name = "Mapped", .number = 12, .device = "", .opens = true},
+        PortIdCase{.name = "Unmapped", .number = 1, .device = "", .opens = false},
+        PortIdCase{.name = "Longer", .number = 120, .device = "", .opens = false},
+        PortIdCase{.name = "NoNumber", .number = 0, .device = "", .opens = false},
+        PortIdCase{.name = "OwnDevice", .number = 0, .device = "peer", .opens = true},
+        PortIdCase{.name = "OwnDeviceAsPort", .number = 3, .device = "peer", .opens = true},
+        PortIdCase{
+            .name = "MissingDevice", .number = 0, .device = "/dev/korvel-none", .opens = false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommPortTest, UnmappedOrEmptyEntryCannotOpen) {
   LinkUnderTest ut({{3, ""}});
@@ -265,7 +270,7 @@ TEST(CommPortTest, EveryByteValuePassesUnchangedBothWays) {
   test::PtyPeer peer;
   test::FixedPortMap map({{12, peer.path()}});
   const auto backend = MakeSerialPortBackend(map);
-  const PortHandle handle = backend->Open(CommPortName(12)).handle;
+  const PortHandle handle = backend->Open(PortId::Com(12)).handle;
   ASSERT_NE(handle, kInvalidPortHandle);
   backend->SetWorkingTimeouts(handle);
   backend->ApplyLineSetting(handle, "19200,e,8,1");

@@ -35,7 +35,7 @@ Bytes WithBadCheck(Bytes frame) {
 enum class Peer { Answers, Silent, WrongCheck, Streams, RefusesWrites, NeverOpened };
 
 struct LinkOnFakePort {
-  explicit LinkOnFakePort(Peer peer) : port(clock, CommPortName(kPort)) {
+  explicit LinkOnFakePort(Peer peer) : port(clock, PortId::Com(kPort)) {
     const Bytes reply = Reply(kModuleLead, "S01KV500123");
     switch (peer) {
       case Peer::Answers:
@@ -168,7 +168,7 @@ class OpenRefusedTest : public testing::TestWithParam<OpenCase> {};
 
 TEST_P(OpenRefusedTest, KeepsWhyForTheCaller) {
   test::VirtualClock clock;
-  test::FakeSerialPort port(clock, CommPortName(kPort));
+  test::FakeSerialPort port(clock, PortId::Com(kPort));
   if (GetParam().refusal) {
     port.RefuseOpen(*GetParam().refusal);
   }
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Refusals, OpenRefusedTest,
 
 TEST(OpenTest, ASuccessfulOpenForgetsTheLastRefusal) {
   test::VirtualClock clock;
-  test::FakeSerialPort port(clock, CommPortName(kPort));
+  test::FakeSerialPort port(clock, PortId::Com(kPort));
   ModuleLink link(port, clock, Trace(false));
   EXPECT_FALSE(link.OpenCommPort(kPort + 1, "19200,e,8,1"));
   EXPECT_TRUE(link.OpenCommPort(kPort, "19200,e,8,1"));

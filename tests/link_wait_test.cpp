@@ -27,7 +27,7 @@ constexpr std::uint32_t kSilentEnd = kSent + 251;
 enum class Face { None, PumpOnly, EventWait, EventWaitUnwatchable };
 
 struct Link {
-  explicit Link(Face face) : port(clock, CommPortName(kPort)) {
+  explicit Link(Face face) : port(clock, PortId::Com(kPort)) {
     if (face == Face::EventWait)
       port.MakeWatchable();
     if (face == Face::PumpOnly)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/module_link.h"
+#include "platform/line_setting.h"
 #include "tests/support/module_sim_tool_side.h"
 #include "tools/module_sim/module_simulator.h"
 

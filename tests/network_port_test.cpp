@@ -105,7 +105,7 @@ TEST(NetworkPortTest, SendsNoByteBeforeTheServerAcknowledgedTheLineSetting) {
   ScriptedServer server;
   const OneAddressMap map("rfc2217://127.0.0.1:" + std::to_string(server.port));
   const auto backend = MakeSerialPortBackend(map);
-  const PortOpenResult opened = backend->Open("\\\\.\\COM1");
+  const PortOpenResult opened = backend->Open(PortId::Com(1));
   ASSERT_FALSE(opened.error);
   EXPECT_TRUE(backend->ApplyLineSetting(opened.handle, "19200,n,8,1"));
   const std::uint8_t ff = 0xFF;

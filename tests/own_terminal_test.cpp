@@ -34,7 +34,7 @@ int OpenInOwnSession(bool throughDevTty) {
       ::_exit(2);
     const OneDevice map(throughDevTty ? "/dev/tty" : pty->path);
     auto backend = MakeSerialPortBackend(map);
-    const PortOpenResult opened = backend->Open("\\\\.\\COM1");
+    const PortOpenResult opened = backend->Open(PortId::Com(1));
     if (!opened.error)
       backend->Close(opened.handle);
     ::_exit(opened.error && opened.error->kind == PortErrorKind::OwnTerminal ? 0 : 1);
@@ -58,7 +58,7 @@ TEST(OwnTerminal, AnotherPtyIsStillAPort) {
   ASSERT_TRUE(pty) << error;
   const OneDevice map(pty->path);
   auto backend = MakeSerialPortBackend(map);
-  const PortOpenResult opened = backend->Open("\\\\.\\COM1");
+  const PortOpenResult opened = backend->Open(PortId::Com(1));
   EXPECT_FALSE(opened.error);
   if (!opened.error)
     backend->Close(opened.handle);

@@ -119,7 +119,7 @@ TEST_F(RegistryPorts, OpeningAPortReadsTheFileOnce) {
   WritePorts("\"COM12\"=\"/dev/korvel-no-such-port\"\n");
   const auto backend = MakeSerialPortBackend(map_);
   const int opens = OpensOf(file_, [&backend] {
-    const PortOpenResult result = backend->Open("\\\\.\\COM12");
+    const PortOpenResult result = backend->Open(PortId::Com(12));
     EXPECT_EQ(result.handle, kInvalidPortHandle);
     EXPECT_EQ(result.device, "/dev/korvel-no-such-port");
   });
@@ -133,8 +133,8 @@ TEST_F(RegistryPorts, ASnapshotReadsTheFileOnceForEveryPortItOpens) {
   const auto backend = MakeSerialPortBackend(map_);
   const int opens = OpensOf(file_, [&] {
     const PortMapSnapshot snapshot(map_);
-    for (const char* name : {"\\\\.\\COM12", "\\\\.\\COM3", "\\\\.\\COM4"})
-      backend->Open(name);
+    for (const std::int32_t n : {12, 3, 4})
+      backend->Open(PortId::Com(n));
     EXPECT_EQ(map_.DevicePath(12), "/dev/korvel-no-such-port");
     EXPECT_EQ(map_.DevicePath(3), "/dev/korvel-three");
     EXPECT_EQ(map_.DevicePath(4), "/dev/ttyS3");

@@ -57,7 +57,7 @@ TEST_P(BackendRestoreTest, CloseGivesTheLineBackAsOpenFoundIt) {
   test::FixedPortMap map({{3, peer.path()}});
   const auto backend = MakeSerialPortBackend(map);
 
-  const PortHandle handle = backend->Open(CommPortName(3)).handle;
+  const PortHandle handle = backend->Open(PortId::Com(3)).handle;
   ASSERT_NE(handle, kInvalidPortHandle);
   if (c.working) {
     EXPECT_TRUE(backend->SetWorkingTimeouts(handle));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/home_folder_posix.h"
+#include "platform/product_key.h"
 #include "platform/registry/reg_store.h"
 
 namespace korvel {
@@ -109,7 +110,7 @@ RegValue ToRegValue(const RegistryWrite& write) {
 }  // namespace
 
 fs::path DefaultRegistryFile() {
-  return XdgFolder("XDG_CONFIG_HOME", ".config") / "VORDA" / "KORVEL_Tools.reg";
+  return XdgFolder("XDG_CONFIG_HOME", ".config") / kMakerName / SettingsFileName();
 }
 
 std::optional<std::string> ReadRegistryString(const fs::path& file, RootKey root,

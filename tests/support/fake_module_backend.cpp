@@ -1,6 +1,5 @@
 #include "tests/support/fake_module_backend.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "tools/module_sim/line_setting.h"
@@ -10,13 +9,6 @@ namespace {
 
 // One byte read waits this long for a byte that does not come.
 constexpr std::uint32_t kReadWaitMs = 1;
-
-// "\\.\COM3" gives 3; anything else 0.
-std::int32_t PortNumber(const std::string& name) {
-  int n = 0;
-  char rest = 0;
-  return std::sscanf(name.c_str(), "\\\\.\\COM%d%c", &n, &rest) == 1 ? n : 0;
-}
 
 // The command text of a frame: after the lead, before the check characters and CR.
 std::string CommandOf(const std::vector<std::uint8_t>& frame) {
@@ -42,8 +34,9 @@ FakeModuleBackend::Port* FakeModuleBackend::PortOf(PortHandle handle) {
   return found != ports_.end() && found->second.open ? &found->second : nullptr;
 }
 
-PortOpenResult FakeModuleBackend::Open(const std::string& name) {
-  const std::int32_t n = PortNumber(name);
+PortOpenResult FakeModuleBackend::Open(const PortId& port) {
+  // No device file stands behind a fake port.
+  const std::int32_t n = port.number();
   const auto found = ports_.find(n);
   if (found == ports_.end())
     return {.handle = kInvalidPortHandle,
@@ -51,14 +44,11 @@ PortOpenResult FakeModuleBackend::Open(const std::string& name) {
             .error = PortError{PortErrorKind::NoDevice},
             .note = ""};
   if (found->second.open)
-    return {.handle = kInvalidPortHandle,
-            .device = name,
-            .error = PortError{PortErrorKind::Busy},
-            .note = ""};
+    return {.handle = kInvalidPortHandle, .device = "", .error = PortError{PortErrorKind::Busy}, .note = ""};
   found->second.open = true;
   found->second.input.clear();
   ++openCount_;
-  return {.handle = n, .device = name, .error = std::nullopt, .note = ""};
+  return {.handle = n, .device = "", .error = std::nullopt, .note = ""};
 }
 
 bool FakeModuleBackend::ApplyLineSetting(PortHandle handle, const char* setting) {
@@ -85,7 +75,8 @@ bool FakeModuleBackend::Write(PortHandle handle, const std::uint8_t* data, std::
     const auto frame = port->assembler.Step(data[i]);
     if (!frame)
       continue;
-    wire_.push_back("COM" + std::to_string(handle) + " " + CommandOf(*frame) + " " + port->setting);
+    wire_.push_back(PortId::Com(static_cast<std::int32_t>(handle)).ValueName() + " " +
+                    CommandOf(*frame) + " " + port->setting);
     if (!port->responder)
       continue;
     const sim::Answer answer =

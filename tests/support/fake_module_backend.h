@@ -34,7 +34,7 @@ class FakeModuleBackend final : public SerialPortBackend {
   // How many ports are open now.
   int openPorts() const { return openCount_; }
 
-  PortOpenResult Open(const std::string& name) override;
+  PortOpenResult Open(const PortId& port) override;
   PortTimeouts GetTimeouts(PortHandle) override { return {}; }
   bool SetTimeouts(PortHandle, const PortTimeouts&) override { return true; }
   bool SetWorkingTimeouts(PortHandle) override { return true; }

@@ -7,10 +7,10 @@
 
 namespace korvel::test {
 
-PortOpenResult FakeSerialPort::Open(const std::string& name) {
+PortOpenResult FakeSerialPort::Open(const PortId& port) {
+  // No device file stands behind a fake port.
   PortOpenResult result;
-  result.device = name;
-  if (name != name_) {
+  if (port != port_) {
     result.error = PortError{PortErrorKind::NoDevice};
   } else if (open_) {
     result.error = PortError{PortErrorKind::Busy};

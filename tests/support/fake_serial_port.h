@@ -22,7 +22,7 @@ class FakeSerialPort final : public SerialPortBackend {
   // Gives the bytes the peer sends back for one frame the link wrote (lead to CR).
   using Peer = std::function<Bytes(const Bytes& frame)>;
 
-  FakeSerialPort(VirtualClock& clock, std::string portName) : clock_(clock), name_(portName) {}
+  FakeSerialPort(VirtualClock& clock, PortId port) : clock_(clock), port_(std::move(port)) {}
 
   // Script.
   void SetPeer(Peer peer) { peer_ = std::move(peer); }
@@ -46,7 +46,7 @@ class FakeSerialPort final : public SerialPortBackend {
   const std::vector<std::uint32_t>& readTimes() const { return readTimes_; }
   bool open() const { return open_; }
 
-  PortOpenResult Open(const std::string& name) override;
+  PortOpenResult Open(const PortId& port) override;
   PortTimeouts GetTimeouts(PortHandle handle) override;
   bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override;
   bool SetWorkingTimeouts(PortHandle handle) override;
@@ -67,7 +67,7 @@ class FakeSerialPort final : public SerialPortBackend {
   void TakeArrivals();
 
   VirtualClock& clock_;
-  std::string name_;
+  PortId port_;
   Peer peer_;
   std::optional<PortError> openError_;
   bool refuseWrites_ = false;

@@ -38,8 +38,8 @@ class HandleKeeper final : public SerialPortBackend {
   explicit HandleKeeper(SerialPortBackend& backend) : backend_(backend) {}
   PortHandle handle = kInvalidPortHandle;
 
-  PortOpenResult Open(const std::string& name) override {
-    PortOpenResult result = backend_.Open(name);
+  PortOpenResult Open(const PortId& port) override {
+    PortOpenResult result = backend_.Open(port);
     handle = result.handle;
     return result;
   }

@@ -56,7 +56,7 @@ TEST(Win32SerialPortTest, APortThatIsNotThereIsNoDeviceAndGivesNoHandle) {
   const RegistryPortMap map({});
   const auto backend = MakeSerialPortBackend(map);
   // Wine and Windows both name only the ports that exist; none has 250.
-  const PortOpenResult result = backend->Open("\\\\.\\COM250");
+  const PortOpenResult result = backend->Open(PortId::Com(250));
   EXPECT_EQ(result.handle, kInvalidPortHandle);
   ASSERT_TRUE(result.error.has_value());
   EXPECT_EQ(result.error->kind, PortErrorKind::NoDevice);

@@ -1,10 +1,10 @@
 #include "tools/module_sim/cli_options.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <string_view>
 
+#include "platform/port_id.h"
 #include "platform/port_map.h"
 #include "tools/module_sim/line_setting.h"
 
@@ -126,22 +126,11 @@ const OptionRule* FindRule(std::string_view name) {
 }  // namespace
 
 std::optional<std::string> PortValueName(std::string_view text) {
-  if (text.size() < 4 || text.size() > 5) {
+  const std::optional<std::int32_t> n = PortId::NumberOfName(text);
+  if (!n || *n < kFirstPort || *n > kLastPort) {
     return std::nullopt;
   }
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) != "COM"[i]) {
-      return std::nullopt;
-    }
-  }
-  const std::string_view digits = text.substr(3);
-  int number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size() || digits[0] == '0' ||
-      number < kFirstPort || number > kLastPort) {
-    return std::nullopt;
-  }
-  return "COM" + std::to_string(number);
+  return PortId::Com(*n).ValueName();
 }
 
 std::optional<CliOptions> ParseCli(const std::vector<std::string>& args, std::string& error) {

@@ -15,7 +15,7 @@ namespace korvel::sim {
 inline constexpr const char* kClearedCustomerText = "******************************";
 
 struct ModuleContent {
-  std::string setting = "19200,e,8,1";                          // the module's own line setting
+  std::string setting = kDefaultLineSetting;                    // the module's own line setting
   std::string serial = "KV500123";                              // "S01", 8 characters
   std::string versionText = "KORVEL V5 R1.07 ";                 // "V01", 16 characters
   std::string customerText = "VORDA DEMO CUSTOMER 0000000042";  // "G06", 30 characters

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/error_display.h"
-#include "link/module_link.h"
+#include "platform/line_setting.h"
 #include "ui/win32/Module.h"
 #include "ui/win32/control_ids.h"
 #include "ui/win32/resources.h"
