@@ -102,13 +102,11 @@ class RoutingSerialPort final : public SerialPortBackend {
   }
 
  private:
-  // The address `port` stands for, given or from the map; "" for a device of the
-  // platform's own.
+  // The address `port` stands for, given or from the map (which also answers for a
+  // device given without a COM number); "" for a device of the platform's own.
   std::string NetworkDeviceOf(const PortId& port) {
     if (!port.device().empty())
       return IsNetworkAddress(port.device()) ? port.device() : std::string{};
-    if (!port.HasNumber())
-      return {};
     try {
       std::string device = lookup_.Lookup(port.number());
       return IsNetworkAddress(device) ? device : std::string{};
