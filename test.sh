@@ -113,16 +113,24 @@ windows() {
 windows_stage() {
   step "Windows build (build-win/, mingw-w64)"
   windows build "$jobs" || fail "building build-win/"
-  step "Windows tests under Wine (build-win/)"
-  windows test || fail "Windows tests under Wine"
-  # The driving test and the simulated module are Linux programs of build/.
-  if [ -f build/CTestTestfile.cmake ]; then
-    step "The Windows window end to end under Wine (build/ drives build-win/)"
-    KORVEL_REQUIRE_WINE=1 ctest --test-dir build --output-on-failure -L wine ||
-      fail "the Windows window end to end"
-  else
+  # The driving test and the simulated module of the window test are Linux programs of build/.
+  if [ ! -f build/CTestTestfile.cmake ]; then
+    step "Windows tests under Wine (build-win/)"
+    windows test || fail "Windows tests under Wine"
     echo "The Windows window end to end: skipped, it needs the normal build (build/)"
+    return 0
   fi
+  # Both mostly wait on Wine, each in a prefix, X server and ptys of its own: side by side
+  # they take the time of the longer one.
+  step "Windows tests under Wine (build-win/) beside the Windows window end to end (build/ drives build-win/)"
+  local log="$win_build/windows-tests.log" status=0
+  windows test >"$log" 2>&1 &
+  local pid=$!
+  KORVEL_REQUIRE_WINE=1 ctest --test-dir build --output-on-failure -L wine || status=1
+  wait "$pid" || status=$((status | 2))
+  cat "$log"
+  [ $((status & 2)) = 0 ] || fail "Windows tests under Wine"
+  [ $((status & 1)) = 0 ] || fail "the Windows window end to end"
 }
 
 if $windows_only; then
