@@ -35,6 +35,21 @@ std::chrono::microseconds Until(SteadyClock::time_point deadline) {
   return std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
 }
 
+// Sends every byte, waiting for room until `limit` has passed in all; false when it could not.
+bool SendAll(PortHandle socket, std::span<const std::uint8_t> bytes,
+             std::chrono::milliseconds limit) {
+  const auto deadline = SteadyClock::now() + limit;
+  while (!bytes.empty()) {
+    const std::optional<std::size_t> sent = SendSome(socket, bytes);
+    if (!sent)
+      return false;
+    bytes = bytes.subspan(*sent);
+    if (*sent == 0 && (Until(deadline).count() <= 0 || !WaitWritable(socket, Until(deadline))))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsNetworkAddress(std::string_view device) {
@@ -178,7 +193,7 @@ bool NetworkPort::AwaitAcks(std::initializer_list<rfc2217::Command> wanted,
 }
 
 bool NetworkPort::Send(const std::vector<std::uint8_t>& bytes) {
-  if (gone_ || !WriteSocket(socket_, bytes, timing::kWriteLimit)) {
+  if (gone_ || !SendAll(socket_, bytes, timing::kWriteLimit)) {
     gone_ = true;
     return false;
   }

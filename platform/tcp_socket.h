@@ -37,9 +37,12 @@ struct SocketRead {
 SocketRead ReadSocket(PortHandle socket, std::span<std::uint8_t> into,
                       std::chrono::microseconds limit);
 
-// Sends every byte, waiting for room up to `limit` in all; false when it could not.
-bool WriteSocket(PortHandle socket, std::span<const std::uint8_t> bytes,
-                 std::chrono::milliseconds limit);
+// One send without waiting: the bytes taken (0 when there is no room now), nothing when the
+// connection failed.
+std::optional<std::size_t> SendSome(PortHandle socket, std::span<const std::uint8_t> bytes);
+
+// Waits up to `limit` for room to send; false when none came.
+bool WaitWritable(PortHandle socket, std::chrono::microseconds limit);
 
 // What a window may watch for the socket's bytes (the descriptor on POSIX; nothing on Windows).
 PortWaitHandle SocketWaitHandle(PortHandle socket);

@@ -102,27 +102,17 @@ SocketRead ReadSocket(PortHandle socket, std::span<std::uint8_t> into,
   return {.state = SocketReadState::Closed, .count = 0};
 }
 
-bool WriteSocket(PortHandle socket, std::span<const std::uint8_t> bytes,
-                 std::chrono::milliseconds limit) {
-  const auto deadline = SteadyClock::now() + limit;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t sent =
-        ::send(FdOf(socket), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (sent > 0) {
-      done += static_cast<std::size_t>(sent);
-      continue;
-    }
-    if (sent < 0 && errno != EAGAIN && errno != EINTR) {
-      return false;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
-    if (left.count() <= 0 || (PollFor(FdOf(socket), POLLOUT, left) & POLLOUT) == 0) {
-      return false;
-    }
-  }
-  return true;
+std::optional<std::size_t> SendSome(PortHandle socket, std::span<const std::uint8_t> bytes) {
+  const ssize_t sent = ::send(FdOf(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  if (sent >= 0)
+    return static_cast<std::size_t>(sent);
+  if (errno == EAGAIN || errno == EINTR)
+    return 0;
+  return std::nullopt;
+}
+
+bool WaitWritable(PortHandle socket, std::chrono::microseconds limit) {
+  return (PollFor(FdOf(socket), POLLOUT, limit) & POLLOUT) != 0;
 }
 
 PortWaitHandle SocketWaitHandle(PortHandle socket) {

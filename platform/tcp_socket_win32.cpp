@@ -12,8 +12,6 @@ namespace korvel {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 SOCKET SocketOf(PortHandle handle) {
   return static_cast<SOCKET>(handle);
 }
@@ -101,27 +99,18 @@ SocketRead ReadSocket(PortHandle socket, std::span<std::uint8_t> into,
   return {.state = SocketReadState::Closed, .count = 0};
 }
 
-bool WriteSocket(PortHandle socket, std::span<const std::uint8_t> bytes,
-                 std::chrono::milliseconds limit) {
-  const auto deadline = SteadyClock::now() + limit;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const int sent = ::send(SocketOf(socket), reinterpret_cast<const char*>(bytes.data() + done),
-                            static_cast<int>(bytes.size() - done), 0);
-    if (sent > 0) {
-      done += static_cast<std::size_t>(sent);
-      continue;
-    }
-    if (::WSAGetLastError() != WSAEWOULDBLOCK) {
-      return false;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
-    if (left.count() <= 0 || !Ready(SocketOf(socket), true, left)) {
-      return false;
-    }
-  }
-  return true;
+std::optional<std::size_t> SendSome(PortHandle socket, std::span<const std::uint8_t> bytes) {
+  const int sent = ::send(SocketOf(socket), reinterpret_cast<const char*>(bytes.data()),
+                          static_cast<int>(bytes.size()), 0);
+  if (sent >= 0)
+    return static_cast<std::size_t>(sent);
+  if (::WSAGetLastError() == WSAEWOULDBLOCK)
+    return 0;
+  return std::nullopt;
+}
+
+bool WaitWritable(PortHandle socket, std::chrono::microseconds limit) {
+  return Ready(SocketOf(socket), true, limit);
 }
 
 // A window's event wait on Windows watches handles, not sockets: the link polls instead.
