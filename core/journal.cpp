@@ -8,7 +8,6 @@
 #include "core/json_read.h"
 #include "core/messages.h"
 #include "core/utf8.h"
-#include "link/module_link.h"
 #include "platform/clock.h"
 #include "platform/journal_file.h"
 #include "platform/port_map.h"
@@ -42,60 +41,49 @@ std::optional<std::string> Given(const std::string& text) {
   return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-const char* OutcomeName(const Program& program) {
-  if (program.OperationStopped)
+const char* OutcomeName(const OperationResult& result) {
+  if (result.stopped)
     return "stopped";
-  const OperationRecord& record = program.LastOperation;
-  return record.success == true && record.error.empty() ? "ok" : "failed";
-}
-
-// The device the operation resolved its port to; a port no device stands for has none.
-std::optional<std::string> DeviceOf(const Program& program) {
-  const std::string& device = program.link().LastDevice();
-  if (device.empty())
-    return std::nullopt;
-  return device;
+  return result.Succeeded() ? "ok" : "failed";
 }
 
 // The serial number this operation's module answered with. The card loop asks for none: its
 // module is the one last found answering on that port.
-std::optional<std::string> SerialOf(const Program& program) {
-  const OperationRecord& record = program.LastOperation;
-  const bool loopRan = record.kind == OperationKind::ReadCards && record.success == true;
-  if (!record.answered && !loopRan)
+std::optional<std::string> SerialOf(const OperationResult& result) {
+  const bool loopRan = result.kind == OperationKind::ReadCards && result.success == true;
+  if (!result.answered && !loopRan)
     return std::nullopt;
-  return Given(ModuleText(program.AnsweredSerial));
+  return Given(ModuleText(result.answeredSerial));
 }
 
 // Version and customer text from the last scan of the module an operation worked on.
-void AddLastScan(const Program& program, JournalEntry& entry) {
+void AddLastScan(const Program& program, const OperationResult& result, JournalEntry& entry) {
   ScannedModule scanned;
-  if (!program.ModuleSerial.empty() && program.AnsweredSerial == program.ModuleSerial) {
+  if (!program.ModuleSerial.empty() && result.answeredSerial == program.ModuleSerial) {
     scanned = {Given(ModuleText(program.ModuleVersion)), Given(ModuleText(program.ModuleCustomer))};
   } else if (const auto found = LastScanOf(program.journalFolder(), *entry.serial)) {
     scanned = *found;
   }
   entry.version = scanned.version;
-  if (program.LastOperation.kind == OperationKind::ClearCustomer)
+  if (result.kind == OperationKind::ClearCustomer)
     entry.customerBefore = scanned.customer;
 }
 
 // Port, device, setting and module of an operation that reached one.
-void AddModule(const Program& program, JournalEntry& entry) {
-  const OperationRecord& record = program.LastOperation;
-  const bool scan = record.kind == OperationKind::Scan;
-  const std::int32_t port = scan ? program.ToolSettings.ScanCommNo : record.port;
-  if (port >= kFirstPort)
-    entry.port = port;
-  entry.device = DeviceOf(program);
-  entry.setting = scan ? program.ToolSettings.ScanBaudRate : record.setting;
-  entry.newSetting = Given(record.newSetting);
-  entry.serial = SerialOf(program);
-  if (scan && record.success == true) {
-    entry.version = ModuleText(program.ModuleVersion);
-    entry.customer = ModuleText(program.ModuleCustomer);
+void AddModule(const Program& program, const OperationResult& result, JournalEntry& entry) {
+  const bool scan = result.kind == OperationKind::Scan;
+  if (result.module.port >= kFirstPort)
+    entry.port = result.module.port;
+  // The device the operation resolved its port to; a port no device stands for has none.
+  entry.device = Given(result.device);
+  entry.setting = result.module.setting;
+  entry.newSetting = Given(result.newSetting);
+  entry.serial = SerialOf(result);
+  if (scan && result.success == true) {
+    entry.version = ModuleText(result.version);
+    entry.customer = ModuleText(result.customer);
   } else if (!scan && entry.serial) {
-    AddLastScan(program, entry);
+    AddLastScan(program, result, entry);
   }
 }
 
@@ -154,25 +142,24 @@ const char* OperationName(OperationKind kind) {
   return "";
 }
 
-JournalEntry JournalEntryOf(const Program& program) {
-  const OperationRecord& record = program.LastOperation;
+JournalEntry JournalEntryOf(const Program& program, const OperationResult& result) {
   JournalEntry entry;
   entry.time = LocalTimestamp();
   entry.face = program.face();
-  entry.operation = record.kind ? OperationName(*record.kind) : "";
-  entry.outcome = OutcomeName(program);
-  if (record.messageRow) {
-    entry.message = *record.messageRow;
-    entry.text = ModuleText(program.MessageCatalogue.Message(*record.messageRow, kEnglish));
+  entry.operation = result.kind ? OperationName(*result.kind) : "";
+  entry.outcome = OutcomeName(result);
+  if (result.messageRow) {
+    entry.message = *result.messageRow;
+    entry.text = ModuleText(program.MessageCatalogue.Message(*result.messageRow, kEnglish));
   }
-  entry.error = Given(record.error);
-  const bool refused = record.messageRow == msg::kStartScanModule;
-  const bool reachedNone = record.kind == OperationKind::Scan && !record.answered;
+  entry.error = Given(result.error);
+  const bool refused = result.messageRow == msg::kStartScanModule;
+  const bool reachedNone = result.kind == OperationKind::Scan && !result.answered;
   if (!refused && !reachedNone)
-    AddModule(program, entry);
-  if (record.kind == OperationKind::ReadCards) {
+    AddModule(program, result, entry);
+  if (result.kind == OperationKind::ReadCards) {
     entry.cards.emplace();
-    for (const CardRead& card : record.cards)
+    for (const CardRead& card : result.cards)
       entry.cards->push_back({ModuleText(card.id), card.time});
   }
   return entry;
@@ -202,11 +189,11 @@ void WriteJournal(Program& program, const JournalEntry& entry) {
   program.NoteJournalWrite(AppendJournalLine(program.journalFolder(), JournalLine(entry)));
 }
 
-void JournalOperation(Program& program) noexcept {
+void JournalOperation(Program& program, const OperationResult& result) noexcept {
   const KeptErrno kept;
   try {
-    if (program.Journaling() && program.LastOperation.kind)
-      WriteJournal(program, JournalEntryOf(program));
+    if (program.Journaling() && result.kind)
+      WriteJournal(program, JournalEntryOf(program, result));
   } catch (const std::exception& raised) {
     program.NoteJournalWrite({raised.what()});
   } catch (...) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/operation_record.h"
+#include "core/operation_result.h"
 #include "core/program.h"
 
 namespace korvel {
@@ -41,11 +41,11 @@ struct JournalEntry {
 // "scan", "set-baud", "clear", "read-cards".
 const char* OperationName(OperationKind kind);
 
-// The entry for the operation that just ended on `program` (its LastOperation), timed now.
-// Version and customer text of a module an operation other than a scan worked on come from
-// the last scan of that module: this program's when the serial numbers agree, else the
+// The entry for `result`, an operation of the face `program` names that just ended, timed
+// now. Version and customer text of a module an operation other than a scan worked on come
+// from the last scan of that module: this program's when the serial numbers agree, else the
 // journal's last successful scan line of that serial number.
-JournalEntry JournalEntryOf(const Program& program);
+JournalEntry JournalEntryOf(const Program& program, const OperationResult& result);
 
 // The entry as one JSON object and a newline: every field in the order above, always present.
 std::string JournalLine(const JournalEntry& entry);
@@ -55,7 +55,7 @@ void WriteJournal(Program& program, const JournalEntry& entry);
 
 // At the end of one of the four operations: its line, when the program journals. Never
 // raises: the journal never fails an operation.
-void JournalOperation(Program& program) noexcept;
+void JournalOperation(Program& program, const OperationResult& result) noexcept;
 
 // What the last successful scan of the module with serial number `serial` (UTF-8) read, as
 // the journal in `folder` holds it; nothing when no line says.

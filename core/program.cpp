@@ -1,5 +1,6 @@
 #include "core/program.h"
 
+#include "core/operations.h"
 #include "platform/registry.h"
 
 namespace korvel {
@@ -58,14 +59,23 @@ void Program::LoadSettings() {
   JournalOn = LoadJournalSetting(registryFile_);
 }
 
-void Program::SaveLanguageFlag() {
-  NoteSave(korvel::SaveLanguageFlag(registryFile_, ToolSettings));
+SettingsResult Program::SaveLanguageFlag() {
+  SettingsResult result = korvel::SaveLanguageFlag(registryFile_, ToolSettings);
+  NoteSave(result);
+  return result;
 }
 
-void Program::NoteSave(SettingsResult result) {
+void Program::NoteSave(const SettingsResult& result) {
   if (!result.Done())
     settingsReporter_(SettingsWarning(SettingsStep::Save, result));
-  LastSave = std::move(result);
+}
+
+Workbench Program::workbench() {
+  return Workbench{.link = link_,
+                   .clock = *clock_,
+                   .tone = *tone_,
+                   .registryFile = registryFile_,
+                   .portMap = &portMap_};
 }
 
 void Program::NoteJournalWrite(const JournalWrite& write) {

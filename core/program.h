@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/catalogue.h"
-#include "core/operation_record.h"
 #include "core/settings.h"
 #include "link/module_link.h"
 #include "link/trace.h"
@@ -21,6 +20,8 @@
 #include "platform/tone.h"
 
 namespace korvel {
+
+struct Workbench;
 
 // Where a face hears of settings that were not read or not saved: a SettingsWarning line.
 using SettingsReporter = std::function<void(const std::string& warning)>;
@@ -67,38 +68,20 @@ class Program {
   std::string ModuleSerial;
   std::string ModuleVersion;
   std::string ModuleCustomer;
-  // From an operation's first step to its last: no other operation may start, nor
-  // may the window close, however a press arrives.
+  // From an operation's first step until it is idle again: no other operation may start,
+  // nor may the window close, however a press arrives.
   bool OperationRunning = false;
-  // Set by a face that aims an operation at one module (the windows never do): a presence
-  // check whose "S01" reply names another serial number ends the operation there, before
-  // anything else is sent.
-  std::optional<std::string> RequiredSerial;
-  // The serial number of the last "S01" reply an operation accepted or refused for it.
-  std::string AnsweredSerial;
-  // Set by a face whose user can stop an operation from outside it (the windows never do):
-  // asked at each safe point, between transactions. True there ends the operation the way
-  // its own end does, the port closed and the window idle, with no outcome and no error.
-  std::function<bool()> StopRequested;
-  // Whether the last operation ended at such a stop.
-  bool OperationStopped = false;
-
-  // What became of the last save of this run, none before the first: the language's, or the
-  // scan settings' once the operation has waited for it.
-  std::optional<SettingsResult> LastSave;
 
   // Whether finished operations go to the journal: the settings' Journal value, as
   // LoadSettings read it, and a face's own switch (korvel-cli --no-journal).
   bool JournalOn = true;
-  // What the operation running now, or the last one, did.
-  OperationRecord LastOperation;
 
   // LoadSettings and SaveLanguageFlag on this program's file and fields; what was not done is
   // told to the settings reporter.
   void LoadSettings();
-  void SaveLanguageFlag();
-  // Keeps a save's result as LastSave; a failed one is told to the settings reporter.
-  void NoteSave(SettingsResult result);
+  SettingsResult SaveLanguageFlag();
+  // A save that was not done is told to the settings reporter.
+  void NoteSave(const SettingsResult& result);
   // A journal line not written is told to the journal reporter.
   void NoteJournalWrite(const JournalWrite& write);
   // True when this program journals its operations: a face named, and the journal on.
@@ -116,6 +99,9 @@ class Program {
   ModuleLink& link() { return link_; }
   const ModuleLink& link() const { return link_; }
   Tone& tone() { return *tone_; }
+  // What the operations on this program work with: its link, clock, tone, settings file and
+  // port map.
+  Workbench workbench();
 
  private:
   std::filesystem::path registryFile_;

@@ -1,0 +1,122 @@
+// The operations on the program's own link and module: the program's state follows each
+// operation's events as the operation once wrote it itself, and every finished operation
+// goes to the journal before the face hears that it ended.
+#include "core/journal.h"
+#include "core/operations.h"
+#include "core/settings.h"
+
+namespace korvel {
+namespace {
+
+// Between the operation and the face: keeps the program's module in step, journals, passes
+// every event on, and marks an operation as running from its start until it is idle again.
+class ProgramFollower final : public OperationObserver {
+ public:
+  ProgramFollower(Program& program, OperationObserver& face) : program_(program), face_(face) {
+    program_.OperationRunning = true;
+  }
+  ~ProgramFollower() override { program_.OperationRunning = false; }
+  ProgramFollower(const ProgramFollower&) = delete;
+  ProgramFollower& operator=(const ProgramFollower&) = delete;
+
+  void OnEvent(const OperationEvent& event) override {
+    std::visit([this, &event](const auto& what) { Keep(event.port, what); }, event.what);
+    face_.OnEvent(event);
+    // Idle again once the face is: a press may start the next operation.
+    if (std::holds_alternative<event::Released>(event.what))
+      program_.OperationRunning = false;
+  }
+
+ private:
+  void Keep(std::int32_t, const event::ScanStarted&) { program_.ModuleReady = false; }
+  void Keep(std::int32_t port, const event::ModuleAnswered& answered) {
+    ToolSettings& settings = program_.ToolSettings;
+    settings.ScanCommNo = port;
+    settings.ScanBaudRate = answered.setting;
+    settings.ScanBaudRateNo = answered.settingNo;
+  }
+  void Keep(std::int32_t, const event::SerialRead& read) { program_.ModuleSerial = read.serial; }
+  void Keep(std::int32_t, const event::VersionRead& read) { program_.ModuleVersion = read.version; }
+  void Keep(std::int32_t, const event::CustomerRead& read) {
+    program_.ModuleCustomer = read.customer;
+  }
+  void Keep(std::int32_t, const event::ModuleInformed&) { program_.ModuleReady = true; }
+  void Keep(std::int32_t, const event::Switched& switched) {
+    // In memory only: the settings file keeps the setting the last sweep found.
+    program_.ToolSettings.ScanBaudRateNo = switched.index;
+    program_.ToolSettings.ScanBaudRate = switched.setting;
+  }
+  void Keep(std::int32_t, const event::CardLoopBegan& began) {
+    if (began.reading)
+      program_.CardReading = true;
+  }
+  void Keep(std::int32_t, const event::CardLoopEnded&) { program_.CardReading = false; }
+  void Keep(std::int32_t, const event::Saved& saved) { program_.NoteSave(saved.result); }
+  // After the wire work and before an error display that waits for the user.
+  void Keep(std::int32_t, const event::Ended& ended) { JournalOperation(program_, ended.result); }
+  template <class Other>
+  void Keep(std::int32_t, const Other&) {}
+
+  Program& program_;
+  OperationObserver& face_;
+};
+
+// `run` on the program's workbench, unless an operation runs already.
+template <class Run>
+std::optional<OperationResult> OnProgram(Program& program, OperationObserver& face, Run run) {
+  // A press that arrives while another operation pumps its messages starts nothing.
+  if (program.OperationRunning)
+    return std::nullopt;
+  ProgramFollower follower(program, face);
+  return run(program.workbench(), follower);
+}
+
+}  // namespace
+
+OperationRequest RequestOf(const Program& program) {
+  const ToolSettings& settings = program.ToolSettings;
+  return OperationRequest{
+      .module = {settings.ScanCommNo, settings.ScanBaudRate, settings.ScanBaudRateNo},
+      .ready = program.ModuleReady,
+      .requiredSerial = std::nullopt,
+      .knownSerial = {},
+      .stopRequested = {}};
+}
+
+std::optional<OperationResult> ScanModule(Program& program, OperationObserver& observer,
+                                          const ScanRequest& request) {
+  return OnProgram(program, observer, [&](const Workbench& bench, OperationObserver& follower) {
+    return Scan(bench, request, follower);
+  });
+}
+
+std::optional<OperationResult> LocateModule(Program& program, OperationObserver& observer,
+                                            const ScanRequest& request) {
+  return OnProgram(program, observer, [&](const Workbench& bench, OperationObserver& follower) {
+    return Locate(bench, request, follower);
+  });
+}
+
+std::optional<OperationResult> SetModuleBaudRate(Program& program, OperationObserver& observer,
+                                                 const BaudRateRequest& request) {
+  return OnProgram(program, observer, [&](const Workbench& bench, OperationObserver& follower) {
+    return SetBaudRate(bench, request, follower);
+  });
+}
+
+std::optional<OperationResult> ClearCustomerRegister(Program& program, OperationObserver& observer,
+                                                     const OperationRequest& request) {
+  return OnProgram(program, observer, [&](const Workbench& bench, OperationObserver& follower) {
+    return ClearCustomer(bench, request, follower);
+  });
+}
+
+std::optional<OperationResult> ReadCard(Program& program, OperationObserver& observer,
+                                        CardLoopRequest request) {
+  request.keepReading = [&program] { return program.CardReading; };
+  return OnProgram(program, observer, [&](const Workbench& bench, OperationObserver& follower) {
+    return ReadCards(bench, request, follower);
+  });
+}
+
+}  // namespace korvel
