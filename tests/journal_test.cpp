@@ -1,6 +1,7 @@
-// The journal on the core alone: simulated modules at the serial seam and a recording view,
-// each operation's line as the journal file holds it afterwards, where a wiped customer text
-// comes from, and that a journal that cannot be written leaves the operation as it was.
+// The journal on the core alone: simulated modules at the serial seam and the main form over
+// recording controls, each operation's line as the journal file holds it afterwards, where a
+// wiped customer text comes from, and that a journal that cannot be written leaves the
+// operation as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
