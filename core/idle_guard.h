@@ -25,9 +25,6 @@ class IdleGuard {
         port_(port),
         portWasOpen_(bench.link.IsOpen()),
         finePrecision_(bench.clock) {}
-  // On the program's own workbench.
-  IdleGuard(Program& program, OperationObserver& observer)
-      : IdleGuard(program.workbench(), observer) {}
   ~IdleGuard() {
     // A port open before the operation began belongs to someone else.
     RestoreIdle(link_, observer_, port_ != nullptr ? *port_ : 0, !portWasOpen_);

@@ -62,13 +62,16 @@ class ProgramFollower final : public OperationObserver {
 };
 
 // `run` on the program's workbench, unless an operation runs already.
-template <class Run>
-std::optional<OperationResult> OnProgram(Program& program, OperationObserver& face, Run run) {
+template <class Request>
+std::optional<OperationResult> OnProgram(Program& program, OperationObserver& face,
+                                         OperationResult (*run)(const Workbench&, const Request&,
+                                                                OperationObserver&),
+                                         const Request& request) {
   // A press that arrives while another operation pumps its messages starts nothing.
   if (program.OperationRunning)
     return std::nullopt;
   ProgramFollower follower(program, face);
-  return run(program.workbench(), follower);
+  return run(program.workbench(), request, follower);
 }
 
 }  // namespace
@@ -85,38 +88,28 @@ OperationRequest RequestOf(const Program& program) {
 
 std::optional<OperationResult> ScanModule(Program& program, OperationObserver& observer,
                                           const ScanRequest& request) {
-  return OnProgram(program, observer, [&](const Workbench& bench, OperationObserver& follower) {
-    return Scan(bench, request, follower);
-  });
+  return OnProgram(program, observer, &Scan, request);
 }
 
 std::optional<OperationResult> LocateModule(Program& program, OperationObserver& observer,
                                             const ScanRequest& request) {
-  return OnProgram(program, observer, [&](const Workbench& bench, OperationObserver& follower) {
-    return Locate(bench, request, follower);
-  });
+  return OnProgram(program, observer, &Locate, request);
 }
 
 std::optional<OperationResult> SetModuleBaudRate(Program& program, OperationObserver& observer,
                                                  const BaudRateRequest& request) {
-  return OnProgram(program, observer, [&](const Workbench& bench, OperationObserver& follower) {
-    return SetBaudRate(bench, request, follower);
-  });
+  return OnProgram(program, observer, &SetBaudRate, request);
 }
 
 std::optional<OperationResult> ClearCustomerRegister(Program& program, OperationObserver& observer,
                                                      const OperationRequest& request) {
-  return OnProgram(program, observer, [&](const Workbench& bench, OperationObserver& follower) {
-    return ClearCustomer(bench, request, follower);
-  });
+  return OnProgram(program, observer, &ClearCustomer, request);
 }
 
 std::optional<OperationResult> ReadCard(Program& program, OperationObserver& observer,
                                         CardLoopRequest request) {
   request.keepReading = [&program] { return program.CardReading; };
-  return OnProgram(program, observer, [&](const Workbench& bench, OperationObserver& follower) {
-    return ReadCards(bench, request, follower);
-  });
+  return OnProgram(program, observer, &ReadCards, request);
 }
 
 }  // namespace korvel
