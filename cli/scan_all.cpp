@@ -141,6 +141,13 @@ std::string DeviceOf(const Session& s, std::int32_t n) {
   }
 }
 
+// Port n as the sweep tries it: the remembered setting alone while the lock box is checked.
+ModulePlace ModuleOn(const Session& s, std::int32_t n) {
+  const ToolSettings& settings = s.program.ToolSettings;
+  return ModulePlace{
+      .port = n, .setting = settings.ScanBaudRate, .settingNo = settings.ScanBaudRateNo};
+}
+
 // Every port started, then each waited for in port order; a stop asked for meanwhile
 // reaches every port still at work.
 std::vector<PortScan> ScanEveryPort(const Session& s) {
@@ -151,7 +158,7 @@ std::vector<PortScan> ScanEveryPort(const Session& s) {
     pending.push_back(Start(PortJob{.port = n,
                                     .device = DeviceOf(s, n),
                                     .registryFile = s.program.registryFile(),
-                                    .module = RequestOf(s.program).module,
+                                    .module = ModuleOn(s, n),
                                     .locked = !s.options.noLock,
                                     .trace = trace,
                                     .program = &s.program,

@@ -201,6 +201,11 @@ void JournalOperation(Program& program, const OperationResult& result) noexcept 
   }
 }
 
+void OperationJournal::OnEvent(const OperationEvent& event) {
+  if (const auto* ended = std::get_if<event::Ended>(&event.what))
+    JournalOperation(program_, ended->result);
+}
+
 std::optional<ScannedModule> LastScanOf(const std::filesystem::path& folder,
                                         const std::string& serial) {
   const JournalText journal = ReadJournal(folder);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/operation_events.h"
 #include "core/operation_result.h"
 #include "core/program.h"
 
@@ -56,6 +57,17 @@ void WriteJournal(Program& program, const JournalEntry& entry);
 // At the end of one of the four operations: its line, when the program journals. Never
 // raises: the journal never fails an operation.
 void JournalOperation(Program& program, const OperationResult& result) noexcept;
+
+// The journal as an observer of the operations on `program`: each of the four operations'
+// line once it has ended (before the face hears of the end).
+class OperationJournal final : public OperationObserver {
+ public:
+  explicit OperationJournal(Program& program) : program_(program) {}
+  void OnEvent(const OperationEvent& event) override;
+
+ private:
+  Program& program_;
+};
 
 // What the last successful scan of the module with serial number `serial` (UTF-8) read, as
 // the journal in `folder` holds it; nothing when no line says.

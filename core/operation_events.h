@@ -87,9 +87,13 @@ struct Switched {
 struct Clearing {};
 // The card loop is about to start the reader.
 struct CardLoopStarting {};
-// The start attempts are over: `reading` when the reader answered and the loop runs.
+// The start attempts are over: `reading` when the reader answered and the loop runs, at this
+// line setting, on the module with this serial number (as its presence check read it, or as
+// the request knew it; "" when neither did).
 struct CardLoopBegan {
   bool reading;
+  std::string setting;
+  std::string serial;
 };
 // A card the loop read, shown now for kCardFlash.
 struct Card {

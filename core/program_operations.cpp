@@ -8,11 +8,13 @@
 namespace korvel {
 namespace {
 
-// Between the operation and the face: keeps the program's module in step, journals, passes
-// every event on, and marks an operation as running from its start until it is idle again.
+// Between the operation and the face: keeps the program's module in step, passes every event
+// to the journal and then to the face, and marks an operation as running from its start until
+// it is idle again.
 class ProgramFollower final : public OperationObserver {
  public:
-  ProgramFollower(Program& program, OperationObserver& face) : program_(program), face_(face) {
+  ProgramFollower(Program& program, OperationObserver& face)
+      : program_(program), journal_(program), face_(face) {
     program_.OperationRunning = true;
   }
   ~ProgramFollower() override { program_.OperationRunning = false; }
@@ -21,6 +23,9 @@ class ProgramFollower final : public OperationObserver {
 
   void OnEvent(const OperationEvent& event) override {
     std::visit([this, &event](const auto& what) { Keep(event.port, what); }, event.what);
+    // The journal's line after the wire work and before an error display that waits for the
+    // user.
+    journal_.OnEvent(event);
     face_.OnEvent(event);
     // Idle again once the face is: a press may start the next operation.
     if (std::holds_alternative<event::Released>(event.what))
@@ -52,12 +57,11 @@ class ProgramFollower final : public OperationObserver {
   }
   void Keep(std::int32_t, const event::CardLoopEnded&) { program_.CardReading = false; }
   void Keep(std::int32_t, const event::Saved& saved) { program_.NoteSave(saved.result); }
-  // After the wire work and before an error display that waits for the user.
-  void Keep(std::int32_t, const event::Ended& ended) { JournalOperation(program_, ended.result); }
   template <class Other>
   void Keep(std::int32_t, const Other&) {}
 
   Program& program_;
+  OperationJournal journal_;
   OperationObserver& face_;
 };
 

@@ -18,7 +18,9 @@ constexpr int kStartAttempts = 2;
 // ends on every way out, also when something throws.
 class LoopSpan {
  public:
-  LoopSpan(Operation& op, bool reading) : op_(op) { op.Tell(event::CardLoopBegan{reading}); }
+  LoopSpan(Operation& op, bool reading) : op_(op) {
+    op.Tell(event::CardLoopBegan{reading, op.at.setting, op.result.answeredSerial});
+  }
   ~LoopSpan() { op_.Tell(event::CardLoopEnded{}); }
   LoopSpan(const LoopSpan&) = delete;
   LoopSpan& operator=(const LoopSpan&) = delete;
