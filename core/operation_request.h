@@ -29,13 +29,13 @@ struct OperationRequest {
   bool ready = false;
   // The serial number the module must have: a presence check that another module answers
   // ends the operation there, before anything else is sent to it.
-  std::optional<std::string> requiredSerial;
+  std::optional<std::string> requiredSerial{};
   // The serial number the module last answered with, as the face knows it ("" when it does
   // not): the card loop, which asks for none, names its module by it.
-  std::string knownSerial;
+  std::string knownSerial{};
   // Asked at each safe point, between transactions; true there ends the operation the way
   // its own end does, the port closed, with no outcome and no error. None: never.
-  std::function<bool()> stopRequested;
+  std::function<bool()> stopRequested{};
 };
 
 // The ports a scan tries: the remembered one first (when allowed and one is remembered),
@@ -51,24 +51,24 @@ struct ScanReach {
 inline constexpr ScanReach kFullScan{.remembered = true, .first = kFirstPort, .last = kLastPort};
 
 struct ScanRequest {
-  OperationRequest common;
+  OperationRequest common{};
   ScanReach reach = kFullScan;
   // The lock box: each port is swept at the module's setting alone; clear, at all twelve.
   bool locked = true;
 };
 
 struct BaudRateRequest {
-  OperationRequest common;
+  OperationRequest common{};
   // The setting to switch to, an index of LineSettingTable; outside it (a list without a
   // selection), nothing goes to the module and the change fails.
   std::int32_t settingIndex = -1;
 };
 
 struct CardLoopRequest {
-  OperationRequest common;
+  OperationRequest common{};
   // Asked before each turn of the loop once the reader answered; false ends the loop as a
   // second click on Read Card does, with its outcome. None: the loop runs until a stop.
-  std::function<bool()> keepReading;
+  std::function<bool()> keepReading{};
   // A turn whose command the line did not take (the adapter pulled out) ends the loop after
   // the turn under way, and the loop failed.
   bool lineGoneFails = false;
