@@ -202,7 +202,7 @@ int main() {
   const std::filesystem::path memory = "/dev/shm";
   constexpr int kRuns = 7;
   std::printf(
-      "Scan Module through the core on a view that draws nothing, lock box checked, one module\n"
+      "Scan Module through the core on a window that draws nothing, lock box checked, one module\n"
       "behind N silent ports; %d runs each. The settings file is in a new folder under\n"
       "  disk:  %s%s\n  tmpfs: %s%s\n\n"
       "floor = the pauses and windows the protocol prescribes, which no implementation avoids:\n"

@@ -14,11 +14,6 @@
 
 namespace korvel {
 
-class Clock;
-class ModuleLink;
-class RegistryPortMap;
-class Tone;
-
 // What an operation works with besides its request: the link it speaks on (one operation at
 // a time on a link; a face that works on many ports at once gives each port a link, a clock
 // and a thread of its own), the clock of its pauses, the tone of its outcome, the settings
