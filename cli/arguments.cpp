@@ -82,9 +82,11 @@ class Parser {
   ParsedArguments Run() {
     for (next_ = 0; next_ < words_.size();)
       Word(words_[next_++]);
-    if (parsed_.options.help || parsed_.options.version)
+    if (parsed_.options.help || parsed_.options.version) {
       parsed_.error.clear();
-    else if (parsed_.error.empty())
+      return parsed_;
+    }
+    if (parsed_.error.empty())
       CheckComplete();
     if (parsed_.error.empty())
       ResolveDevice();

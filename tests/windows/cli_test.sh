@@ -144,6 +144,11 @@ for name in 'COM3' '\\.\COM3' 'com3'; do
       "$work/out" || fail "info --device $name gave: $(cat "$work/out")"
   fi
 done
+run_cli info --device COM3 --port 5
+if expect_status "--device COM3 with --port 5" 2; then
+  grep -q -- "--port 5 and --device COM3 name two ports" "$work/err" ||
+    fail "two ports refused as: $(cat "$work/err")"
+fi
 for name in NUL CON '\\.\NUL' COM256; do
   run_cli info --device "$name" --setting "$setting"
   if expect_status "info --device $name" 2; then
