@@ -89,8 +89,7 @@ void AddModuleFields(const Session& s, JsonObject& json, std::int32_t port,
 
 bool WrongModule(const Session& s) {
   const Program& program = s.program;
-  return program.RequiredSerial && !program.AnsweredSerial.empty() &&
-         program.AnsweredSerial != *program.RequiredSerial;
+  return !program.AnsweredSerial.empty() && !program.AnsweredRequiredSerial();
 }
 
 std::string WrongModuleText(const Session& s, std::int32_t port) {

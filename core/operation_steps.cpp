@@ -116,7 +116,7 @@ bool RequiredModuleAnswered(Operation& op) {
   Program& program = op.program;
   program.AnsweredSerial = SerialNumber(program.link().LastReply());
   op.record().answered = true;
-  return !program.RequiredSerial || program.AnsweredSerial == *program.RequiredSerial;
+  return program.AnsweredRequiredSerial();
 }
 
 bool RequiredModulePresent(Operation& op, int attempts) {

@@ -1,5 +1,6 @@
 #include "core/program.h"
 
+#include "core/utf8.h"
 #include "platform/registry.h"
 
 namespace korvel {
@@ -50,6 +51,12 @@ Program::Program(ProgramParts parts)
       face_(std::move(parts.face)),
       journalFolder_(JournalFolderOf(parts)),
       journalReporter_(ReporterOf(parts, parts.journalReporter)) {}
+
+bool Program::AnsweredRequiredSerial() const {
+  // The module's own bytes, whatever the language shows the messages in.
+  constexpr std::int32_t kModuleTextLanguage = 0;
+  return !RequiredSerial || ToUtf8(AnsweredSerial, kModuleTextLanguage) == *RequiredSerial;
+}
 
 void Program::LoadSettings() {
   const SettingsResult loaded = korvel::LoadSettings(registryFile_, ToolSettings, LanguageIndex);

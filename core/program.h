@@ -72,10 +72,14 @@ class Program {
   bool OperationRunning = false;
   // Set by a face that aims an operation at one module (the windows never do): a presence
   // check whose "S01" reply names another serial number ends the operation there, before
-  // anything else is sent.
+  // anything else is sent. UTF-8 text, as the user typed what the faces show.
   std::optional<std::string> RequiredSerial;
   // The serial number of the last "S01" reply an operation accepted or refused for it.
   std::string AnsweredSerial;
+  // True when no serial number is required or AnsweredSerial is the required one: the
+  // module's bytes compared as the faces show them, each the Latin-1 character of its value,
+  // so that a typed "Ä" is the module's byte 0xC4 on every system.
+  bool AnsweredRequiredSerial() const;
   // Set by a face whose user can stop an operation from outside it (the windows never do):
   // asked at each safe point, between transactions. True there ends the operation the way
   // its own end does, the port closed and the window idle, with no outcome and no error.
