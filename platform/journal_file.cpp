@@ -52,7 +52,9 @@ JournalWrite AppendJournalLine(const fs::path& folder, std::string_view line,
 }
 
 JournalReader::JournalReader(const fs::path& folder, std::size_t lineBound)
-    : files_(OpenBoth(folder, problem_)), lineBound_(lineBound) {}
+    : lineBound_(lineBound) {
+  files_ = OpenBoth(folder, problem_);
+}
 
 JournalReader::~JournalReader() = default;
 
