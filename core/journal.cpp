@@ -81,11 +81,58 @@ std::optional<std::string> SerialOf(const Program& program) {
   return Given(ModuleText(program.AnsweredSerial));
 }
 
+// A successful scan's line read back, when `line` is one that holds `mark`: most lines are
+// passed over without being read as JSON.
+std::optional<JsonValue> ScanLine(std::string_view line, const std::string& mark) {
+  if (line.find("\"scan\"") == line.npos || line.find(mark) == line.npos)
+    return std::nullopt;
+  std::optional<JsonValue> json = ParseJson(line);
+  if (!json || json->TextField("operation") != "scan" || json->TextField("outcome") != "ok")
+    return std::nullopt;
+  return json;
+}
+
+ScannedModule ScannedModuleOf(const JsonValue& scan) {
+  return {scan.TextField("serial"), scan.TextField("version"), scan.TextField("customer")};
+}
+
+// The newest successful scan line for which `wanted` holds, looked for from the end back.
+template <class Wanted>
+std::optional<ScannedModule> LastScanWhere(const std::filesystem::path& folder,
+                                           const std::string& mark, const Wanted& wanted) {
+  std::optional<ScannedModule> scanned;
+  FindJournalLineBackward(folder, [&](std::string_view line) {
+    const std::optional<JsonValue> scan = ScanLine(line, mark);
+    if (scan && wanted(*scan))
+      scanned = ScannedModuleOf(*scan);
+    return scanned.has_value();
+  });
+  return scanned;
+}
+
+// The module the newest successful scan at the entry's port, device and setting found: the
+// one a card loop on the remembered port (which the last scan left) reads from, when no
+// presence check of its own named it.
+std::optional<ScannedModule> LastScanAt(const std::filesystem::path& folder,
+                                        const JournalEntry& entry) {
+  const std::string port = entry.port ? std::to_string(*entry.port) : "";
+  return LastScanWhere(folder, JsonString(*entry.setting), [&](const JsonValue& scan) {
+    const JsonValue* number = scan.Field("port");
+    const bool samePort = number != nullptr && (number->kind == JsonValue::Kind::Number
+                                                    ? number->text == port
+                                                    : number->kind == JsonValue::Kind::Null &&
+                                                          port.empty());
+    return samePort && scan.TextField("device") == entry.device &&
+           scan.TextField("setting") == entry.setting && scan.TextField("serial");
+  });
+}
+
 // Version and customer text from the last scan of the module an operation worked on.
 void AddLastScan(const Program& program, JournalEntry& entry) {
   ScannedModule scanned;
   if (!program.ModuleSerial.empty() && program.AnsweredSerial == program.ModuleSerial) {
-    scanned = {Given(ModuleText(program.ModuleVersion)), Given(ModuleText(program.ModuleCustomer))};
+    scanned = {entry.serial, Given(ModuleText(program.ModuleVersion)),
+               Given(ModuleText(program.ModuleCustomer))};
   } else if (const auto found = LastScanOf(program.journalFolder(), *entry.serial)) {
     scanned = *found;
   }
@@ -110,6 +157,11 @@ void AddModule(const Program& program, JournalEntry& entry) {
     entry.customer = ModuleText(program.ModuleCustomer);
   } else if (!scan && entry.serial) {
     AddLastScan(program, entry);
+  } else if (record.kind == OperationKind::ReadCards && entry.setting) {
+    if (const auto found = LastScanAt(program.journalFolder(), entry)) {
+      entry.serial = found->serial;
+      entry.version = found->version;
+    }
   }
 }
 
@@ -186,19 +238,6 @@ std::string LineOf(const JournalEntry& entry) {
   Put(json, "cards", entry.cards);
   Put(json, "card", entry.card);
   return json.Str() + "\n";
-}
-
-// Whether `line` is a successful scan's line of the module with serial number `serial`; its
-// version and customer text when it is.
-std::optional<ScannedModule> ScanLineOf(std::string_view line, const std::string& serial) {
-  // Most lines are no such scan: they are passed over without being read as JSON.
-  if (line.find("\"scan\"") == line.npos || line.find(JsonString(serial)) == line.npos)
-    return std::nullopt;
-  const std::optional<JsonValue> json = ParseJson(line);
-  if (!json || json->TextField("operation") != "scan" || json->TextField("outcome") != "ok" ||
-      json->TextField("serial") != serial)
-    return std::nullopt;
-  return ScannedModule{json->TextField("version"), json->TextField("customer")};
 }
 
 }  // namespace
@@ -292,12 +331,9 @@ void CardLoopJournal::Card() noexcept {
 std::optional<ScannedModule> LastScanOf(const std::filesystem::path& folder,
                                         const std::string& serial) {
   // The newest line first: the last scan is the one that counts.
-  std::optional<ScannedModule> scanned;
-  FindJournalLineBackward(folder, [&](std::string_view line) {
-    scanned = ScanLineOf(line, serial);
-    return scanned.has_value();
+  return LastScanWhere(folder, JsonString(serial), [&serial](const JsonValue& scan) {
+    return scan.TextField("serial") == serial;
   });
-  return scanned;
 }
 
 }  // namespace korvel

@@ -82,6 +82,7 @@ class CardLoopJournal {
 // the journal in `folder` holds it, looked for from its newest line back (at most
 // kJournalLookBackBytes); nothing when no line says.
 struct ScannedModule {
+  std::optional<std::string> serial;
   std::optional<std::string> version;
   std::optional<std::string> customer;
 };
