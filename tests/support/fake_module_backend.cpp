@@ -75,8 +75,9 @@ bool FakeModuleBackend::Write(PortHandle handle, const std::uint8_t* data, std::
     const auto frame = port->assembler.Step(data[i]);
     if (!frame)
       continue;
-    wire_.push_back(PortId::Com(static_cast<std::int32_t>(handle)).ValueName() + " " +
-                    CommandOf(*frame) + " " + port->setting);
+    if (recordWire)
+      wire_.push_back(PortId::Com(static_cast<std::int32_t>(handle)).ValueName() + " " +
+                      CommandOf(*frame) + " " + port->setting);
     if (!port->responder)
       continue;
     const sim::Answer answer =
