@@ -40,7 +40,10 @@ void WriteLongLine(const fs::path& file) {
   out << R"({"time":"T","operation":"read-cards","card_reads":[)";
   for (std::uint64_t size = 0; size < kLineBytes; size += read.size())
     out << read;
-  out << R"({}]})" << "\n" << R"({"outcome":"ok"})" << "\n";
+  out << R"({}]})"
+      << "\n"
+      << R"({"outcome":"ok"})"
+      << "\n";
 }
 
 bool Run(const char* name, const std::vector<std::string>& arguments, const fs::path& home) {
@@ -63,8 +66,8 @@ int main() {
   const fs::path folder = korvel::test::CliJournalFile(home.path()).parent_path();
   fs::create_directories(folder);
   WriteJournal(folder / "journal.jsonl");
-  bool met = Run("200 MB journal, --serial (no match)", {"journal", "--serial", "NONE"},
-                 home.path());
+  bool met =
+      Run("200 MB journal, --serial (no match)", {"journal", "--serial", "NONE"}, home.path());
   met = Run("200 MB journal, as stored", {"journal"}, home.path()) && met;
   met = Run("200 MB journal, --csv", {"journal", "--csv"}, home.path()) && met;
   WriteLongLine(folder / "journal.jsonl");

@@ -123,9 +123,11 @@ std::optional<std::int64_t> LocalMillis(const WrittenTime& time) {
 
 // The CSV's columns: the journal's fields in their order.
 constexpr std::array<const char*, 17> kColumns = {
-    "time",        "face",   "operation", "port",     "device",          "setting",
-    "new_setting", "serial", "version",   "customer", "customer_before", "outcome",
-    "message",     "text",   "error",     "cards",    "card"};
+    "time",    "face",     "operation",       "port",
+    "device",  "setting",  "new_setting",     "serial",
+    "version", "customer", "customer_before", "outcome",
+    "message", "text",     "error",           "cards",
+    "card"};
 enum Column : std::size_t { kTime = 0, kOutcome = 11, kCards = 15, kCard = 16 };
 
 // Lines of earlier versions kept a card loop's every card in this one field.

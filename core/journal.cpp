@@ -118,10 +118,10 @@ std::optional<ScannedModule> LastScanAt(const std::filesystem::path& folder,
   const std::string port = entry.port ? std::to_string(*entry.port) : "";
   return LastScanWhere(folder, JsonString(*entry.setting), [&](const JsonValue& scan) {
     const JsonValue* number = scan.Field("port");
-    const bool samePort = number != nullptr && (number->kind == JsonValue::Kind::Number
-                                                    ? number->text == port
-                                                    : number->kind == JsonValue::Kind::Null &&
-                                                          port.empty());
+    const bool samePort =
+        number != nullptr && (number->kind == JsonValue::Kind::Number
+                                  ? number->text == port
+                                  : number->kind == JsonValue::Kind::Null && port.empty());
     return samePort && scan.TextField("device") == entry.device &&
            scan.TextField("setting") == entry.setting && scan.TextField("serial");
   });

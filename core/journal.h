@@ -29,13 +29,13 @@ struct JournalEntry {
   std::optional<std::string> newSetting;  // set-baud: the setting it switches the module to
   std::optional<std::string> serial;
   std::optional<std::string> version;
-  std::optional<std::string> customer;         // scan: the customer text it read
-  std::optional<std::string> customerBefore;   // clear: the text the module's last scan read
+  std::optional<std::string> customer;        // scan: the customer text it read
+  std::optional<std::string> customerBefore;  // clear: the text the module's last scan read
   // "ok", "failed", "stopped"; a card loop's first line "started", a card's line "card".
   std::string outcome;
-  std::optional<int> message;       // the catalogue row shown with the outcome
-  std::optional<std::string> text;  // that row in English, as shown (a scan's with its port)
-  std::optional<std::string> error;  // what ended the operation: what escaped it, a line gone
+  std::optional<int> message;         // the catalogue row shown with the outcome
+  std::optional<std::string> text;    // that row in English, as shown (a scan's with its port)
+  std::optional<std::string> error;   // what ended the operation: what escaped it, a line gone
   std::optional<std::int64_t> cards;  // read-cards: the cards read (a card's line: its number)
   std::optional<std::string> card;    // a card's line: the card's identifier
 };

@@ -53,7 +53,8 @@ class Handle {
 
 // What stands at a path that is no plain file, as the reason it is refused.
 std::string NotPlain(const fs::path& path, DWORD attributes) {
-  const char* kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? "a symbolic link or junction"
+  const char* kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                         ? "a symbolic link or junction"
                      : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "a folder"
                                                                     : "a device";
   return Utf8Of(path) + ": " + kind + ", not a regular file";
@@ -62,9 +63,8 @@ std::string NotPlain(const fs::path& path, DWORD attributes) {
 // One of the journal's files: a link or junction is opened itself, never followed (so a link
 // to nothing never makes its target), and refused, as is anything but a plain disk file.
 HANDLE OpenFile(const fs::path& path, DWORD access, DWORD disposition, std::string& problem) {
-  const HANDLE file =
-      CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE file = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     problem = Problem(path, GetLastError());
     return file;
@@ -177,8 +177,7 @@ std::string RotateIfFull(const fs::path& folder, std::size_t line, std::uint64_t
   const fs::path older = folder / kOlderJournalFileName;
   if (std::string refused = NotPlainThere(older); !refused.empty())
     return refused;
-  if (!MoveFileExW(current.c_str(), older.c_str(),
-                   MOVEFILE_REPLACE_EXISTING))
+  if (!MoveFileExW(current.c_str(), older.c_str(), MOVEFILE_REPLACE_EXISTING))
     return Problem(current, GetLastError());
   return {};
 }

@@ -97,7 +97,8 @@ std::vector<int> LockingPidsIn(std::string_view locks, const LockedFile& file) {
     locks.remove_prefix(std::min(end + 1, locks.size()));
     // "1: FLOCK ADVISORY WRITE 1234 08:02:1234567 0 EOF"; a waiter's "->" holds nothing.
     const std::vector<std::string_view> fields = Fields(line);
-    if (line.find("->") != std::string_view::npos || fields.size() < 6 || !SameFile(fields[5], file))
+    if (line.find("->") != std::string_view::npos || fields.size() < 6 ||
+        !SameFile(fields[5], file))
       continue;
     const std::optional<unsigned long> pid = Number(fields[4], 10);
     if (pid && *pid > 0 && *pid <= static_cast<unsigned long>(std::numeric_limits<int>::max()))

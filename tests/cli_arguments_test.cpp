@@ -175,10 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
                  .json = "\"\\u0080[\\u009b2J\\u009f\u00a0\""},
         // No UTF-8: a stray byte is read as Latin-1, so what is written stays UTF-8.
         JsonCase{.name = "StrayBytesAsLatin1",
-                 .text = "\x9b" "2J \xE9t\xC3 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80",
+                 .text = "\x9b"
+                         "2J \xE9t\xC3 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80",
                  .json = "\"\\u009b2J \\u00e9t\\u00c3 \\u00c0\\u00af "
                          "\\u00ed\\u00a0\\u0080 \\u00f4\\u0090\\u0080\\u0080\""},
-        JsonCase{.name = "FourByteCharacterPasses", .text = "\U0001F600", .json = "\"\U0001F600\""}),
+        JsonCase{
+            .name = "FourByteCharacterPasses", .text = "\U0001F600", .json = "\"\U0001F600\""}),
     [](const testing::TestParamInfo<JsonCase>& info) { return std::string(info.param.name); });
 
 TEST(JsonForTerminal, EscapesC1AndStrayBytesOfAStoredLineAndKeepsTheRest) {

@@ -208,7 +208,8 @@ TEST_P(JournalRead, GivesEachLineWholeAndPassesOverTheLongOnes) {
 INSTANTIATE_TEST_SUITE_P(
     Files, JournalRead,
     testing::Values(
-        ReadCase{.name = "OlderFirst", .older = "a\nb\n", .current = "c\n", .lines = {"a", "b", "c"}},
+        ReadCase{
+            .name = "OlderFirst", .older = "a\nb\n", .current = "c\n", .lines = {"a", "b", "c"}},
         ReadCase{.name = "EachFileEndsItsLastLine",
                  .older = "a\nb",
                  .current = "c",
@@ -261,8 +262,9 @@ TEST_F(JournalFile, ALookBackFindsTheNewestLineAndPassesOverOverlongOnes) {
   fs::create_directories(folder());
   const std::string filler(40000, 'f');  // lines that cross the chunks' edges
   std::ofstream(older(), std::ios::binary) << "scan 1\n" << filler << "\nscan 2\nother\n";
-  std::ofstream(current(), std::ios::binary)
-      << "other\n" << std::string(kJournalLineBound + 1, 's') << "\n" << filler << "\n";
+  std::ofstream(current(), std::ios::binary) << "other\n"
+                                             << std::string(kJournalLineBound + 1, 's') << "\n"
+                                             << filler << "\n";
   std::vector<std::string> seen;
   const std::string problem = FindJournalLineBackward(folder(), [&](std::string_view line) {
     seen.emplace_back(line.substr(0, 8));
@@ -338,21 +340,31 @@ TEST_P(JournalLinks, AreFollowedOnlyToAPlainFileOfThisUser) {
 INSTANTIATE_TEST_SUITE_P(
     Names, JournalLinks,
     testing::Values(
-        LinkCase{.name = "JournalToOwnFile", .at = kJournalFileName, .leadsTo = "own",
-                 .written = true},
-        LinkCase{.name = "JournalToNothing", .at = kJournalFileName, .leadsTo = "nothing",
+        LinkCase{
+            .name = "JournalToOwnFile", .at = kJournalFileName, .leadsTo = "own", .written = true},
+        LinkCase{.name = "JournalToNothing",
+                 .at = kJournalFileName,
+                 .leadsTo = "nothing",
                  .written = false},
-        LinkCase{.name = "JournalToFifo", .at = kJournalFileName, .leadsTo = "fifo",
+        LinkCase{
+            .name = "JournalToFifo", .at = kJournalFileName, .leadsTo = "fifo", .written = false},
+        LinkCase{.name = "JournalToAnotherUsersFile",
+                 .at = kJournalFileName,
+                 .leadsTo = "other user's",
                  .written = false},
-        LinkCase{.name = "JournalToAnotherUsersFile", .at = kJournalFileName,
-                 .leadsTo = "other user's", .written = false},
-        LinkCase{.name = "LockToOwnFile", .at = kJournalLockName, .leadsTo = "own",
+        LinkCase{
+            .name = "LockToOwnFile", .at = kJournalLockName, .leadsTo = "own", .written = false},
+        LinkCase{.name = "LockToNothing",
+                 .at = kJournalLockName,
+                 .leadsTo = "nothing",
                  .written = false},
-        LinkCase{.name = "LockToNothing", .at = kJournalLockName, .leadsTo = "nothing",
+        LinkCase{.name = "OlderToAnotherUsersFile",
+                 .at = kOlderJournalFileName,
+                 .leadsTo = "other user's",
                  .written = false},
-        LinkCase{.name = "OlderToAnotherUsersFile", .at = kOlderJournalFileName,
-                 .leadsTo = "other user's", .written = false},
-        LinkCase{.name = "OlderToNothing", .at = kOlderJournalFileName, .leadsTo = "nothing",
+        LinkCase{.name = "OlderToNothing",
+                 .at = kOlderJournalFileName,
+                 .leadsTo = "nothing",
                  .written = false}),
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 

@@ -142,10 +142,10 @@ TEST_P(JournalLines, SayWhatTheOperationDidAndNothingElse) {
   const std::vector<JsonValue> lines = Lines();
   ASSERT_EQ(lines.size(), (c.scannedFirst ? 2u : 1u) + c.linesBefore);
   const JsonValue& line = lines.back();
-  EXPECT_EQ(line.names, (std::vector<std::string>{
-                            "time", "face", "operation", "port", "device", "setting", "new_setting",
-                            "serial", "version", "customer", "customer_before", "outcome",
-                            "message", "text", "error", "cards", "card"}));
+  EXPECT_EQ(line.names, (std::vector<std::string>{"time", "face", "operation", "port", "device",
+                                                  "setting", "new_setting", "serial", "version",
+                                                  "customer", "customer_before", "outcome",
+                                                  "message", "text", "error", "cards", "card"}));
   EXPECT_TRUE(std::regex_match(Shown(line.Field("time")),
                                std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)")))
       << Shown(line.Field("time"));
@@ -335,7 +335,10 @@ TEST_F(JournalTest, TheCardLoopLeavesItsStartEachCardAndItsEnd) {
   // Each card was in the journal while it was still shown.
   EXPECT_EQ(linesAtCard, (std::vector<std::size_t>{3, 4, 5}));
   const std::vector<std::vector<Field>> expected = {
-      {{"outcome", "started"}, {"message", "28"}, {"text", "Read Card"}, {"cards", "0"},
+      {{"outcome", "started"},
+       {"message", "28"},
+       {"text", "Read Card"},
+       {"cards", "0"},
        {"card", "null"}},
       {{"outcome", "card"}, {"message", "null"}, {"cards", "1"}, {"card", "0A1B2C3D"}},
       {{"outcome", "card"}, {"cards", "2"}, {"card", "0A1B2C3D"}},

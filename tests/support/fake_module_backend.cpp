@@ -44,7 +44,10 @@ PortOpenResult FakeModuleBackend::Open(const PortId& port) {
             .error = PortError{PortErrorKind::NoDevice},
             .note = ""};
   if (found->second.open)
-    return {.handle = kInvalidPortHandle, .device = "", .error = PortError{PortErrorKind::Busy}, .note = ""};
+    return {.handle = kInvalidPortHandle,
+            .device = "",
+            .error = PortError{PortErrorKind::Busy},
+            .note = ""};
   found->second.open = true;
   found->second.input.clear();
   ++openCount_;
