@@ -96,8 +96,11 @@ TEST_F(JournalFileWin32, ASymbolicLinkAtTheJournalOrItsLockIsRefused) {
     fs::remove_all(folder());
     fs::create_directories(folder());
     const fs::path link = folder() / name;
-    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), 0))
-      GTEST_SKIP() << "no symbolic links here: " << GetLastError();
+    // Wine 8 says it made the link and makes nothing.
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), 0) ||
+        (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+        GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+      GTEST_SKIP() << "no symbolic links here";
     const JournalWrite write = AppendJournalLine(folder(), "{}\n");
     EXPECT_FALSE(write.Done());
     EXPECT_NE(write.problem.find("a symbolic link"), std::string::npos) << write.problem;

@@ -28,8 +28,8 @@
 #include "link/module_link.h"
 #include "platform/line_setting.h"
 #include "tests/support/module_ports.h"
-#include "tools/module_sim/module_simulator.h"
 #include "tests/windows/window/wine_session.h"
+#include "tools/module_sim/module_simulator.h"
 
 namespace korvel::win32 {
 namespace {
