@@ -2,7 +2,6 @@
 // it, the way a second click on Read Card ends it in the window, or Ctrl-C stops it.
 #include <chrono>
 #include <optional>
-#include <vector>
 
 #include "cli/aim.h"
 #include "cli/cli_view.h"
@@ -30,11 +29,9 @@ class CardLoop {
   // from the reply itself (the panel's text is only its display form) and when it was read.
   void OnCard() {
     ++cards_;
-    const std::vector<CardRead>& read = s_.program.LastOperation.cards;
-    if (read.empty())
-      return;
-    const std::string id = ToUtf8(read.back().id, 0);
-    const std::string& time = read.back().time;
+    const CardRead& read = s_.program.LastOperation.lastCard;
+    const std::string id = ToUtf8(read.id, 0);
+    const std::string& time = read.time;
     s_.Print(JsonObject().Text("card", id).Text("time", time), {time + "  " + id});
   }
 
@@ -77,7 +74,7 @@ int RunReadCards(Session& s) {
   ReadCard(s.program, view);
   s.program.link().SetMessagePump({});
   if (loop.lineGone())
-    return s.Fail({PortWithDevice(s, port) + ": the line takes no more bytes; the device is gone"},
+    return s.Fail({PortWithDevice(s, port) + ": " + kLineGoneText},
                   s.Utf8(s.program.Message(msg::kReadCardError)));
   if (!view.Succeeded())
     return ReportFailure(s, view, port);

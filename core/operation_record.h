@@ -1,16 +1,19 @@
 // What one operation did, kept as it runs: the journal's line is made from it once the
-// operation is over, and a face may show the cards the loop read from it.
+// operation is over, and a face may show the card the loop read last from it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace korvel {
 
 // The operations the journal names ("scan", "set-baud", "clear", "read-cards").
 enum class OperationKind { Scan, SetBaudRate, ClearCustomer, ReadCards };
+
+// Why a card loop ended when its line took no more bytes: the journal's "error" and
+// korvel-cli's words for it.
+inline constexpr char kLineGoneText[] = "the line takes no more bytes; the device is gone";
 
 // A card the loop read: its identifier as the reply held it, and when (LocalTimestamp).
 struct CardRead {
@@ -30,6 +33,8 @@ struct OperationRecord {
   // (stopped, or something escaped it).
   std::optional<bool> success;
   std::optional<int> messageRow;
+  // What followed that message where it was shown: the port a scan names (" : #3)").
+  std::string messageSuffix;
   // A presence check of this operation was answered: Program::AnsweredSerial is that module's.
   bool answered = false;
   // The face ended the card loop because its line takes no more bytes: the loop failed,
@@ -37,7 +42,10 @@ struct OperationRecord {
   bool lineGone = false;
   // What escaped it, as the error display showed it.
   std::string error;
-  std::vector<CardRead> cards;
+  // The cards the loop read, and the last of them; each went to the journal as it came, so
+  // none is kept beyond the last however long the loop runs.
+  std::int64_t cardCount = 0;
+  CardRead lastCard;
 };
 
 }  // namespace korvel

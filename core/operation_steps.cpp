@@ -181,9 +181,10 @@ void ShowOutcome(Operation& op, bool success, int successRow, int failureRow) {
   Conclude(op, success, row);
 }
 
-void Conclude(Operation& op, bool success, int row) {
+void Conclude(Operation& op, bool success, int row, const std::string& suffix) {
   op.record().success = success;
   op.record().messageRow = row;
+  op.record().messageSuffix = suffix;
   SignalOutcome(op.program, op.view, success ? Outcome::Success : Outcome::Failure);
 }
 

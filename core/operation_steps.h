@@ -70,8 +70,9 @@ bool ReadyOrRefuse(Operation& op);
 
 // Shows message `row` in pnMsg and gives the lamp and tone of `success`.
 void ShowOutcome(Operation& op, bool success, int successRow, int failureRow);
-// The lamp and tone of `success`, message `row` being the one shown with them.
-void Conclude(Operation& op, bool success, int row);
+// The lamp and tone of `success`, message `row` being the one shown with them, followed by
+// `suffix` where the shown text goes on (a scan's port).
+void Conclude(Operation& op, bool success, int row, const std::string& suffix = {});
 
 // On the module's port at its present setting, up to `attempts` times: the attempt
 // pause, the presence check "S01" (15 bytes) and, when it passes, `command`. True at the

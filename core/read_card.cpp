@@ -2,6 +2,7 @@
 // on the same button ends it. The window stays enabled meanwhile, so that click
 // (and a language button) can reach it from inside the loop's own pumping.
 #include "core/commands.h"
+#include "core/journal.h"
 #include "core/messages.h"
 #include "core/operation_steps.h"
 #include "core/operation_timing.h"
@@ -49,14 +50,18 @@ bool StartReader(Operation& op) {
   return false;
 }
 
-// One turn: a 17-byte answer shows its card with a red flash; anything else passes.
-void ReadOnce(Operation& op) {
+// One turn: a 17-byte answer shows its card with a red flash; anything else passes. The card
+// goes to the journal at once, so a loop that is killed loses none already read.
+void ReadOnce(Operation& op, CardLoopJournal& journal) {
   ModuleLink& link = op.program.link();
   op.view.ProcessMessages();
   PauseBeforeAttempt(op);
   if (!korvel::ReadCard(link))
     return;
-  op.record().cards.push_back({CardId(link.LastReply()), LocalTimestamp()});
+  OperationRecord& record = op.record();
+  record.lastCard = {CardId(link.LastReply()), LocalTimestamp()};
+  ++record.cardCount;
+  journal.Card();
   op.view.SetCardFlash(true);
   op.Show(InfoPanel::Message, CardIdText(CardId(link.LastReply())));
   op.view.ProcessMessages();
@@ -77,10 +82,13 @@ void ReadCards(Operation& op) {
       // Aimed at one module, the loop first makes sure it is that one.
       started =
           (!program.RequiredSerial || RequiredModulePresent(op, kStartAttempts)) && StartReader(op);
+      CardLoopJournal journal(program);
+      if (started)
+        journal.Started();
       {
         LoopControls loop(op);
         while (program.CardReading)
-          ReadOnce(op);
+          ReadOnce(op, journal);
       }
       port.Close();
     }

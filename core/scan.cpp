@@ -9,6 +9,7 @@
 #include "core/operations.h"
 #include "core/settings.h"
 #include "link/module_link.h"
+#include "platform/port_id.h"
 #include "platform/port_map.h"
 
 namespace korvel {
@@ -106,6 +107,14 @@ bool Sweep(Operation& op, const ScanReach& reach) {
   return false;
 }
 
+// What follows message 19 or 20: " : #3)"; a device no COM number maps (korvel-cli --device)
+// is named by itself, never as "#0".
+std::string PortSuffix(const Program& program) {
+  const std::int32_t n = program.ToolSettings.ScanCommNo;
+  const std::string& device = program.link().LastDevice();
+  return (n == PortId::kNoNumber && !device.empty() ? " : " + device : PortNumberText(n)) + ")";
+}
+
 // "V01" up to twice; once answered, "G06" at once and never again.
 bool ReadModuleInformation(Operation& op) {
   Program& program = op.program;
@@ -126,7 +135,7 @@ bool ReadModuleInformation(Operation& op) {
     program.ModuleCustomer = CustomerText(link.LastReply());
     op.Show(InfoPanel::Customer,
             FieldText(op.Message(msg::kCustomerLabel), program.ModuleCustomer));
-    op.Show(InfoPanel::Message, op.Message(msg::kModuleInfoOk) + PortNumberText(n) + ")");
+    op.Show(InfoPanel::Message, op.Message(msg::kModuleInfoOk) + PortSuffix(program));
     program.ModuleReady = true;
     return true;
   }
@@ -142,13 +151,12 @@ void InformAboutModule(Operation& op) {
   op.Show(InfoPanel::Serial, FieldText(op.Message(msg::kSerialLabel), program.ModuleSerial));
   if (ReadModuleInformation(op)) {
     op.view.SetBusy(0);
-    Conclude(op, true, msg::kModuleInfoOk);
+    Conclude(op, true, msg::kModuleInfoOk, PortSuffix(program));
     return;
   }
-  op.Show(InfoPanel::Message, op.Message(msg::kModuleInfoError) +
-                                  PortNumberText(program.ToolSettings.ScanCommNo) + ")");
+  op.Show(InfoPanel::Message, op.Message(msg::kModuleInfoError) + PortSuffix(program));
   op.view.SetBusy(0);
-  Conclude(op, false, msg::kModuleInfoError);
+  Conclude(op, false, msg::kModuleInfoError, PortSuffix(program));
 }
 
 void ReportModuleNotFound(Operation& op) {

@@ -231,8 +231,25 @@ INSTANTIATE_TEST_SUITE_P(
                  .text = std::string("\n\r\t\x01\x1f\x7f\0", 7),
                  .json = "\"\\n\\r\\t\\u0001\\u001f\\u007f\\u0000\""},
         JsonCase{.name = "Utf8PassesAsItIs", .text = "序号 café", .json = "\"序号 café\""},
-        JsonCase{.name = "Empty", .text = "", .json = "\"\""}),
+        JsonCase{.name = "Empty", .text = "", .json = "\"\""},
+        // A module's 0x9B reaches JSON as U+009B, a terminal's CSI: escaped like C0.
+        JsonCase{.name = "C1Characters",
+                 .text = "\u0080[\u009b2J\u009f\u00a0",
+                 .json = "\"\\u0080[\\u009b2J\\u009f\u00a0\""},
+        // No UTF-8: a stray byte is read as Latin-1, so what is written stays UTF-8.
+        JsonCase{.name = "StrayBytesAsLatin1",
+                 .text = "\x9b"
+                         "2J \xE9t\xC3 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80",
+                 .json = "\"\\u009b2J \\u00e9t\\u00c3 \\u00c0\\u00af "
+                         "\\u00ed\\u00a0\\u0080 \\u00f4\\u0090\\u0080\\u0080\""},
+        JsonCase{
+            .name = "FourByteCharacterPasses", .text = "\U0001F600", .json = "\"\U0001F600\""}),
     [](const testing::TestParamInfo<JsonCase>& info) { return std::string(info.param.name); });
+
+TEST(JsonForTerminal, EscapesC1AndStrayBytesOfAStoredLineAndKeepsTheRest) {
+  EXPECT_EQ(JsonForTerminal("{\"customer\":\"A\u009b2J\xC0 \u00e9\u5e8f\",\"n\":1}"),
+            "{\"customer\":\"A\\u009b2J\\u00c0 \u00e9\u5e8f\",\"n\":1}");
+}
 
 TEST(JsonObject, FieldsInOrderWithEveryKind) {
   JsonObject json;

@@ -118,9 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                     .arguments = {"--json", "info"},
                     .streams = kCaptured,
                     .status = 0,
-                    .outputHas = {R"("customer":"\u001b]0;pwned\u0007\u001b[2J)"
-                                  "\xc2\x9b"
-                                  R"(X....)"},
+                    // C1 too: 0x9B is a terminal's one-byte CSI.
+                    .outputHas = {R"("customer":"\u001b]0;pwned\u0007\u001b[2J\u009bX....)"},
                     .errorHas = "",
                     .wire = {"S01", "V01", "G06"}}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });

@@ -16,6 +16,7 @@ struct CliResult {
   std::string out;
   std::string err;
   std::chrono::milliseconds took{0};
+  long peakKiB = 0;  // RunCliMeasured: korvel-cli's largest resident set, in KiB
 };
 
 // Where the child's standard output or error goes: captured for the result (the default),
@@ -37,15 +38,17 @@ std::filesystem::path CliJournalFile(const std::filesystem::path& configHome);
 class CliProcess {
  public:
   // Starts korvel-cli with `arguments`, XDG_CONFIG_HOME=`configHome`, XDG_STATE_HOME below it
-  // (CliStateHome) and no KORVEL_TRACE.
+  // (CliStateHome) and no KORVEL_TRACE; through `launcher` (a program and its arguments that
+  // start korvel-cli's command line) when one is given.
   CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
-             const CliStreams& streams = {});
+             const CliStreams& streams = {}, const std::vector<std::string>& launcher = {});
   ~CliProcess();  // kills a child still running
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
 
-  // Reads output until standard output holds `text`; false when it ended or the time ran out.
-  bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
+  // Reads output until standard output holds `text` (`times` times); false when it ended or
+  // the time ran out.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout, int times = 1);
   void Signal(int signal) const;
   // Stops reading the child's standard output, as a reader that went away (`| head -1`).
   void CloseOutput();
@@ -73,5 +76,8 @@ int RunCliOnTerminal(const std::vector<std::string>& arguments,
 // Runs korvel-cli to its end.
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
                  const CliStreams& streams = {});
+// The same, with its largest resident set measured (CliResult::peakKiB).
+CliResult RunCliMeasured(const std::vector<std::string>& arguments,
+                         const std::filesystem::path& configHome, const CliStreams& streams = {});
 
 }  // namespace korvel::test
