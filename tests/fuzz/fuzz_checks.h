@@ -26,6 +26,12 @@ std::optional<std::string> CheckRegFileRoundTrip(Input input);
 // those bytes complete on the line.
 std::optional<std::string> CheckFieldCut(Input input);
 
+// Byte 0 says how many of the next bytes (0-7) give the sizes of the pieces the rest is fed
+// in, as a device server's stream: the decoder's hold stays within its bound, the pieces
+// decode as the whole does, what comes out never outgrows what went in, and the same bytes
+// escaped come back as line bytes unchanged.
+std::optional<std::string> CheckRfc2217Decoder(Input input);
+
 // What a libFuzzer entry gives back: 0, or the process aborts with `target`
 // and the problem on stderr, so the fuzzer keeps the input as a crash.
 int ReportOrAbort(const char* target, const std::optional<std::string>& problem);
