@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -59,7 +60,8 @@ std::filesystem::path CliJournalFile(const std::filesystem::path& configHome) {
 }
 
 CliProcess::CliProcess(const std::vector<std::string>& arguments,
-                       const std::filesystem::path& configHome, const CliStreams& streams) {
+                       const std::filesystem::path& configHome, const CliStreams& streams,
+                       const std::vector<std::string>& environment) {
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
@@ -71,6 +73,7 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments,
   std::vector<std::string> argv = arguments;
   argv.insert(argv.begin(), KORVEL_CLI_PATH);
   std::vector<std::string> envp = ChildEnvironment(configHome);
+  envp.insert(envp.end(), environment.begin(), environment.end());
   started_ = std::chrono::steady_clock::now();
   if (posix_spawn(&pid_, KORVEL_CLI_PATH, &actions, nullptr, Pointers(argv).data(),
                   Pointers(envp).data()) != 0)
@@ -133,6 +136,15 @@ void CliProcess::Signal(int signal) const {
     ::kill(pid_, signal);
 }
 
+std::optional<std::size_t> CliProcess::ResidentBytes() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; pid_ > 0 && std::getline(status, line);) {
+    if (line.starts_with("VmRSS:"))
+      return std::stoul(line.substr(6)) * 1024;  // "VmRSS:	    5432 kB"
+  }
+  return std::nullopt;
+}
+
 CliResult CliProcess::Finish(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline && ReadSome(50ms)) {
@@ -187,8 +199,8 @@ int RunCliOnTerminal(const std::vector<std::string>& arguments,
 }
 
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
-                 const CliStreams& streams) {
-  CliProcess process(arguments, configHome, streams);
+                 const CliStreams& streams, const std::vector<std::string>& environment) {
+  CliProcess process(arguments, configHome, streams, environment);
   return process.Finish(60s);
 }
 

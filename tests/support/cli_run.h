@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +39,9 @@ std::filesystem::path CliJournalFile(const std::filesystem::path& configHome);
 class CliProcess {
  public:
   // Starts korvel-cli with `arguments`, XDG_CONFIG_HOME=`configHome`, XDG_STATE_HOME below it
-  // (CliStateHome) and no KORVEL_TRACE.
+  // (CliStateHome), no KORVEL_TRACE and the "NAME=value" entries of `environment` besides.
   CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
-             const CliStreams& streams = {});
+             const CliStreams& streams = {}, const std::vector<std::string>& environment = {});
   ~CliProcess();  // kills a child still running
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -47,6 +49,8 @@ class CliProcess {
   // Reads output until standard output holds `text`; false when it ended or the time ran out.
   bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
   void Signal(int signal) const;
+  // The child's resident memory now (VmRSS); nothing once it has ended.
+  std::optional<std::size_t> ResidentBytes() const;
   // Stops reading the child's standard output, as a reader that went away (`| head -1`).
   void CloseOutput();
   // Reads everything until the child exits (killed after `timeout`).
@@ -72,6 +76,6 @@ int RunCliOnTerminal(const std::vector<std::string>& arguments,
 
 // Runs korvel-cli to its end.
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
-                 const CliStreams& streams = {});
+                 const CliStreams& streams = {}, const std::vector<std::string>& environment = {});
 
 }  // namespace korvel::test
