@@ -168,13 +168,9 @@ fi
 # refused connection is no device.
 scripted="$(dirname "$sim")/../tests/support/korvel-scripted-server"
 start_scripted() {
-  "$scripted" "$@" >"$work/scripted.out" 2>&1 &
-  scripted_pid=$!
-  for _ in $(seq 50); do
-    [ -s "$work/scripted.out" ] && break
-    sleep 0.1
-  done
-  scripted_port="$(head -n 1 "$work/scripted.out")"
+  start_with_first_line "$work/scripted.out" "$scripted" "$@"
+  scripted_pid="$started_pid"
+  scripted_port="$first_line"
 }
 stop_scripted() {
   kill "$scripted_pid" 2>/dev/null && wait "$scripted_pid" 2>/dev/null || true
