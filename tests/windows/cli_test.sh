@@ -192,7 +192,11 @@ stop_in_the_trouble() {
   code=0
   wait "$pid" || code=$?
   took=$((($(date +%s%N) - started) / 1000000))
-  [ "$code" = 130 ] || fail "$what, stopped by Ctrl-C: exit status $code, expected 130"
+  if [ "$code" != 130 ]; then
+    fail "$what, stopped by Ctrl-C: exit status $code, expected 130"
+  elif ! tr -d '\r' <"$work/stopped.err" | grep -qx 'korvel-cli: interrupted'; then
+    fail "$what, stopped by Ctrl-C, said: $(cat "$work/stopped.err")"
+  fi
   # Wine hands the signal on to the console's handler: allow it its own time.
   [ "$took" -lt 3000 ] || fail "$what took $took ms to stop"
 }
