@@ -51,7 +51,6 @@ struct HostileCase {
   int status;       // at the run's own end
   std::chrono::seconds bound;
   const char* says;  // on standard error at its own end; "": nothing asked
-  bool stoppable;    // it waits long enough for a Ctrl-C in the middle
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) {
@@ -100,10 +99,10 @@ TEST_P(HostileServer, EndsWithinItsBound) {
   EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
 }
 
-TEST_P(HostileServer, StopsAtOnceOnCtrlC) {
-  const HostileCase& c = GetParam();
-  if (!c.stoppable)
-    GTEST_SKIP() << "over before a stop could come";
+// The servers that keep a command waiting long enough for a Ctrl-C in the middle.
+class WaitingServer : public HostileServer {};
+
+TEST_P(WaitingServer, StopsAtOnceOnCtrlC) {
   test::CliProcess cli(Arguments(), home_.path(), {}, {ResolverPreload()});
   ASSERT_TRUE(AwaitTrouble());
   std::this_thread::sleep_for(kIntoTheTrouble);
@@ -119,107 +118,103 @@ TEST_P(HostileServer, StopsAtOnceOnCtrlC) {
 const Texts kInfo = {"--trace", "info", "--device", "@", "--setting", kSetting};
 const Texts kCards = {"read-cards", "--device", "@", "--setting", kSetting, "--seconds", "3"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Servers, HostileServer,
-    testing::Values(
-        // Each attempt after the reply costs the stream limit, as on a local port.
-        HostileCase{.name = "StreamAfterAReply",
-                    .script = {.module = WithCard(), .then = Then::Stream},
-                    .where = Where::Server,
-                    .arguments = kInfo,
-                    .status = 1,
-                    .bound = 15s,
-                    .says = "bytes without a frame",
-                    .stoppable = true},
-        HostileCase{.name = "EndlessFFOverRawTcp",
-                    .script = {.rfc2217 = false, .module = WithCard(), .then = Then::StreamFF},
-                    .where = Where::Server,
-                    .arguments = kCards,
-                    .status = 0,
-                    .bound = 15s,
-                    .says = "",
-                    .stoppable = true},
-        HostileCase{.name = "EndlessFFOverRfc2217",
-                    .script = {.module = WithCard(), .then = Then::StreamFF},
-                    .where = Where::Server,
-                    .arguments = kCards,
-                    .status = 0,
-                    .bound = 15s,
-                    .says = "",
-                    .stoppable = true},
-        HostileCase{.name = "UnclosedSubnegotiation",
-                    .script = {.module = WithCard(), .then = Then::UnclosedSub},
-                    .where = Where::Server,
-                    .arguments = kCards,
-                    .status = 0,
-                    .bound = 15s,
-                    .says = "",
-                    .stoppable = true},
-        HostileCase{.name = "ResetAfterAReply",
-                    .script = {.module = WithCard(), .then = Then::Reset},
-                    .where = Where::Server,
-                    .arguments = kCards,
-                    .status = 1,
-                    .bound = 5s,
-                    .says = "the device is gone",
-                    .stoppable = false},
-        HostileCase{.name = "AcknowledgementsLate",
-                    .script = {.ackDelay = 150ms, .module = WithCard()},
-                    .where = Where::Server,
-                    .arguments = kInfo,
-                    .status = 0,
-                    .bound = 10s,
-                    .says = "",
-                    .stoppable = true},
-        HostileCase{.name = "AcknowledgementsTooLate",
-                    .script = {.ackDelay = 5s, .module = WithCard()},
-                    .where = Where::Server,
-                    .arguments = kInfo,
-                    .status = 1,
-                    .bound = 5s,
-                    .says = "did not acknowledge the line setting within 1000 ms",
-                    .stoppable = true},
-        HostileCase{.name = "PurgeNeverAcknowledged",
-                    .script = {.answerPurge = false, .module = WithCard()},
-                    .where = Where::Server,
-                    .arguments = kInfo,
-                    .status = 1,
-                    .bound = 5s,
-                    .says = ": no device",
-                    .stoppable = true},
-        HostileCase{.name = "BaudRateZeroAcknowledged",
-                    .script = {.wrongValue = rfc2217::Command::SetBaudRate, .module = WithCard()},
-                    .where = Where::Server,
-                    .arguments = kInfo,
-                    .status = 1,
-                    .bound = 5s,
-                    .says = "the device server acknowledged baud rate 0, not 19200",
-                    .stoppable = false},
-        HostileCase{.name = "FiveDataBitsAcknowledged",
-                    .script = {.wrongValue = rfc2217::Command::SetDataSize, .module = WithCard()},
-                    .where = Where::Server,
-                    .arguments = kInfo,
-                    .status = 1,
-                    .bound = 5s,
-                    .says = "the device server acknowledged data bits 5, not 8",
-                    .stoppable = false},
-        HostileCase{.name = "ConnectionNeverTaken",
-                    .script = {},
-                    .where = Where::SilentListener,
-                    .arguments = kInfo,
-                    .status = 1,
-                    .bound = 5s,
-                    .says = ": no device",
-                    .stoppable = true},
-        HostileCase{.name = "NameNeverAnswered",
-                    .script = {},
-                    .where = Where::UnansweredName,
-                    .arguments = kInfo,
-                    .status = 1,
-                    .bound = 5s,
-                    .says = ": no device",
-                    .stoppable = true}),
-    [](const auto& info) { return info.param.name; });
+// Servers that keep a command waiting: it ends at its bound, or at once on Ctrl-C.
+const HostileCase kWaiting[] = {
+    // Each attempt after the reply costs the stream limit, as on a local port.
+    HostileCase{.name = "StreamAfterAReply",
+                .script = {.module = WithCard(), .then = Then::Stream},
+                .where = Where::Server,
+                .arguments = kInfo,
+                .status = 1,
+                .bound = 15s,
+                .says = "bytes without a frame"},
+    HostileCase{.name = "EndlessFFOverRawTcp",
+                .script = {.rfc2217 = false, .module = WithCard(), .then = Then::StreamFF},
+                .where = Where::Server,
+                .arguments = kCards,
+                .status = 0,
+                .bound = 15s,
+                .says = ""},
+    HostileCase{.name = "EndlessFFOverRfc2217",
+                .script = {.module = WithCard(), .then = Then::StreamFF},
+                .where = Where::Server,
+                .arguments = kCards,
+                .status = 0,
+                .bound = 15s,
+                .says = ""},
+    HostileCase{.name = "UnclosedSubnegotiation",
+                .script = {.module = WithCard(), .then = Then::UnclosedSub},
+                .where = Where::Server,
+                .arguments = kCards,
+                .status = 0,
+                .bound = 15s,
+                .says = ""},
+    HostileCase{.name = "AcknowledgementsLate",
+                .script = {.ackDelay = 150ms, .module = WithCard()},
+                .where = Where::Server,
+                .arguments = kInfo,
+                .status = 0,
+                .bound = 10s,
+                .says = ""},
+    HostileCase{.name = "AcknowledgementsTooLate",
+                .script = {.ackDelay = 5s, .module = WithCard()},
+                .where = Where::Server,
+                .arguments = kInfo,
+                .status = 1,
+                .bound = 5s,
+                .says = "did not acknowledge the line setting within 1000 ms"},
+    HostileCase{.name = "PurgeNeverAcknowledged",
+                .script = {.answerPurge = false, .module = WithCard()},
+                .where = Where::Server,
+                .arguments = kInfo,
+                .status = 1,
+                .bound = 5s,
+                .says = ": no device"},
+    HostileCase{.name = "ConnectionNeverTaken",
+                .script = {},
+                .where = Where::SilentListener,
+                .arguments = kInfo,
+                .status = 1,
+                .bound = 5s,
+                .says = ": no device"},
+    HostileCase{.name = "NameNeverAnswered",
+                .script = {},
+                .where = Where::UnansweredName,
+                .arguments = kInfo,
+                .status = 1,
+                .bound = 5s,
+                .says = ": no device"}};
+
+// Servers whose trouble ends the command at once.
+const HostileCase kQuick[] = {
+    HostileCase{.name = "ResetAfterAReply",
+                .script = {.module = WithCard(), .then = Then::Reset},
+                .where = Where::Server,
+                .arguments = kCards,
+                .status = 1,
+                .bound = 5s,
+                .says = "the device is gone"},
+    HostileCase{.name = "BaudRateZeroAcknowledged",
+                .script = {.wrongValue = rfc2217::Command::SetBaudRate, .module = WithCard()},
+                .where = Where::Server,
+                .arguments = kInfo,
+                .status = 1,
+                .bound = 5s,
+                .says = "the device server acknowledged baud rate 0, not 19200"},
+    HostileCase{.name = "FiveDataBitsAcknowledged",
+                .script = {.wrongValue = rfc2217::Command::SetDataSize, .module = WithCard()},
+                .where = Where::Server,
+                .arguments = kInfo,
+                .status = 1,
+                .bound = 5s,
+                .says = "the device server acknowledged data bits 5, not 8"}};
+
+const auto kName = [](const testing::TestParamInfo<HostileCase>& info) {
+  return std::string(info.param.name);
+};
+INSTANTIATE_TEST_SUITE_P(Waiting, HostileServer, testing::ValuesIn(kWaiting), kName);
+INSTANTIATE_TEST_SUITE_P(Quick, HostileServer, testing::ValuesIn(kQuick), kName);
+INSTANTIATE_TEST_SUITE_P(Waiting, WaitingServer, testing::ValuesIn(kWaiting), kName);
 
 // The trace says why a server's acknowledgement failed the open, naming the server.
 TEST(HostileServerTrace, SaysWhichValueTheServerSet) {
