@@ -96,8 +96,7 @@ void RunOperation(Program& program, ModuleView& view, OperationKind kind,
 
 bool AfterPresenceCheck(Operation& op, int attempts, const std::function<bool()>& command) {
   Program& program = op.program;
-  ScopedCommPort port(program.link(), program.ToolSettings.ScanCommNo,
-                      program.ToolSettings.ScanBaudRate);
+  ScopedCommPort port(op, program.ToolSettings.ScanCommNo, program.ToolSettings.ScanBaudRate);
   if (!port.IsOpen())
     return false;
   for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -182,6 +181,10 @@ void ShowOutcome(Operation& op, bool success, int successRow, int failureRow) {
 }
 
 void Conclude(Operation& op, bool success, int row, const std::string& suffix) {
+  // A failure while a stop was asked for may be the stop's own doing (a reply that a device
+  // server's port no longer took once the stop came): it ends as the stop does.
+  if (!success)
+    StopPoint(op);
   op.record().success = success;
   op.record().messageRow = row;
   op.record().messageSuffix = suffix;

@@ -71,7 +71,8 @@ bool ReadyOrRefuse(Operation& op);
 // Shows message `row` in pnMsg and gives the lamp and tone of `success`.
 void ShowOutcome(Operation& op, bool success, int successRow, int failureRow);
 // The lamp and tone of `success`, message `row` being the one shown with them, followed by
-// `suffix` where the shown text goes on (a scan's port).
+// `suffix` where the shown text goes on (a scan's port). A failure while a stop is asked for
+// ends at that stop instead.
 void Conclude(Operation& op, bool success, int row, const std::string& suffix = {});
 
 // On the module's port at its present setting, up to `attempts` times: the attempt
@@ -90,11 +91,16 @@ bool RequiredModuleAnswered(Operation& op);
 bool RequiredModulePresent(Operation& op, int attempts);
 
 // The port, open from construction to Close or destruction; closed only when this
-// object opened it.
+// object opened it. An open that failed while a stop was asked for ends the operation there:
+// the stop may have cut it short (a device server's connect or answers), and a port that did
+// not open is then no port without a module.
 class ScopedCommPort {
  public:
-  ScopedCommPort(ModuleLink& link, std::int32_t n, const std::string& setting)
-      : link_(link), open_(link.OpenCommPort(n, setting.c_str())) {}
+  ScopedCommPort(Operation& op, std::int32_t n, const std::string& setting)
+      : link_(op.program.link()), open_(link_.OpenCommPort(n, setting.c_str())) {
+    if (!open_)
+      StopPoint(op);
+  }
   ~ScopedCommPort() { Close(); }
   ScopedCommPort(const ScopedCommPort&) = delete;
   ScopedCommPort& operator=(const ScopedCommPort&) = delete;

@@ -1,5 +1,7 @@
 #include "core/program.h"
 
+#include <utility>
+
 #include "core/utf8.h"
 #include "platform/registry.h"
 
@@ -14,10 +16,11 @@ std::unique_ptr<Clock> ClockOf(ProgramParts& parts) {
   return parts.clock ? std::move(parts.clock) : MakeSystemClock();
 }
 
-std::unique_ptr<SerialPortBackend> BackendOf(ProgramParts& parts, const PortMap& map) {
+std::unique_ptr<SerialPortBackend> BackendOf(ProgramParts& parts, const PortMap& map,
+                                             StopRequest stop) {
   if (parts.backend)
     return std::move(parts.backend);
-  std::unique_ptr<SerialPortBackend> system = MakeSerialPortBackend(map);
+  std::unique_ptr<SerialPortBackend> system = MakeSerialPortBackend(map, std::move(stop));
   return parts.wrapBackend ? parts.wrapBackend(std::move(system)) : std::move(system);
 }
 
@@ -44,7 +47,8 @@ Program::Program(ProgramParts parts)
     : registryFile_(RegistryFileOf(parts)),
       clock_(ClockOf(parts)),
       portMap_(registryFile_, std::move(parts.portStandIn)),
-      backend_(BackendOf(parts, portMap_)),
+      // A stop the face asks for also ends the backend's own long waits (a device server's).
+      backend_(BackendOf(parts, portMap_, [this] { return StopRequested && StopRequested(); })),
       link_(*backend_, *clock_, parts.trace.value_or(Trace::FromEnvironment())),
       tone_(ToneOf(parts)),
       settingsReporter_(ReporterOf(parts, parts.settingsReporter)),

@@ -76,8 +76,7 @@ void ReadCards(Operation& op) {
   if (ReadyOrRefuse(op)) {
     op.Show(InfoPanel::Message, op.Message(msg::kReadCard));
     bool started = false;
-    ScopedCommPort port(program.link(), program.ToolSettings.ScanCommNo,
-                        program.ToolSettings.ScanBaudRate);
+    ScopedCommPort port(op, program.ToolSettings.ScanCommNo, program.ToolSettings.ScanBaudRate);
     if (port.IsOpen()) {
       // Aimed at one module, the loop first makes sure it is that one.
       started =

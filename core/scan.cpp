@@ -44,7 +44,7 @@ void ShowScanningPort(Operation& op, std::int32_t n) {
 bool ProbeRememberedPort(Operation& op) {
   const ToolSettings& settings = op.program.ToolSettings;
   op.view.SetListIndex(LineSettingIndex(settings.ScanBaudRateNo));
-  ScopedCommPort port(op.program.link(), settings.ScanCommNo, settings.ScanBaudRate);
+  ScopedCommPort port(op, settings.ScanCommNo, settings.ScanBaudRate);
   if (!port.IsOpen())
     return false;
   ShowScanningPort(op, settings.ScanCommNo);
@@ -82,7 +82,7 @@ bool SweepPort(Operation& op, std::int32_t n, bool remember) {
     const std::int32_t index =
         locked ? LineSettingIndex(op.program.ToolSettings.ScanBaudRateNo) : i;
     op.view.SetListIndex(index);
-    ScopedCommPort port(op.program.link(), n, LineSettingTable[static_cast<std::size_t>(index)]);
+    ScopedCommPort port(op, n, LineSettingTable[static_cast<std::size_t>(index)]);
     if (!port.IsOpen())
       return false;
     ShowScanningPort(op, n);
@@ -120,7 +120,7 @@ bool ReadModuleInformation(Operation& op) {
   Program& program = op.program;
   ModuleLink& link = program.link();
   const std::int32_t n = program.ToolSettings.ScanCommNo;
-  ScopedCommPort port(link, n, program.ToolSettings.ScanBaudRate);
+  ScopedCommPort port(op, n, program.ToolSettings.ScanBaudRate);
   if (!port.IsOpen())
     return false;
   for (int attempt = 0; attempt < kInformationAttempts; ++attempt) {

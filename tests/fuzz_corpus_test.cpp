@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpusTest,
                                            TargetRow{"reg_file", CheckRegFileRoundTrip},
                                            TargetRow{"field_cut", CheckFieldCut},
                                            TargetRow{"journal_line", CheckJournalLine},
-                                           TargetRow{"device_text", CheckDeviceText}),
+                                           TargetRow{"device_text", CheckDeviceText},
+                                           TargetRow{"rfc2217_decoder", CheckRfc2217Decoder}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -159,6 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
                              .stopAfter = 1,
                              .wire = {Frame("S01")},
                              .stored = std::nullopt},
+                    // No pause follows the last attempt: the failure it ends in is the stop's.
+                    StopCase{.name = "ClearWhenTheStopCameInItsLastAttempt",
+                             .operation = &ClearCustomerRegister,
+                             .silentPortsBefore = false,
+                             .content = {},
+                             .faults = test::Silent(),
+                             .ready = true,
+                             .stopAfter = 2,
+                             .wire = {Frame("S01"), Frame("S01")},
+                             .stored = std::nullopt},
                     StopCase{.name = "CardLoopBetweenPolls",
                              .operation = &ReadCard,
                              .silentPortsBefore = false,
@@ -169,6 +179,47 @@ INSTANTIATE_TEST_SUITE_P(
                              .wire = {Frame("A00F"), Frame("A00F"), Frame("A00F")},
                              .stored = std::nullopt}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+struct OpenStopCase {
+  const char* name;
+  OperationFunction operation;
+};
+
+void PrintTo(const OpenStopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StopWhileOpening : public OperationStopTest,
+                         public testing::WithParamInterface<OpenStopCase> {};
+
+// A stop that comes while a port opens (a device server's connect or answers, which the stop
+// cuts short) ends the operation as a stop, never as a port without a module.
+TEST_P(StopWhileOpening, EndsAsTheStopNotAsAMissingModule) {
+  program_->ToolSettings.ScanCommNo = kModulePort;
+  program_->ModuleReady = true;
+  program_->StopRequested = [this] { return program_->link().LastOpenError().has_value(); };
+
+  GetParam().operation(*program_, view_);
+
+  EXPECT_TRUE(program_->OperationStopped);
+  EXPECT_TRUE(ports_->wire().empty());
+  EXPECT_TRUE(view_.lamps.empty());
+  EXPECT_TRUE(beeps_->empty());
+  EXPECT_TRUE(view_.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, StopWhileOpening,
+                         testing::Values(OpenStopCase{"Scan", &ScanModule},
+                                         OpenStopCase{"Locate",
+                                                      [](Program& program, ModuleView& view) {
+                                                        LocateModule(program, view, kModulePort);
+                                                      }},
+                                         OpenStopCase{"BaudRate", &SetModuleBaudRate},
+                                         OpenStopCase{"Clear", &ClearCustomerRegister},
+                                         OpenStopCase{"CardLoop", &ReadCard}),
+                         [](const testing::TestParamInfo<OpenStopCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(OperationStopTest, TheNextOperationRunsAsEverAndIsNotStopped) {
   ports_->AddModule(kModulePort);

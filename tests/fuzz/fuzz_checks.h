@@ -36,6 +36,12 @@ std::optional<std::string> CheckJournalLine(Input input);
 // definition (four lower-case hex digits, a bounded first line, pids the text holds).
 std::optional<std::string> CheckDeviceText(Input input);
 
+// Byte 0 says how many of the next bytes (0-7) give the sizes of the pieces the rest is fed
+// in, as a device server's stream: the decoder's hold stays within its bound, the pieces
+// decode as the whole does, what comes out never outgrows what went in, and the same bytes
+// escaped come back as line bytes unchanged.
+std::optional<std::string> CheckRfc2217Decoder(Input input);
+
 // What a libFuzzer entry gives back: 0, or the process aborts with `target`
 // and the problem on stderr, so the fuzzer keeps the input as a crash.
 int ReportOrAbort(const char* target, const std::optional<std::string>& problem);

@@ -61,6 +61,7 @@ std::filesystem::path CliJournalFile(const std::filesystem::path& configHome) {
 
 CliProcess::CliProcess(const std::vector<std::string>& arguments,
                        const std::filesystem::path& configHome, const CliStreams& streams,
+                       const std::vector<std::string>& environment,
                        const std::vector<std::string>& launcher) {
   int out[2];
   int err[2];
@@ -74,6 +75,7 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments,
   argv.push_back(KORVEL_CLI_PATH);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envp = ChildEnvironment(configHome);
+  envp.insert(envp.end(), environment.begin(), environment.end());
   started_ = std::chrono::steady_clock::now();
   if (posix_spawn(&pid_, argv.front().c_str(), &actions, nullptr, Pointers(argv).data(),
                   Pointers(envp).data()) != 0)
@@ -144,6 +146,15 @@ void CliProcess::Signal(int signal) const {
     ::kill(pid_, signal);
 }
 
+std::optional<std::size_t> CliProcess::ResidentBytes() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; pid_ > 0 && std::getline(status, line);) {
+    if (line.starts_with("VmRSS:"))
+      return std::stoul(line.substr(6)) * 1024;  // "VmRSS:	    5432 kB"
+  }
+  return std::nullopt;
+}
+
 CliResult CliProcess::Finish(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline && ReadSome(50ms)) {
@@ -198,15 +209,15 @@ int RunCliOnTerminal(const std::vector<std::string>& arguments,
 }
 
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
-                 const CliStreams& streams) {
-  CliProcess process(arguments, configHome, streams);
+                 const CliStreams& streams, const std::vector<std::string>& environment) {
+  CliProcess process(arguments, configHome, streams, environment);
   return process.Finish(60s);
 }
 
 CliResult RunCliMeasured(const std::vector<std::string>& arguments,
                          const std::filesystem::path& configHome, const CliStreams& streams) {
   const std::filesystem::path report = configHome / "peak-rss";
-  CliProcess process(arguments, configHome, streams, {KORVEL_PEAK_RSS_PATH, report.string()});
+  CliProcess process(arguments, configHome, streams, {}, {KORVEL_PEAK_RSS_PATH, report.string()});
   CliResult result = process.Finish(60s);
   std::ifstream(report) >> result.peakKiB;
   return result;

@@ -32,6 +32,7 @@ user_key='HKCU\Software\VORDA\KORVEL_Tools'
 work="$(mktemp -d)"
 sim_pid=""
 server_pid=""
+scripted_pid=""
 status=0
 
 fail() {
@@ -47,6 +48,7 @@ reg() {
 # saved go again, as does COM3.
 cleanup() {
   [ -z "$server_pid" ] || { kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true; }
+  [ -z "$scripted_pid" ] || { kill "$scripted_pid" 2>/dev/null && wait "$scripted_pid" 2>/dev/null || true; }
   stop_module_on_com3
   reg delete "$user_key" /f /reg:32 || true
   rm -rf "$work"
@@ -222,6 +224,72 @@ if [ -n "$ser2net" ]; then
   server_pid=""
 else
   echo "cli_test: ser2net is not installed: the device server case is skipped"
+fi
+
+# Device servers that misbehave, played by the tests' scripted server (a Linux program of the
+# same build as the simulator), reached through Winsock: Ctrl-C stops a line that streams
+# without end after a reply, and the wait for acknowledgements that do not come, at once with
+# status 130; a server that sets another baud rate than asked fails the open and says so; a
+# refused connection is no device.
+scripted="$(dirname "$sim")/../tests/support/korvel-scripted-server"
+start_scripted() {
+  start_with_first_line "$work/scripted.out" "$scripted" "$@"
+  scripted_pid="$started_pid"
+  scripted_port="$first_line"
+}
+stop_scripted() {
+  kill "$scripted_pid" 2>/dev/null && wait "$scripted_pid" 2>/dev/null || true
+  scripted_pid=""
+}
+# Ctrl-C once the server's trouble began; the exit status, and how long the stop took.
+stop_in_the_trouble() {
+  local what="$1"
+  shift
+  "$wine_run" "$prefix" "$cli" "$@" >"$work/stopped.raw" 2>"$work/stopped.err" &
+  local pid=$! started took
+  for _ in $(seq 100); do
+    grep -q trouble "$work/scripted.out" && break
+    sleep 0.1
+  done
+  sleep 0.3
+  started="$(date +%s%N)"
+  kill -INT "$pid"
+  code=0
+  wait "$pid" || code=$?
+  took=$((($(date +%s%N) - started) / 1000000))
+  if [ "$code" != 130 ]; then
+    fail "$what, stopped by Ctrl-C: exit status $code, expected 130"
+  elif ! tr -d '\r' <"$work/stopped.err" | grep -qx 'korvel-cli: interrupted'; then
+    fail "$what, stopped by Ctrl-C, said: $(cat "$work/stopped.err")"
+  fi
+  # Wine hands the signal on to the console's handler: allow it its own time.
+  [ "$took" -lt 3000 ] || fail "$what took $took ms to stop"
+}
+if [ -x "$scripted" ]; then
+  start_scripted --module "$setting" --then stream
+  stop_in_the_trouble "a stream after a reply" \
+    info --device "rfc2217://127.0.0.1:$scripted_port" --setting "$setting"
+  stop_scripted
+
+  start_scripted --module "$setting" --ack-delay 5000
+  stop_in_the_trouble "a line setting not acknowledged" \
+    info --device "rfc2217://127.0.0.1:$scripted_port" --setting "$setting"
+  stop_scripted
+  # Nothing listens there now.
+  run_cli info --device "tcp://127.0.0.1:$scripted_port" --setting "$setting"
+  if expect_status "a refused connection" 1; then
+    grep -q ": no device (" "$work/err" || fail "a refused connection said: $(cat "$work/err")"
+  fi
+
+  start_scripted --module "$setting" --wrong baud
+  run_cli info --device "rfc2217://127.0.0.1:$scripted_port" --setting "$setting"
+  if expect_status "a server that sets baud rate 0" 1; then
+    grep -q "the device server acknowledged baud rate 0, not 9600" "$work/err" ||
+      fail "a server that sets baud rate 0 said: $(cat "$work/err")"
+  fi
+  stop_scripted
+else
+  echo "cli_test: no korvel-scripted-server at $scripted: the misbehaving servers are skipped"
 fi
 
 # No module: the simulator is gone and COM3 with it. Status 1, the reason in the result.
