@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ui/win32/Module.h"
+#include "ui/win32/main_window.h"
 
 namespace korvel::win32 {
 namespace {

@@ -1,7 +1,7 @@
 // What the main window does with its messages: clicks and the timer handed to the form,
 // owner drawing, colours, the cursor, focus, closing and a change of screen resolution.
-#include "ui/win32/Module.h"
 #include "ui/win32/control_ids.h"
+#include "ui/win32/main_window.h"
 
 namespace korvel::win32 {
 

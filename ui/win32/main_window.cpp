@@ -1,6 +1,6 @@
 // What the form asks of the window's controls: captions, enabled states, colours, the
 // timer, the cursor, painting, messages and the error display.
-#include "ui/win32/Module.h"
+#include "ui/win32/main_window.h"
 
 #include <exception>
 

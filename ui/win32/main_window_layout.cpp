@@ -11,8 +11,8 @@
 
 #include "core/error_display.h"
 #include "platform/line_setting.h"
-#include "ui/win32/Module.h"
 #include "ui/win32/control_ids.h"
+#include "ui/win32/main_window.h"
 #include "ui/win32/resources.h"
 #include "ui/win32/text.h"
 

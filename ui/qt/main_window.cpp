@@ -1,6 +1,6 @@
 // The main window's events handed to the form, and what the form asks of the widgets:
 // captions, enabled states, colours, the timer, input while disabled, showing and closing.
-#include "ui/qt/Module.h"
+#include "ui/qt/main_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

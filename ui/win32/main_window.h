@@ -88,7 +88,7 @@ class TfrmModule final : public NativeControls {
   void OnMeasureItem(MEASUREITEMSTRUCT& item);
   bool OnActivate(bool active);
 
-  // module_layout.cpp
+  // main_window_layout.cpp
   void CreateControls();
   void CreateControl(const ControlRow& row);
   void Layout();

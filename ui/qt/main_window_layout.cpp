@@ -7,9 +7,9 @@
 
 #include "core/error_display.h"
 #include "link/module_link.h"
-#include "ui/qt/Module.h"
 #include "ui/qt/event_wait.h"
 #include "ui/qt/look.h"
+#include "ui/qt/main_window.h"
 #include "ui/qt/pictures.h"
 
 namespace korvel {
