@@ -13,6 +13,10 @@
 namespace korvel::win32 {
 namespace {
 
+// The largest character size the words are drawn in pixels without greys: that of the
+// largest bitmap strike of the Linux face.
+constexpr int kLargestCrispWord = 16;
+
 IconHandle ToIcon(const PicturePixels& canvas) {
   BITMAPV5HEADER header{};
   header.bV5Size = sizeof header;
@@ -87,10 +91,13 @@ IconHandle WordPicture(const WordDrawing& word) {
   const std::wstring face = WordFace();
   const COLORREF ink = RGB(word.colour.red, word.colour.green, word.colour.blue);
   const PicturePixels canvas = DrawnInk(word.width, word.height, ink, [&](HDC dc) {
-    // Crisp pixels at this small size, as the bitmap strikes of the Linux picture.
-    HFONT font = CreateFontW(-word.pixelSize, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             NONANTIALIASED_QUALITY, DEFAULT_PITCH, face.c_str());
+    // Crisp pixels at the small size, as the bitmap strikes of the Linux picture; smooth
+    // greys above it, as the Linux picture has there too.
+    const DWORD quality =
+        word.pixelSize <= kLargestCrispWord ? NONANTIALIASED_QUALITY : ANTIALIASED_QUALITY;
+    HFONT font =
+        CreateFontW(-word.pixelSize, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, quality, DEFAULT_PITCH, face.c_str());
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
