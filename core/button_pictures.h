@@ -17,6 +17,9 @@ namespace korvel {
 // The pictures the buttons carry beside or instead of their captions.
 enum class Picture { None, Magnifier, Exit, SimplifiedChinese, TraditionalChinese };
 
+// Shapes are described on the picture's grid of layout pixels, as they paint at 1. At
+// another scale a device pixel takes the shape that covers the layout point at its centre:
+// a line stays one layout pixel wide, a checkerboard keeps the layout's squares.
 struct GridPoint {
   int x;
   int y;
