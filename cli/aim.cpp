@@ -93,7 +93,7 @@ void AddModuleFields(const Session& s, JsonObject& json, std::int32_t port,
 }
 
 bool WrongModule(const Session& s) {
-  return s.options.serial && !s.answeredSerial.empty() && s.answeredSerial != *s.options.serial;
+  return !s.answeredSerial.empty() && !IsRequiredSerial(s.options.serial, s.answeredSerial);
 }
 
 std::string WrongModuleText(const Session& s, std::int32_t port) {

@@ -24,8 +24,9 @@ bool AimedByOptions(const Options& options);
 
 // Points the program at the command's module (in memory only; the requests of Session then
 // require the serial number --serial gives). With a port but no setting from the options,
-// `locate` first finds the setting as the sweep does (info's own scan does that itself, so it passes false). Gives kExitOk,
-// or the failure status after saying why there is no module to work with.
+// `locate` first finds the setting as the sweep does (info's own scan does that itself, so it
+// passes false). Gives kExitOk, or the failure status after saying why there is no module to work
+// with.
 int AimAtModule(Session& s, bool locate);
 
 // "COM3", or for a device no COM number maps the device itself.

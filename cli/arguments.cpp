@@ -1,5 +1,6 @@
 #include "cli/arguments.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "cli/journal_command.h"
 #include "core/commands.h"
 #include "core/languages.h"
+#include "core/utf8.h"
 #include "link/module_link.h"
 #include "platform/port_id.h"
 #include "platform/port_map.h"
@@ -33,7 +35,23 @@ constexpr std::array<CommandName, 7> kCommands = {{
 constexpr std::int32_t kMostCards = 1'000'000;
 constexpr std::int32_t kMostSeconds = 86'400;
 
+// Only the digits 0-9 make a number: a sign, a space or another script's digit (the
+// full-width "３", the Arabic-Indic "٣") is refused, never read as the digit it looks like.
+bool IsDecimal(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A serial number as typed: UTF-8 text of no more characters than a module's serial has,
+// kept as it is and compared with the characters the module's bytes show.
+bool IsSerialNumberText(std::string_view text) {
+  const std::optional<std::size_t> characters = Utf8Length(text);
+  return characters && *characters <= static_cast<std::size_t>(kSerialNumberLength);
+}
+
 std::optional<std::int32_t> NumberIn(std::string_view text, std::int32_t low, std::int32_t high) {
+  if (!IsDecimal(text))
+    return std::nullopt;
   std::int32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
@@ -64,10 +82,14 @@ class Parser {
   ParsedArguments Run() {
     for (next_ = 0; next_ < words_.size();)
       Word(words_[next_++]);
-    if (parsed_.options.help || parsed_.options.version)
+    if (parsed_.options.help || parsed_.options.version) {
       parsed_.error.clear();
-    else if (parsed_.error.empty())
+      return parsed_;
+    }
+    if (parsed_.error.empty())
       CheckComplete();
+    if (parsed_.error.empty())
+      ResolveDevice();
     return parsed_;
   }
 
@@ -148,7 +170,7 @@ class Parser {
     if (option == "--lang")
       target = LanguageOf(value);
     else if (option == "--port")
-      target = PortIn(PortId::NumberOfText(value), HighestNamedPort());
+      target = NumberIn(value, kFirstPort, HighestNamedPort());
     else
       target = NumberIn(value, 1, option == "--count" ? kMostCards : kMostSeconds);
     if (!target)
@@ -158,7 +180,7 @@ class Parser {
   // --assign COMn and --unassign COMn: "COM5" or "5".
   void PortNamed(std::string_view option, std::string_view value) {
     const auto named = PortId::NumberOfName(value);
-    const auto n = PortIn(named ? named : PortId::NumberOfText(value), kLastPort);
+    const auto n = named ? PortIn(named, kLastPort) : NumberIn(value, kFirstPort, kLastPort);
     if (!n)
       return Fail("bad value '" + std::string(value) + "' for " + std::string(option) + " (" +
                   PortRangeName(kFirstPort, kLastPort) + ")");
@@ -176,8 +198,8 @@ class Parser {
       Fail(std::string(option) + " needs a value");
     } else if (option == "--device") {
       o.device = std::string(value);
-    } else if (value.size() > static_cast<std::size_t>(kSerialNumberLength)) {
-      Fail("bad value '" + std::string(value) + "' for --serial (the " +
+    } else if (!IsSerialNumberText(value)) {
+      Fail("bad value '" + std::string(value) + "' for --serial (at most the " +
            std::to_string(kSerialNumberLength) + " characters 'korvel-cli info' shows)");
     } else {
       o.serial = std::string(value);
@@ -290,6 +312,27 @@ class Parser {
       return Fail("set-baud needs a line setting (e.g. 38400,e,8,1)");
     if (o.command == Command::Clear && !o.yes)
       return Fail("clear wipes the module's customer text for good; add --yes to do it");
+  }
+
+  // A device this system names as one of its COM ports is that port (on Windows,
+  // --device COM3 is --port 3), and a name that is no port here is refused before anything
+  // is opened.
+  void ResolveDevice() {
+    Options& o = parsed_.options;
+    if (!o.device)
+      return;
+    const NamedDevice named = NamedDeviceOf(*o.device);
+    if (named.kind == NamedDevice::Kind::NotAPort)
+      return Fail("bad value '" + *o.device + "' for --device (a port " +
+                  PortRangeName(kFirstPort, HighestNamedPort()) +
+                  " as COMn or \\\\.\\COMn, or a device server's rfc2217:// or tcp:// address)");
+    if (named.kind != NamedDevice::Kind::SystemPort)
+      return;
+    if (o.port && *o.port != named.port)
+      return Fail("--port " + std::to_string(*o.port) + " and --device " + *o.device +
+                  " name two ports: give one");
+    o.port = named.port;
+    o.device.reset();
   }
 
   const std::vector<std::string>& words_;

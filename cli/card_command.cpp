@@ -2,7 +2,6 @@
 // it, the way a second click on Read Card ends it in the window, or Ctrl-C stops it.
 #include <chrono>
 #include <optional>
-#include <vector>
 
 #include "cli/aim.h"
 #include "cli/session.h"
@@ -74,7 +73,7 @@ int RunReadCards(Session& s) {
                CardLoopRequest{.common = s.Request(), .keepReading = {}, .lineGoneFails = true}));
   s.program.link().SetMessagePump({});
   if (result.lineGone)
-    return s.Fail({PortWithDevice(s, port) + ": the line takes no more bytes; the device is gone"},
+    return s.Fail({PortWithDevice(s, port) + ": " + kLineGoneText},
                   s.Utf8(s.program.Message(msg::kReadCardError)));
   if (!result.Succeeded())
     return ReportFailure(s, loop.texts(), result, port);

@@ -1,5 +1,6 @@
 #include "cli/journal_command.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
@@ -8,6 +9,7 @@
 
 #include "cli/session.h"
 #include "cli/terminal_text.h"
+#include "core/json.h"
 #include "core/json_read.h"
 #include "platform/journal_file.h"
 
@@ -121,9 +123,15 @@ std::optional<std::int64_t> LocalMillis(const WrittenTime& time) {
 
 // The CSV's columns: the journal's fields in their order.
 constexpr std::array<const char*, 17> kColumns = {
-    "time",        "face",   "operation", "port",     "device",          "setting",
-    "new_setting", "serial", "version",   "customer", "customer_before", "outcome",
-    "message",     "text",   "error",     "cards",    "card_reads"};
+    "time",    "face",     "operation",       "port",
+    "device",  "setting",  "new_setting",     "serial",
+    "version", "customer", "customer_before", "outcome",
+    "message", "text",     "error",           "cards",
+    "card"};
+enum Column : std::size_t { kTime = 0, kOutcome = 11, kCards = 15, kCard = 16 };
+
+// Lines of earlier versions kept a card loop's every card in this one field.
+constexpr char kCardList[] = "card_reads";
 
 // Lets a spreadsheet read the file as UTF-8, Chinese texts and all.
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
@@ -141,28 +149,23 @@ std::string CsvField(std::string_view value) {
   return field + "\"";
 }
 
-// A field's text: a card list as "id time" pairs; null as nothing.
-std::string FieldText(const JsonValue* value) {
-  if (value == nullptr)
-    return {};
-  switch (value->kind) {
+// A field's text: a list's items joined; null as nothing.
+std::string FieldText(const JsonValue& value) {
+  switch (value.kind) {
     case JsonValue::Kind::Null:
       return {};
     case JsonValue::Kind::Bool:
-      return value->flag ? "true" : "false";
-    case JsonValue::Kind::List: {
+      return value.flag ? "true" : "false";
+    case JsonValue::Kind::List:
+    case JsonValue::Kind::Object: {
       std::string list;
-      for (const JsonValue& item : value->items) {
-        list += list.empty() ? "" : "; ";
-        list += item.kind == JsonValue::Kind::Object
-                    ? FieldText(item.Field("card")) + " " + FieldText(item.Field("time"))
-                    : FieldText(&item);
-      }
+      for (const JsonValue& item : value.items)
+        list += (list.empty() ? "" : "; ") + FieldText(item);
       return list;
     }
     default:
       // What a module sent reaches the terminal, or the spreadsheet, as no control sequence.
-      return TerminalText(value->text);
+      return TerminalText(value.text);
   }
 }
 
@@ -173,26 +176,112 @@ std::string CsvRow(const std::vector<std::string>& fields) {
   return row + kCsvLineEnd;
 }
 
+// One stored line, its fields as written and read only when asked for, so that a long line
+// (an earlier version's card loop) costs little beyond its own text.
+class StoredLine {
+ public:
+  explicit StoredLine(std::vector<JsonMember> members) : members_(std::move(members)) {}
+
+  // No version of the tool wrote a field this long, but for the card list of old: such a line
+  // is damaged, and reading it would cost many times its size.
+  bool Plausible() const {
+    return std::all_of(members_.begin(), members_.end(), [](const JsonMember& member) {
+      return member.name == kCardList || member.value.size() <= kJournalLineBound;
+    });
+  }
+  std::optional<JsonValue> Field(std::string_view name) const {
+    for (const JsonMember& member : members_) {
+      if (member.name == name)
+        return ParseJson(member.value);
+    }
+    return std::nullopt;
+  }
+  std::optional<std::string> Text(std::string_view name) const {
+    const std::optional<JsonValue> value = Field(name);
+    return value && value->kind == JsonValue::Kind::Text ? std::optional(value->text)
+                                                         : std::nullopt;
+  }
+  // An old line's card list as written; empty for none.
+  std::string_view CardList() const {
+    for (const JsonMember& member : members_) {
+      if (member.name == kCardList && !member.value.empty() && member.value.front() == '[')
+        return member.value;
+    }
+    return {};
+  }
+
+ private:
+  std::vector<JsonMember> members_;
+};
+
 // Whether a line passes --since and --serial.
-bool Wanted(const Session& s, const JsonValue& line, std::optional<std::int64_t> since) {
-  if (s.options.serial && line.TextField("serial") != *s.options.serial)
+bool Wanted(const Session& s, const StoredLine& line, std::optional<std::int64_t> since) {
+  if (s.options.serial && line.Text("serial") != *s.options.serial)
     return false;
   if (!since)
     return true;
-  const std::optional<std::string> time = line.TextField("time");
+  const std::optional<std::string> time = line.Text("time");
   const std::optional<std::int64_t> at = time ? SinceMillis(*time) : std::nullopt;
   return at && *at >= *since;
 }
 
-void PrintLine(const Session& s, std::string_view stored, const JsonValue& line) {
+// An old line's cards, each a row as a card's own line gives it (its time, "card", its number
+// and id), with the loop's other fields; false when an item is no card of plausible size.
+bool PrintCardRows(const Session& s, std::string_view list, const std::vector<std::string>& loop) {
+  bool plausible = true;
+  ForEachJsonItem(list, [&plausible](std::string_view item) {
+    plausible = plausible && item.size() <= kJournalLineBound;
+  });
+  if (!plausible)
+    return false;
+  std::int64_t number = 0;
+  ForEachJsonItem(list, [&](std::string_view item) {
+    const std::optional<JsonValue> card = ParseJson(item);
+    std::vector<std::string> row = loop;
+    const JsonValue* id = card ? card->Field("card") : nullptr;
+    const JsonValue* time = card ? card->Field("time") : nullptr;
+    row[kTime] = time ? FieldText(*time) : "";
+    row[kOutcome] = "card";
+    row[kCards] = std::to_string(++number);
+    row[kCard] = id ? FieldText(*id) : "";
+    s.out << CsvRow(row);
+  });
+  return true;
+}
+
+// The stored line for a terminal, a slice at a time: no copy of a long line is made.
+void PrintStored(const Session& s, std::string_view stored) {
+  constexpr std::size_t kSlice = std::size_t{64} << 10;
+  while (!stored.empty()) {
+    std::size_t cut = std::min(kSlice, stored.size());
+    // Never inside a character: back to its first byte.
+    for (int back = 0; back < 3 && cut < stored.size() &&
+                       (static_cast<unsigned char>(stored[cut]) & 0xC0) == 0x80;
+         ++back)
+      --cut;
+    s.out << JsonForTerminal(stored.substr(0, cut));
+    stored.remove_prefix(cut);
+  }
+  s.out << '\n';
+}
+
+// False for a line found damaged on the way.
+bool PrintLine(const Session& s, std::string_view stored, const StoredLine& line) {
   if (!s.options.csv) {
-    s.out << stored << '\n';
-    return;
+    PrintStored(s, stored);
+    return true;
   }
   std::vector<std::string> fields;
-  for (const char* column : kColumns)
-    fields.push_back(FieldText(line.Field(column)));
+  for (const char* column : kColumns) {
+    const std::optional<JsonValue> value = line.Field(column);
+    fields.push_back(value ? FieldText(*value) : "");
+  }
+  if (const std::string_view cards = line.CardList(); !cards.empty()) {
+    if (!PrintCardRows(s, cards, fields))
+      return false;
+  }
   s.out << CsvRow(fields);
+  return true;
 }
 
 }  // namespace
@@ -213,31 +302,36 @@ std::optional<std::int64_t> SinceMillis(std::string_view text) {
 }
 
 int RunJournal(Session& s) {
-  const JournalText journal = ReadJournal(s.program.journalFolder());
-  if (!journal.Done())
-    return s.Fail({}, "the journal cannot be read: " + journal.problem);
+  JournalReader journal(s.program.journalFolder());
+  if (!journal.problem().empty())
+    return s.Fail({}, "the journal cannot be read: " + journal.problem());
   const std::optional<std::int64_t> since =
       s.options.since ? SinceMillis(*s.options.since) : std::nullopt;
   if (s.options.csv)
     s.out << kUtf8Mark << CsvRow(std::vector<std::string>(kColumns.begin(), kColumns.end()));
-  int damaged = 0;
-  std::string_view rest = journal.text;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    const std::string_view stored = rest.substr(0, end);
-    rest = end == rest.npos ? std::string_view() : rest.substr(end + 1);
-    if (stored.empty())
+  std::size_t damaged = 0;
+  // Line by line, each one read and printed before the next: memory stays bounded by the
+  // longest line a reader takes, whatever the journal's size.
+  while (const std::optional<std::string_view> stored = journal.Next()) {
+    if (stored->empty())
       continue;
-    const std::optional<JsonValue> line = ParseJson(stored);
-    if (!line || line->kind != JsonValue::Kind::Object)
+    std::optional<std::vector<JsonMember>> members = ParseJsonMembers(*stored);
+    const std::optional<StoredLine> line =
+        members ? std::optional<StoredLine>(std::move(*members)) : std::nullopt;
+    if (!line || !line->Plausible())
       ++damaged;
-    else if (Wanted(s, *line, since))
-      PrintLine(s, stored, *line);
+    else if (Wanted(s, *line, since) && !PrintLine(s, *stored, *line))
+      ++damaged;
+    if (!s.out)
+      break;  // nobody reads on: the failure is said once the lines end
   }
   s.out << std::flush;
+  damaged += journal.overlong();
   if (damaged > 0)
     s.Complain("warning: " + std::to_string(damaged) + " damaged line" + (damaged > 1 ? "s" : "") +
                " of the journal passed over");
+  if (!journal.problem().empty())
+    return s.Fail({}, "the journal cannot be read: " + journal.problem());
   return kExitOk;
 }
 

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/json.h"
 #include "platform/console_text.h"
 #include "platform/fds/standard_fds.h"
+#include "platform/program_arguments.h"
 #include "platform/stop_request.h"
 
 namespace {
@@ -51,6 +53,14 @@ int RunCommandLine(const korvel::cli::ParsedArguments& parsed,
   return Run(parsed.options, std::cout, std::cerr, interrupted);
 }
 
+// The words after the program's name, each as the user typed it, in UTF-8.
+korvel::cli::ParsedArguments ParseCommandLine(int argc, char** argv) {
+  const std::optional<std::vector<std::string>> words = korvel::ProgramArguments(argc, argv);
+  if (!words)
+    return {.options = {}, .error = "the command line is not text this program can read"};
+  return korvel::cli::ParseArguments(*words);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,8 +73,7 @@ int main(int argc, char** argv) {
   // Module texts and the Chinese messages are UTF-8; the console shows them as such until
   // the end of main, after the last flush.
   const korvel::Utf8Console console;
-  const int status =
-      RunCommandLine(ParseArguments(std::vector<std::string>(argv + 1, argv + argc)), interrupted);
+  const int status = RunCommandLine(ParseCommandLine(argc, argv), interrupted);
   // A result nobody can read is no success: a full disk or a closed pipe fails the command.
   if (!std::cout.flush()) {
     const int cause = errno;

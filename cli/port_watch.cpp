@@ -66,11 +66,26 @@ std::string AccessFix(const DeviceAccess& access, const std::string& device) {
 
 PortOpenResult PortWatch::Open(const PortId& port) {
   PortOpenResult result = backend_->Open(port);
-  if (result.error)
+  if (result.error) {
     refusals_[port.number()] = PortRefusal{.device = result.device, .error = *result.error};
-  else
+  } else {
     refusals_.erase(port.number());
+    open_[result.handle] = {port.number(), result.device};
+  }
   return result;
+}
+
+std::optional<PortError> PortWatch::LineSettingRefusal(PortHandle handle) {
+  std::optional<PortError> refusal = backend_->LineSettingRefusal(handle);
+  const auto port = open_.find(handle);
+  if (refusal && port != open_.end())
+    refusals_[port->second.first] = PortRefusal{.device = port->second.second, .error = *refusal};
+  return refusal;
+}
+
+void PortWatch::Close(PortHandle handle) {
+  open_.erase(handle);
+  backend_->Close(handle);
 }
 
 BackendWrapper Watching(PortWatch*& watch) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/program.h"
 #include "platform/port_error.h"
@@ -38,6 +40,8 @@ class PortWatch final : public SerialPortBackend {
   bool ApplyLineSetting(PortHandle handle, const char* setting) override {
     return backend_->ApplyLineSetting(handle, setting);
   }
+  // Noted as the port's refusal too: the open fails at that setting.
+  std::optional<PortError> LineSettingRefusal(PortHandle handle) override;
   bool Purge(PortHandle handle) override { return backend_->Purge(handle); }
   bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override {
     return backend_->Write(handle, data, count);
@@ -49,11 +53,12 @@ class PortWatch final : public SerialPortBackend {
     backend_->WaitReadable(handle, limit);
   }
   PortWaitHandle WaitHandle(PortHandle handle) override { return backend_->WaitHandle(handle); }
-  void Close(PortHandle handle) override { backend_->Close(handle); }
+  void Close(PortHandle handle) override;
 
  private:
   std::unique_ptr<SerialPortBackend> backend_;
   std::map<std::int32_t, PortRefusal> refusals_;
+  std::map<PortHandle, std::pair<std::int32_t, std::string>> open_;  // number and device
 };
 
 // Puts a PortWatch around a program's backend (ProgramParts::wrapBackend) and leaves it in

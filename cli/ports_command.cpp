@@ -161,6 +161,8 @@ int RunPorts(Session& s) {
     if (s.interrupted != 0)
       return s.Interrupted();  // between two ports: the last one is closed again
     mapped.push_back(SurveyPort(s, n));
+    if (s.interrupted != 0)
+      return s.Interrupted();  // a device server's port whose connect the stop cut short
     PrintPort(s, mapped.back());
   }
   for (const PortState& port : UnmappedDevices(mapped))

@@ -47,6 +47,8 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
   parts.wrapBackend = Watching(watch);
   parts.portStandIn = PortStandIn(options);
   parts.tone = std::make_unique<SilentTone>();
+  // Ctrl-C also ends a device server's connect or answers under way, not only the operation.
+  parts.stop = [&interrupted] { return interrupted != 0; };
   parts.trace = options.trace ? Trace(true) : Trace::FromEnvironment();
   // Settings not read or not saved, and journal lines not written, are said on standard
   // error; the command goes on.

@@ -89,7 +89,8 @@ OperationResult SweepOnePort(const PortJob& job, const RegistryPortMap& map, Por
 void ScanPort(const PortJob& job, PortScan& scan) {
   // The port's device as the run's map named it at the start.
   const RegistryPortMap map(job.registryFile, PortId::Device(job.device, job.port));
-  PortWatch ports(MakeSerialPortBackend(map));
+  // A stop also ends the port's own long waits (a device server's connect or answers).
+  PortWatch ports(MakeSerialPortBackend(map, [stop = job.stop] { return stop->load(); }));
   PanelTexts texts(job.program->MessageCatalogue, job.program->LanguageIndex);
   const OperationResult result = SweepOnePort(job, map, ports, texts);
   scan.answered = result.answered;

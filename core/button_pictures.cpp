@@ -21,14 +21,70 @@ constexpr Rgb kArrowGreen{0, 160, 0};
 constexpr Rgb kWordRed{255, 0, 0};
 // The pixel size at which the two characters fill the 34 x 16 picture.
 constexpr int kWordPixelSize = 15;
+// What a product of whole layout pixels and a scale may be off by in floating point.
+constexpr double kRoundingSlack = 1e-9;
 
+// Paints shapes at a scale: each device pixel takes the colour of the shape that covers
+// the layout point at its centre.
 class Canvas {
  public:
-  explicit Canvas(const ShapeDrawing& drawing)
-      : pixels_{drawing.width, drawing.height,
-                std::vector<std::uint32_t>(static_cast<std::size_t>(drawing.width) *
-                                               static_cast<std::size_t>(drawing.height),
-                                           0)} {}
+  Canvas(const ShapeDrawing& drawing, double scale)
+      : scale_(scale),
+        pixels_{DevicePixels(drawing.width, scale), DevicePixels(drawing.height, scale), {}} {
+    pixels_.argb.assign(
+        static_cast<std::size_t>(pixels_.width) * static_cast<std::size_t>(pixels_.height), 0);
+  }
+
+  void operator()(const FilledBox& box) {
+    ForEachPixel([&](int x, int y) {
+      const double u = Centre(x), v = Centre(y);
+      if (u >= box.left && u < box.left + box.width && v >= box.top && v < box.top + box.height)
+        Set(x, y, box.colour);
+    });
+  }
+
+  void operator()(const FilledPolygon& polygon) {
+    ForEachPixel([&](int x, int y) {
+      if (Inside(polygon.corners, Centre(x), Centre(y)))
+        Set(x, y, polygon.colour);
+    });
+  }
+
+  void operator()(const Polyline& line) {
+    for (std::size_t i = 1; i < line.corners.size(); ++i)
+      Segment(line.corners[i - 1], line.corners[i], line.colour);
+  }
+
+  void operator()(const Disc& disc) {
+    ForEachPixel([&](int x, int y) {
+      // The grid point a pixel stands for: at scale 1 its own top-left corner.
+      const double px = Centre(x) - 0.5, py = Centre(y) - 0.5;
+      if (std::hypot(px - disc.centre.x, py - disc.centre.y) > disc.radius)
+        return;
+      if (disc.shade && px + py > disc.shadeBeyond)
+        Set(x, y, *disc.shade);
+      else if (disc.checker && (Cell(x) + Cell(y)) % 2 != 0)
+        Set(x, y, *disc.checker);
+      else
+        Set(x, y, disc.colour);
+    });
+  }
+
+  PicturePixels Take() { return std::move(pixels_); }
+
+ private:
+  template <typename Paint>
+  void ForEachPixel(Paint paint) {
+    for (int y = 0; y < pixels_.height; ++y) {
+      for (int x = 0; x < pixels_.width; ++x)
+        paint(x, y);
+    }
+  }
+
+  // The layout coordinate of the centre of device pixel `device`, across or down.
+  double Centre(int device) const { return (device + 0.5) / scale_; }
+  // The layout pixel that holds that centre: a checkerboard keeps to the layout's pixels.
+  int Cell(int device) const { return static_cast<int>(std::floor(Centre(device))); }
 
   void Set(int x, int y, Rgb colour) {
     if (x < 0 || y < 0 || x >= pixels_.width || y >= pixels_.height)
@@ -38,45 +94,6 @@ class Canvas {
         colour.blue;
   }
 
-  void operator()(const FilledBox& box) {
-    for (int y = box.top; y < box.top + box.height; ++y) {
-      for (int x = box.left; x < box.left + box.width; ++x)
-        Set(x, y, box.colour);
-    }
-  }
-
-  void operator()(const FilledPolygon& polygon) {
-    for (int y = 0; y < pixels_.height; ++y) {
-      for (int x = 0; x < pixels_.width; ++x) {
-        if (Inside(polygon.corners, x + 0.5, y + 0.5))
-          Set(x, y, polygon.colour);
-      }
-    }
-  }
-
-  void operator()(const Polyline& line) {
-    for (std::size_t i = 1; i < line.corners.size(); ++i)
-      Segment(line.corners[i - 1], line.corners[i], line.colour);
-  }
-
-  void operator()(const Disc& disc) {
-    for (int y = 0; y < pixels_.height; ++y) {
-      for (int x = 0; x < pixels_.width; ++x) {
-        if (std::hypot(x - disc.centre.x, y - disc.centre.y) > disc.radius)
-          continue;
-        if (disc.shade && x + y > disc.shadeBeyond)
-          Set(x, y, *disc.shade);
-        else if (disc.checker && (x + y) % 2 != 0)
-          Set(x, y, *disc.checker);
-        else
-          Set(x, y, disc.colour);
-      }
-    }
-  }
-
-  PicturePixels Take() { return std::move(pixels_); }
-
- private:
   static bool Inside(const std::vector<GridPoint>& corners, double px, double py) {
     bool inside = false;
     for (std::size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
@@ -88,21 +105,32 @@ class Canvas {
     return inside;
   }
 
-  // `distance` * `step` / `steps`, to the nearest whole pixel, half-way towards zero.
-  static int Offset(int distance, int step, int steps) {
-    const int away = (2 * std::abs(distance) * step + steps - 1) / (2 * steps);
-    return distance < 0 ? -away : away;
-  }
-
+  // A band one layout pixel wide from the centre of pixel `from` to that of `to`, square at
+  // both ends. Along its longer axis each device pixel takes those across whose centres lie
+  // within half a layout pixel of the line; one exactly half-way keeps to the start's side.
   void Segment(GridPoint from, GridPoint to, Rgb colour) {
-    const int dx = to.x - from.x, dy = to.y - from.y;
-    const int steps = std::max(std::abs(dx), std::abs(dy));
-    if (steps == 0)
-      return Set(from.x, from.y, colour);
-    for (int step = 0; step <= steps; ++step)
-      Set(from.x + Offset(dx, step, steps), from.y + Offset(dy, step, steps), colour);
+    const bool alongX = std::abs(to.x - from.x) >= std::abs(to.y - from.y);
+    const int a0 = alongX ? from.x : from.y, a1 = alongX ? to.x : to.y;
+    const int b0 = alongX ? from.y : from.x, b1 = alongX ? to.y : to.x;
+    const double slope = a1 == a0 ? 0.0 : static_cast<double>(b1 - b0) / (a1 - a0);
+    const int first = std::min(a0, a1), last = std::max(a0, a1);
+    const int along = alongX ? pixels_.width : pixels_.height;
+    const int across = alongX ? pixels_.height : pixels_.width;
+    for (int i = 0; i < along; ++i) {
+      const double u = Centre(i);
+      if (u < first || u >= last + 1)
+        continue;
+      const double centre = b0 + 0.5 + (std::clamp(u - 0.5, 1.0 * first, 1.0 * last) - a0) * slope;
+      for (int j = 0; j < across; ++j) {
+        const double off = Centre(j) - centre;
+        const bool inside = b1 < b0 ? off > -0.5 && off <= 0.5 : off >= -0.5 && off < 0.5;
+        if (inside)
+          alongX ? Set(i, j, colour) : Set(j, i, colour);
+      }
+    }
   }
 
+  double scale_;
   PicturePixels pixels_;
 };
 
@@ -149,11 +177,58 @@ WordDrawing TraditionalChineseWord() {
   return {34, 16, "\xE7\xB9\x81\xE9\xAB\x94", kWordRed, kWordPixelSize};  // 繁體
 }
 
-PicturePixels Paint(const ShapeDrawing& drawing) {
-  Canvas canvas(drawing);
-  for (const Shape& shape : drawing.shapes)
+PictureDrawing DrawingOf(Picture picture) {
+  switch (picture) {
+    case Picture::Magnifier:
+      return MagnifierDrawing();
+    case Picture::Exit:
+      return ExitDrawing();
+    case Picture::SimplifiedChinese:
+      return SimplifiedChineseWord();
+    case Picture::TraditionalChinese:
+      return TraditionalChineseWord();
+    case Picture::None:
+      break;
+  }
+  return ShapeDrawing{0, 0, {}};
+}
+
+int DevicePixels(int layoutPixels, double scale) {
+  return static_cast<int>(std::ceil(layoutPixels * scale - kRoundingSlack));
+}
+
+PicturePixels Paint(const ShapeDrawing& drawing, double scale) {
+  Canvas canvas(drawing, scale);
+  for (const PictureShape& shape : drawing.shapes)
     std::visit(canvas, shape);
   return canvas.Take();
+}
+
+WordDrawing Scaled(WordDrawing word, double scale) {
+  word.width = DevicePixels(word.width, scale);
+  word.height = DevicePixels(word.height, scale);
+  word.pixelSize = static_cast<int>(std::lround(word.pixelSize * scale));
+  return word;
+}
+
+DrawnPicture DrawAt(Picture picture, double scale) {
+  PictureDrawing drawing = DrawingOf(picture);
+  if (const auto* word = std::get_if<WordDrawing>(&drawing))
+    return Scaled(*word, scale);
+  return Paint(std::get<ShapeDrawing>(drawing), scale);
+}
+
+PicturePixels Greyed(PicturePixels pixels) {
+  for (std::uint32_t& argb : pixels.argb) {
+    const std::uint32_t alpha = argb >> 24;
+    if (alpha == 0)
+      continue;
+    const std::uint32_t red = (argb >> 16) & 0xFF, green = (argb >> 8) & 0xFF, blue = argb & 0xFF;
+    // The brightness as the eye weighs it, lifted into the light half of the greys.
+    const std::uint32_t level = 128 + (red * 11 + green * 16 + blue * 5) / 32 / 3;
+    argb = (alpha << 24) | (level << 16) | (level << 8) | level;
+  }
+  return pixels;
 }
 
 }  // namespace korvel

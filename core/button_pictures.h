@@ -1,8 +1,9 @@
 // The pictures on the window's buttons, described once for both windows: shapes on the
-// picture's pixel grid, painted here into pixels, and the two language pictures as a word
-// that each window writes in its own fonts.
+// picture's pixel grid, painted here into pixels at any scale, and the two language
+// pictures as a word that each window writes in its own fonts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -13,6 +14,12 @@
 
 namespace korvel {
 
+// The pictures the buttons carry beside or instead of their captions.
+enum class Picture { None, Magnifier, Exit, SimplifiedChinese, TraditionalChinese };
+
+// Shapes are described on the picture's grid of layout pixels, as they paint at 1. At
+// another scale a device pixel takes the shape that covers the layout point at its centre:
+// a line stays one layout pixel wide, a checkerboard keeps the layout's squares.
 struct GridPoint {
   int x;
   int y;
@@ -53,13 +60,13 @@ struct Disc {
   int shadeBeyond = 0;
 };
 
-using Shape = std::variant<FilledBox, FilledPolygon, Polyline, Disc>;
+using PictureShape = std::variant<FilledBox, FilledPolygon, Polyline, Disc>;
 
 // Shapes painted in order, each over what is there; what none covers stays transparent.
 struct ShapeDrawing {
   int width;
   int height;
-  std::vector<Shape> shapes;
+  std::vector<PictureShape> shapes;
 };
 
 // A word written in the middle of a transparent picture.
@@ -70,6 +77,14 @@ struct WordDrawing {
   Rgb colour;
   int pixelSize;
 };
+
+// The faces the words are written in, best first: Windows' own Chinese faces, then those
+// of a Linux desktop, whose "Sharp" face has bitmap strikes that stay crisp when small.
+inline constexpr std::array<const char*, 6> kWordFaces = {
+    "SimSun",          "MingLiU", "Microsoft YaHei", "WenQuanYi Zen Hei Sharp", "WenQuanYi Zen Hei",
+    "Noto Sans CJK SC"};
+
+using PictureDrawing = std::variant<ShapeDrawing, WordDrawing>;
 
 // Pixels as 0xAARRGGBB, top row first.
 struct PicturePixels {
@@ -87,6 +102,31 @@ WordDrawing SimplifiedChineseWord();
 // 34 x 16: the characters 繁體 (Traditional Chinese) in red.
 WordDrawing TraditionalChineseWord();
 
-PicturePixels Paint(const ShapeDrawing& drawing);
+// What `picture` shows; Picture::None is a picture of no pixels.
+PictureDrawing DrawingOf(Picture picture);
+
+// Exit is the one picture button the card loop greys: its picture has a greyed twin.
+constexpr bool HasGreyedTwin(Picture picture) {
+  return picture == Picture::Exit;
+}
+
+// `layoutPixels` at `scale` device pixels a layout pixel, a part of a pixel counted whole.
+int DevicePixels(int layoutPixels, double scale);
+
+// The shapes at `scale` device pixels a layout pixel, each edge where it falls at that
+// scale: drawn anew, never a scaled copy; at 1 the grid's pixels themselves.
+PicturePixels Paint(const ShapeDrawing& drawing, double scale = 1.0);
+
+// The word for drawing at `scale`: the picture and the characters measured in device pixels.
+WordDrawing Scaled(WordDrawing word, double scale);
+
+// What a window shows for `picture` at `scale`: the shapes' pixels, painted here, or the
+// word measured in device pixels, for the window to write in its own fonts.
+using DrawnPicture = std::variant<PicturePixels, WordDrawing>;
+DrawnPicture DrawAt(Picture picture, double scale);
+
+// The greyed twin of a picture, for its disabled button: light greys only, so the picture
+// reads as inactive, its transparency kept.
+PicturePixels Greyed(PicturePixels pixels);
 
 }  // namespace korvel

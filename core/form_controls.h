@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/button_pictures.h"
 #include "core/rgb.h"
 
 namespace korvel {
@@ -90,9 +91,6 @@ struct PanelBevels {
   int borderWidth = 0;  // the gap between outer and inner bevel
 };
 
-// The pictures the buttons carry beside or instead of their captions.
-enum class Picture { None, Magnifier, Exit, SimplifiedChinese, TraditionalChinese };
-
 // A rectangle in layout pixels (96 dpi), relative to the parent's client area.
 struct Rect {
   int left, top, width, height;
@@ -130,6 +128,8 @@ inline constexpr Colour kWindowTextColour = Colour::WindowText;
 inline constexpr Control kDefaultButton = Control::btnScan;
 // The lock box starts checked: a sweep keeps to the remembered line setting.
 inline constexpr bool kLockCheckedAtStart = true;
+// The opened list shows every entry at this height.
+inline constexpr int kListEntryHeight = 20;
 // Blink period of the status lamp while scanning: fast enough to read as busy.
 inline constexpr std::chrono::milliseconds kBusyBlink{200};
 

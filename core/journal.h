@@ -1,14 +1,14 @@
 // The journal: one JSON line for every finished operation of every face, in the user's
 // journal file (platform/journal_file.h), so that a day's work can be looked back on and a
-// customer text that a clear wiped is kept. It holds nothing but what the module replied and
-// the tool's own words.
+// customer text that a clear wiped is kept; a card loop also leaves a line when it starts and
+// one for each card as it is read. It holds nothing but what the module replied and the
+// tool's own words, and no line is longer than kJournalLineBound.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/operation_events.h"
 #include "core/operation_result.h"
@@ -30,13 +30,15 @@ struct JournalEntry {
   std::optional<std::string> newSetting;  // set-baud: the setting it switches the module to
   std::optional<std::string> serial;
   std::optional<std::string> version;
-  std::optional<std::string> customer;         // scan: the customer text it read
-  std::optional<std::string> customerBefore;   // clear: the text the module's last scan read
-  std::string outcome;                         // "ok", "failed", "stopped"
-  std::optional<int> message;                  // the catalogue row shown with the outcome
-  std::optional<std::string> text;             // that row in English
-  std::optional<std::string> error;            // what escaped the operation
-  std::optional<std::vector<CardRead>> cards;  // read-cards: every card, in order
+  std::optional<std::string> customer;        // scan: the customer text it read
+  std::optional<std::string> customerBefore;  // clear: the text the module's last scan read
+  // "ok", "failed", "stopped"; a card loop's first line "started", a card's line "card".
+  std::string outcome;
+  std::optional<int> message;         // the catalogue row shown with the outcome
+  std::optional<std::string> text;    // that row in English, as shown (a scan's with its port)
+  std::optional<std::string> error;   // what ended the operation: what escaped it, a line gone
+  std::optional<std::int64_t> cards;  // read-cards: the cards read (a card's line: its number)
+  std::optional<std::string> card;    // a card's line: the card's identifier
 };
 
 // "scan", "set-baud", "clear", "read-cards".
@@ -49,6 +51,7 @@ const char* OperationName(OperationKind kind);
 JournalEntry JournalEntryOf(const Program& program, const OperationResult& result);
 
 // The entry as one JSON object and a newline: every field in the order above, always present.
+// An entry whose texts would take the line past kJournalLineBound has each of them cut.
 std::string JournalLine(const JournalEntry& entry);
 
 // Appends the entry to the program's journal; a line not written goes to its journal reporter.
@@ -59,19 +62,29 @@ void WriteJournal(Program& program, const JournalEntry& entry);
 void JournalOperation(Program& program, const OperationResult& result) noexcept;
 
 // The journal as an observer of the operations on `program`: each of the four operations'
-// line once it has ended (before the face hears of the end).
+// line once it has ended (before the face hears of the end), and the card loop's lines as it
+// runs: "started" once the reader answered, then "card" for each card as it is read, so a
+// loop that is killed loses no card already read, and none is kept in memory. Every line of
+// a loop names its port and module. Never raises, as the journal never fails an operation;
+// writes nothing when the program keeps no journal.
 class OperationJournal final : public OperationObserver {
  public:
   explicit OperationJournal(Program& program) : program_(program) {}
   void OnEvent(const OperationEvent& event) override;
 
  private:
+  void LoopBegan(std::int32_t port, const event::CardLoopBegan& began) noexcept;
+  void CardRead(const event::Card& card) noexcept;
+
   Program& program_;
+  std::optional<JournalEntry> loop_;  // what each line of this loop says of port and module
 };
 
 // What the last successful scan of the module with serial number `serial` (UTF-8) read, as
-// the journal in `folder` holds it; nothing when no line says.
+// the journal in `folder` holds it, looked for from its newest line back (at most
+// kJournalLookBackBytes); nothing when no line says.
 struct ScannedModule {
+  std::optional<std::string> serial;
   std::optional<std::string> version;
   std::optional<std::string> customer;
 };

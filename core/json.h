@@ -9,9 +9,16 @@
 
 namespace korvel {
 
-// `text` as a JSON string, quotes included: quote, backslash and every control
-// character escaped; other UTF-8 bytes pass as they are.
+// `text` as a JSON string, quotes included: quote, backslash and every control character
+// escaped, the C1 ones (U+0080-U+009F) too, as \u0080-\u009f; a byte that is no part of a
+// UTF-8 character is read as Latin-1 and escaped the same way (\u00XX). Other characters pass
+// as they are, so the result is UTF-8 that no terminal takes for a control sequence.
 std::string JsonString(std::string_view text);
+
+// A JSON text already written (a journal line as stored) made as safe for a terminal: C1
+// characters and stray bytes escaped as JsonString escapes them, everything else unchanged.
+// For JSON only, whose bytes above ASCII all stand inside strings.
+std::string JsonForTerminal(std::string_view json);
 
 class JsonObject {
  public:

@@ -1,6 +1,7 @@
 #include "core/json_read.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace korvel {
 namespace {
@@ -33,10 +34,53 @@ class Reader {
 
   std::optional<JsonValue> Document() {
     JsonValue value;
-    if (!Value(value, 0))
+    if (!Value(&value, 0))
       return std::nullopt;
     SkipSpace();
     return at_ == text_.size() ? std::optional<JsonValue>(std::move(value)) : std::nullopt;
+  }
+
+  // One object's members as written, each value checked but not kept.
+  std::optional<std::vector<JsonMember>> Members() {
+    std::vector<JsonMember> members;
+    SkipSpace();
+    if (!Take('{'))
+      return std::nullopt;
+    if (!Take('}')) {
+      do {
+        JsonMember member;
+        SkipSpace();
+        if (!Text(member.name) || !Take(':'))
+          return std::nullopt;
+        SkipSpace();
+        const std::size_t start = at_;
+        if (!Value(nullptr, 1))
+          return std::nullopt;
+        member.value = text_.substr(start, at_ - start);
+        members.push_back(std::move(member));
+      } while (Take(','));
+      if (!Take('}'))
+        return std::nullopt;
+    }
+    SkipSpace();
+    return at_ == text_.size() ? std::optional(std::move(members)) : std::nullopt;
+  }
+
+  // A list's items as written, one at a time.
+  bool Items(const std::function<void(std::string_view)>& item) {
+    SkipSpace();
+    if (!Take('['))
+      return false;
+    if (Take(']'))
+      return AtEnd();
+    do {
+      SkipSpace();
+      const std::size_t start = at_;
+      if (!Value(nullptr, 1))
+        return false;
+      item(text_.substr(start, at_ - start));
+    } while (Take(','));
+    return Take(']') && AtEnd();
   }
 
  private:
@@ -60,61 +104,73 @@ class Reader {
     return true;
   }
 
-  bool Value(JsonValue& value, int depth) {
+  bool AtEnd() {
+    SkipSpace();
+    return at_ == text_.size();
+  }
+
+  // The value at hand into `value`; with none, only checked (its texts pass through scratch_,
+  // so a large list costs no memory of its own).
+  bool Value(JsonValue* value, int depth) {
     if (depth > kMostDepth)
       return false;
     SkipSpace();
     if (at_ >= text_.size())
       return false;
+    JsonValue checked;
+    JsonValue& into = value != nullptr ? *value : checked;
+    std::string& text = value != nullptr ? value->text : (scratch_.clear(), scratch_);
     switch (text_[at_]) {
       case '{':
-        value.kind = JsonValue::Kind::Object;
+        into.kind = JsonValue::Kind::Object;
         return Object(value, depth);
       case '[':
-        value.kind = JsonValue::Kind::List;
+        into.kind = JsonValue::Kind::List;
         return List(value, depth);
       case '"':
-        value.kind = JsonValue::Kind::Text;
-        return Text(value.text);
+        into.kind = JsonValue::Kind::Text;
+        return Text(text);
       case 't':
-        value.kind = JsonValue::Kind::Bool;
-        value.flag = true;
+        into.kind = JsonValue::Kind::Bool;
+        into.flag = true;
         return Word("true");
       case 'f':
-        value.kind = JsonValue::Kind::Bool;
+        into.kind = JsonValue::Kind::Bool;
         return Word("false");
       case 'n':
         return Word("null");
       default:
-        value.kind = JsonValue::Kind::Number;
-        return Number(value.text);
+        into.kind = JsonValue::Kind::Number;
+        return Number(text);
     }
   }
 
-  bool Object(JsonValue& value, int depth) {
+  bool Object(JsonValue* value, int depth) {
     ++at_;
     if (Take('}'))
       return true;
     do {
       std::string name;
       SkipSpace();
-      if (!Text(name) || !Take(':'))
+      if (!Text(value != nullptr ? name : (scratch_.clear(), scratch_)) || !Take(':'))
         return false;
-      value.names.push_back(std::move(name));
-      value.items.emplace_back();
-      if (!Value(value.items.back(), depth + 1))
+      JsonValue* item = nullptr;
+      if (value != nullptr) {
+        value->names.push_back(std::move(name));
+        item = &value->items.emplace_back();
+      }
+      if (!Value(item, depth + 1))
         return false;
     } while (Take(','));
     return Take('}');
   }
 
-  bool List(JsonValue& value, int depth) {
+  bool List(JsonValue* value, int depth) {
     ++at_;
     if (Take(']'))
       return true;
     do {
-      value.items.emplace_back();
-      if (!Value(value.items.back(), depth + 1))
+      if (!Value(value != nullptr ? &value->items.emplace_back() : nullptr, depth + 1))
         return false;
     } while (Take(','));
     return Take(']');
@@ -235,6 +291,7 @@ class Reader {
 
   std::string_view text_;
   std::size_t at_ = 0;
+  std::string scratch_;
 };
 
 }  // namespace
@@ -258,6 +315,14 @@ std::optional<std::string> JsonValue::TextField(std::string_view name) const {
 
 std::optional<JsonValue> ParseJson(std::string_view text) {
   return Reader(text).Document();
+}
+
+std::optional<std::vector<JsonMember>> ParseJsonMembers(std::string_view text) {
+  return Reader(text).Members();
+}
+
+bool ForEachJsonItem(std::string_view list, const std::function<void(std::string_view)>& item) {
+  return Reader(list).Items(item);
 }
 
 }  // namespace korvel

@@ -2,6 +2,7 @@
 // of them and for what an earlier scan read.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,18 @@ struct JsonValue {
 // The one value `text` holds (white space around it allowed); nothing for anything that is
 // not exactly one well-formed JSON value, or nests deeper than any line of ours does.
 std::optional<JsonValue> ParseJson(std::string_view text);
+
+// An object's member as written: its name, and its value's text within the object's.
+struct JsonMember {
+  std::string name;
+  std::string_view value;
+};
+// The members of the one object `text` holds, each value checked as ParseJson checks it but
+// read into nothing, so a line of any size costs little beyond its own text; nothing when
+// `text` is not exactly one well-formed object.
+std::optional<std::vector<JsonMember>> ParseJsonMembers(std::string_view text);
+// Each item of the list `list` holds, as written, in order; false (after the items before it)
+// at the first thing that is not a well-formed list.
+bool ForEachJsonItem(std::string_view list, const std::function<void(std::string_view)>& item);
 
 }  // namespace korvel

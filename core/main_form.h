@@ -33,6 +33,10 @@ class NativeControls {
   virtual std::int32_t ListIndex() const = 0;
   virtual void SetListIndex(std::int32_t index) = 0;
   virtual bool LockChecked() const = 0;
+  // The list's entries and the lock box's check as a new window shows them
+  // (SetDesignStates, core/window_behaviour.h).
+  virtual void AddListEntry(const std::string& text) = 0;
+  virtual void SetLockChecked(bool checked) = 0;
   // tmrBusy: ticks tmrBusyTimer every kBusyBlink while running.
   virtual void StartBusyTimer() = 0;
   virtual void StopBusyTimer() = 0;

@@ -67,10 +67,15 @@ struct VersionRead {
 struct CustomerRead {
   std::string customer;
 };
-// The scan read all three: the module is ready.
-struct ModuleInformed {};
+// The scan read all three: the module is ready. `device` is what its port resolved to ("":
+// none), which names the port where no COM number does.
+struct ModuleInformed {
+  std::string device;
+};
 // The scan found the module but could not read its version or customer text.
-struct InformationMissing {};
+struct InformationMissing {
+  std::string device;
+};
 // The scan found no module, or not the required one.
 struct ModuleNotFound {};
 // A baud-rate change is about to ask the module to switch to this setting.
@@ -89,15 +94,18 @@ struct Clearing {};
 struct CardLoopStarting {};
 // The start attempts are over: `reading` when the reader answered and the loop runs, at this
 // line setting, on the module with this serial number (as its presence check read it, or as
-// the request knew it; "" when neither did).
+// the request knew it; "" when neither did), at the device the port resolved to ("": none).
 struct CardLoopBegan {
   bool reading;
   std::string setting;
   std::string serial;
+  std::string device;
 };
-// A card the loop read, shown now for kCardFlash.
+// A card the loop read, shown now for kCardFlash; `count` cards were read so far, this one
+// included.
 struct Card {
   CardRead card;
+  std::int64_t count;
 };
 // The card has been shown its while.
 struct CardShown {};

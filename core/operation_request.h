@@ -38,6 +38,13 @@ struct OperationRequest {
   std::function<bool()> stopRequested{};
 };
 
+// Whether the module that answered with `answeredSerial` (its bytes) is the one `required`
+// names (UTF-8, as the user typed what the faces show); true when none is required. The
+// bytes are compared as the faces show them, each the Latin-1 character of its value, so that
+// a typed "Ä" is the module's byte 0xC4 on every system.
+bool IsRequiredSerial(const std::optional<std::string>& required,
+                      const std::string& answeredSerial);
+
 // The ports a scan tries: the remembered one first (when allowed and one is remembered),
 // then the sweep over COMfirst to COMlast; no sweep when first > last. A module the sweep
 // finds is saved as the remembered one unless `remember` is false.

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/operation_request.h"
 #include "core/settings.h"
@@ -14,6 +13,10 @@ namespace korvel {
 
 // The operations the journal names ("scan", "set-baud", "clear", "read-cards").
 enum class OperationKind { Scan, SetBaudRate, ClearCustomer, ReadCards };
+
+// Why a card loop ended when its line took no more bytes: the journal's "error" and
+// korvel-cli's words for it.
+inline constexpr char kLineGoneText[] = "the line takes no more bytes; the device is gone";
 
 // A card the loop read: its identifier as the reply held it, and when (LocalTimestamp).
 struct CardRead {
@@ -35,6 +38,8 @@ struct OperationResult {
   // (stopped, or something escaped it).
   std::optional<bool> success;
   std::optional<int> messageRow;
+  // What followed that message where it was shown: the port a scan names (" : #3)").
+  std::string messageSuffix;
   // A presence check ("S01") was answered, by the module with answeredSerial, whether or not
   // it is the one the request requires. Without one, answeredSerial is the serial number the
   // request knew.
@@ -52,7 +57,10 @@ struct OperationResult {
   bool lineGone = false;
   // What escaped it, as the error display shows it.
   std::string error;
-  std::vector<CardRead> cards;
+  // The cards the loop read, and the last of them; each was told as it came, so none is
+  // kept beyond the last however long the loop runs.
+  std::int64_t cardCount = 0;
+  CardRead lastCard;
   // A scan that remembered its module: what became of that save, once it was waited for.
   std::optional<SettingsResult> save;
 

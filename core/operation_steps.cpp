@@ -111,7 +111,7 @@ bool RequiredModuleAnswered(Operation& op) {
   result.answeredSerial = SerialNumber(op.link().LastReply());
   result.module = op.at;
   op.Tell(event::ModuleAnswered{op.at.setting, op.at.settingNo, result.answeredSerial});
-  return !op.request.requiredSerial || result.answeredSerial == *op.request.requiredSerial;
+  return IsRequiredSerial(op.request.requiredSerial, result.answeredSerial);
 }
 
 bool RequiredModulePresent(Operation& op, int attempts) {
@@ -164,9 +164,12 @@ bool ReadyOrRefuse(Operation& op) {
   return false;
 }
 
-void Conclude(Operation& op, bool success, int row, bool announced) {
+void Conclude(Operation& op, bool success, int row, bool announced, const std::string& suffix) {
+  if (!success)
+    StopPoint(op);
   op.result.success = success;
   op.result.messageRow = row;
+  op.result.messageSuffix = suffix;
   // The face shows the outcome first, so it is seen while the tone blocks.
   op.Tell(event::Concluded{success, row, announced});
   BeepOutcome(op.bench.tone, success);
@@ -178,8 +181,10 @@ void Conclude(Operation& op, bool success, int successRow, int failureRow) {
 
 ScopedCommPort::ScopedCommPort(Operation& op)
     : link_(op.link()), open_(link_.OpenCommPort(op.at.port, op.at.setting.c_str())) {
-  if (!open_)
-    op.Tell(event::PortNotOpened{op.at.setting, link_.LastOpenError()});
+  if (open_)
+    return;
+  StopPoint(op);
+  op.Tell(event::PortNotOpened{op.at.setting, link_.LastOpenError()});
 }
 
 }  // namespace korvel

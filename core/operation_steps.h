@@ -61,8 +61,12 @@ void Finish(Operation& op);
 bool ReadyOrRefuse(Operation& op);
 
 // The outcome of `success`, message `row` with it: told, then the tone, which returns once
-// it has sounded. `announced`: the operation said the message already.
-void Conclude(Operation& op, bool success, int row, bool announced = false);
+// it has sounded. `announced`: the operation said the message already, followed by `suffix`
+// where the shown text goes on (a scan's port). A failure while a stop is asked for ends at
+// that stop instead: the stop may have cut short what failed (a reply that a device server's
+// port no longer took once the stop came).
+void Conclude(Operation& op, bool success, int row, bool announced = false,
+              const std::string& suffix = {});
 // The same with message `successRow` or `failureRow`.
 void Conclude(Operation& op, bool success, int successRow, int failureRow);
 
@@ -85,7 +89,10 @@ bool RequiredModuleAnswered(Operation& op);
 bool RequiredModulePresent(Operation& op, int attempts);
 
 // The port where the operation is, open from construction to Close or destruction; closed
-// only when this object opened it. A port that does not open is told (PortNotOpened).
+// only when this object opened it. A port that does not open is told (PortNotOpened); when a
+// stop was asked for meanwhile, the operation ends there instead: the stop may have cut the
+// open short (a device server's connect or answers), and the port is then no port without a
+// module.
 class ScopedCommPort {
  public:
   explicit ScopedCommPort(Operation& op);

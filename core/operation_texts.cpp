@@ -2,6 +2,7 @@
 
 #include "core/commands.h"
 #include "core/messages.h"
+#include "platform/port_id.h"
 
 namespace korvel {
 namespace {
@@ -42,11 +43,12 @@ class Texts {
   std::vector<PanelText> operator()(const event::CustomerRead& read) const {
     return {{InfoPanel::Customer, FieldText(Row(msg::kCustomerLabel), read.customer)}};
   }
-  std::vector<PanelText> operator()(const event::ModuleInformed&) const {
-    return {{InfoPanel::Message, Row(msg::kModuleInfoOk) + PortNumberText(port_) + ")"}};
+  std::vector<PanelText> operator()(const event::ModuleInformed& informed) const {
+    return {{InfoPanel::Message, Row(msg::kModuleInfoOk) + ScanPortSuffix(port_, informed.device)}};
   }
-  std::vector<PanelText> operator()(const event::InformationMissing&) const {
-    return {{InfoPanel::Message, Row(msg::kModuleInfoError) + PortNumberText(port_) + ")"}};
+  std::vector<PanelText> operator()(const event::InformationMissing& missing) const {
+    return {
+        {InfoPanel::Message, Row(msg::kModuleInfoError) + ScanPortSuffix(port_, missing.device)}};
   }
   std::vector<PanelText> operator()(const event::ModuleNotFound&) const {
     return {{InfoPanel::Message, Row(msg::kModuleNotFind)}};
@@ -82,6 +84,12 @@ class Texts {
 };
 
 }  // namespace
+
+std::string ScanPortSuffix(std::int32_t port, const std::string& device) {
+  if (port == PortId::kNoNumber && !device.empty())
+    return " : " + device + ")";
+  return PortNumberText(port) + ")";
+}
 
 std::vector<PanelText> PanelTextsOf(const OperationEvent& event, const MessageCatalogue& catalogue,
                                     std::int32_t languageIndex) {

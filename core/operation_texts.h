@@ -21,6 +21,10 @@ struct PanelText {
   std::string bytes;
 };
 
+// What follows a scan's outcome message (rows 19 and 20): the module's port, " : #3)"; a
+// device no COM number maps (korvel-cli --device) is named by itself, never as "#0".
+std::string ScanPortSuffix(std::int32_t port, const std::string& device);
+
 // The texts `event` puts on the panels, in the order they are written (none for most).
 std::vector<PanelText> PanelTextsOf(const OperationEvent& event, const MessageCatalogue& catalogue,
                                     std::int32_t languageIndex);

@@ -1,5 +1,7 @@
 #include "core/program.h"
 
+#include <utility>
+
 #include "core/operations.h"
 #include "platform/registry.h"
 
@@ -17,7 +19,7 @@ std::unique_ptr<Clock> ClockOf(ProgramParts& parts) {
 std::unique_ptr<SerialPortBackend> BackendOf(ProgramParts& parts, const PortMap& map) {
   if (parts.backend)
     return std::move(parts.backend);
-  std::unique_ptr<SerialPortBackend> system = MakeSerialPortBackend(map);
+  std::unique_ptr<SerialPortBackend> system = MakeSerialPortBackend(map, std::move(parts.stop));
   return parts.wrapBackend ? parts.wrapBackend(std::move(system)) : std::move(system);
 }
 

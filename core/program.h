@@ -46,6 +46,11 @@ struct ProgramParts {
   // What a face puts around the system's backend (korvel-cli: a watch of refusals); null:
   // nothing. Not used with a backend of the face's own.
   BackendWrapper wrapBackend;
+  // Asked during the system backend's own long waits (a device server's connect and
+  // answers), so a stop the face's user asks for ends them at once: korvel-cli's Ctrl-C, the
+  // same stop its requests carry. None: they run to their bounds. Not used with a backend of
+  // the face's own.
+  StopRequest stop;
   // A port the face was given by its device (korvel-cli --device): in this program's port
   // map its number, or no number, stands for that device. None: the settings file's map.
   std::optional<PortId> portStandIn;

@@ -19,7 +19,8 @@ constexpr int kStartAttempts = 2;
 class LoopSpan {
  public:
   LoopSpan(Operation& op, bool reading) : op_(op) {
-    op.Tell(event::CardLoopBegan{reading, op.at.setting, op.result.answeredSerial});
+    op.Tell(event::CardLoopBegan{reading, op.at.setting, op.result.answeredSerial,
+                                 op.link().LastDevice()});
   }
   ~LoopSpan() { op_.Tell(event::CardLoopEnded{}); }
   LoopSpan(const LoopSpan&) = delete;
@@ -39,8 +40,9 @@ bool StartReader(Operation& op) {
   return false;
 }
 
-// One turn: a 17-byte answer is a card, shown for kCardFlash; anything else passes. True
-// when the request ends the loop after this turn.
+// One turn: a 17-byte answer is a card, shown for kCardFlash; anything else passes. Only the
+// last card is kept: each is told as it comes (the journal writes it at once, so a loop that
+// is killed loses none already read). True when the request ends the loop after this turn.
 bool ReadOnce(Operation& op, const CardLoopRequest& request) {
   ModuleLink& link = op.link();
   PumpMessages(op);
@@ -50,8 +52,9 @@ bool ReadOnce(Operation& op, const CardLoopRequest& request) {
   PauseBeforeAttempt(op);
   if (!Asked(op, kReadCardCommand, korvel::ReadCard(link)))
     return last;
-  op.result.cards.push_back({CardId(link.LastReply()), LocalTimestamp()});
-  op.Tell(event::Card{op.result.cards.back()});
+  op.result.lastCard = {CardId(link.LastReply()), LocalTimestamp()};
+  ++op.result.cardCount;
+  op.Tell(event::Card{op.result.lastCard, op.result.cardCount});
   PumpMessages(op);
   Pause(op, timing::kCardFlash);
   op.Tell(event::CardShown{});

@@ -6,6 +6,7 @@
 #include "core/commands.h"
 #include "core/messages.h"
 #include "core/operation_steps.h"
+#include "core/operation_texts.h"
 #include "core/operations.h"
 #include "core/settings.h"
 #include "link/module_link.h"
@@ -102,7 +103,7 @@ bool ReadModuleInformation(Operation& op) {
       return false;
     op.result.customer = CustomerText(op.link().LastReply());
     op.Tell(event::CustomerRead{op.result.customer});
-    op.Tell(event::ModuleInformed{});
+    op.Tell(event::ModuleInformed{op.link().LastDevice()});
     return true;
   }
   return false;
@@ -115,9 +116,10 @@ void InformAboutModule(Operation& op) {
   op.Tell(event::SerialRead{op.at.settingNo, op.result.serial});
   const bool informed = ReadModuleInformation(op);
   if (!informed)
-    op.Tell(event::InformationMissing{});
+    op.Tell(event::InformationMissing{op.link().LastDevice()});
   op.Tell(event::Busy{false});
-  Conclude(op, informed, informed ? msg::kModuleInfoOk : msg::kModuleInfoError, true);
+  Conclude(op, informed, informed ? msg::kModuleInfoOk : msg::kModuleInfoError, true,
+           ScanPortSuffix(op.at.port, op.link().LastDevice()));
 }
 
 void ReportModuleNotFound(Operation& op) {

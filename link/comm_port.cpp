@@ -1,5 +1,6 @@
 // The port half of the module link: open, close and the two write primitives.
 #include <string>
+#include <utility>
 
 #include "link/link_timing.h"
 #include "link/module_link.h"
@@ -30,7 +31,17 @@ bool ModuleLink::OpenCommPort(std::int32_t n, const char* setting) {
   open_ = true;
   SavedTimeouts = backend_.GetTimeouts(CommHandle);
   backend_.SetWorkingTimeouts(CommHandle);
-  backend_.ApplyLineSetting(CommHandle, setting);
+  // A local port runs on whatever the setting did; a device server that did not set it (or
+  // was stopped while it did) leaves no line at that setting: the open fails there.
+  if (!backend_.ApplyLineSetting(CommHandle, setting)) {
+    if (auto refused = backend_.LineSettingRefusal(CommHandle)) {
+      CloseCommPort();
+      CommHandle = kInvalidPortHandle;
+      lastOpenError_ = std::move(refused);
+      trace_.OpenFailed(result.device, PortErrorText(*lastOpenError_));
+      return false;
+    }
+  }
   return true;
 }
 

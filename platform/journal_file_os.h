@@ -19,13 +19,24 @@ class JournalLock {
 };
 std::unique_ptr<JournalLock> LockJournal(const std::filesystem::path& folder, bool exclusive);
 
+// One of the journal's files open for reading, with its size when it was opened.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  virtual std::uint64_t size() const = 0;
+  // Up to `count` bytes from `offset` into `buffer`: how many were read, or -1 with `problem`.
+  virtual std::int64_t ReadAt(std::uint64_t offset, char* buffer, std::size_t count,
+                              std::string& problem) = 0;
+};
+// The file at `path` for reading; null with an empty `problem` when nothing is there.
+std::unique_ptr<ReadableFile> OpenForReading(const std::filesystem::path& path,
+                                             std::string& problem);
+
 // Each returns the problem as "<file>: <cause>", empty when done.
 std::string MakeFolder(const std::filesystem::path& folder);
 // Under the lock: the journal moves aside when `line` would take it past `rotateAt`.
 std::string RotateIfFull(const std::filesystem::path& folder, std::size_t line,
                          std::uint64_t rotateAt);
 std::string WriteLine(const std::filesystem::path& path, std::string_view line);
-// Appends the file's bytes to `text`; a missing file adds nothing.
-bool ReadWhole(const std::filesystem::path& path, std::string& text, std::string& problem);
 
 }  // namespace korvel::journal_os

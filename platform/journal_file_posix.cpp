@@ -1,6 +1,8 @@
 // The journal's files on POSIX: flock(2) on journal.lock beside them, and each line one
 // write(2) to a file opened with O_APPEND, so writers in any number of processes never mix
-// their lines.
+// their lines. The files are taken as the settings file is (platform/registry/reg_paths.h):
+// plain files only, a symbolic link followed only to a plain file of this user, the lock
+// never through a link.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,11 +12,10 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/fds/unique_fd.h"
 #include "platform/home_folder_posix.h"
 #include "platform/journal_file.h"
 #include "platform/journal_file_os.h"
-#include "platform/system_error.h"
+#include "platform/registry/reg_paths.h"
 
 namespace korvel {
 
@@ -25,36 +26,36 @@ namespace {
 // The journal keeps customer texts: the user's own to read.
 constexpr mode_t kJournalMode = 0600;
 
-std::string Problem(const fs::path& where, int error) {
-  return where.string() + ": " + SystemErrorMessage(error);
-}
-
-// A plain file opened, or why not: the errno of a failed open (0 for a file that is no plain
-// file) and the problem as the user reads it.
-struct OpenedFile {
-  UniqueFd fd;
-  int error = 0;
-  std::string problem;
+// The file one of the journal's names stands for: the name itself, or the plain file of this
+// user that a symbolic link there leads to. Nothing, with the problem, for a link to anything
+// else: a file of another user, a device, nothing at all (a dangling link's target is never
+// made).
+struct JournalTarget {
+  fs::path path;
+  bool linked = false;
 };
 
-// Anything but a plain file is refused; O_NONBLOCK keeps a FIFO put at `path` in the moment
-// between the look and the open from blocking it.
-OpenedFile OpenPlainFile(const fs::path& path, int flags) {
+std::optional<JournalTarget> TargetOf(const fs::path& name, std::string& problem) {
+  const std::optional<fs::path> target = WriteTarget(name, problem);
+  if (!target)
+    return std::nullopt;
+  return JournalTarget{*target, *target != name};
+}
+
+// The journal file `name` opened with `flags`; with `create`, made when it is missing and no
+// link stands there. O_NOFOLLOW keeps a link put there since the look from being followed.
+OpenedFile OpenJournalFile(const fs::path& name, int flags, bool create) {
   OpenedFile opened;
-  struct stat before {};
-  if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
-    opened.problem = path.string() + ": not a plain file";
+  const std::optional<JournalTarget> target = TargetOf(name, opened.problem);
+  if (!target)
     return opened;
-  }
-  opened.fd.Reset(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, kJournalMode));
-  if (!opened.fd.valid()) {
-    opened.error = errno;
-    opened.problem = Problem(path, opened.error);
-    return opened;
-  }
+  const int made = create && !target->linked ? O_CREAT : 0;
+  opened = OpenRegularFile(target->path, flags | made | O_NOFOLLOW, kJournalMode);
   struct stat info {};
-  if (::fstat(opened.fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    opened.problem = path.string() + ": not a plain file";
+  if (opened.fd.valid() && target->linked &&
+      (::fstat(opened.fd.get(), &info) != 0 || info.st_uid != ::geteuid())) {
+    opened.problem = name.string() + ": a symbolic link to " + target->path.string() +
+                     ", a file of another user";
     opened.fd.Reset();
   }
   return opened;
@@ -66,7 +67,7 @@ class OsJournalLock final : public journal_os::JournalLock {
   OsJournalLock(const fs::path& folder, bool exclusive) {
     const int kind = exclusive ? LOCK_EX : LOCK_SH;
     const fs::path path = folder / kJournalLockName;
-    OpenedFile opened = OpenPlainFile(path, O_RDONLY | O_CREAT);
+    OpenedFile opened = OpenRegularFile(path, O_RDONLY | O_CREAT | O_NOFOLLOW, kJournalMode);
     fd_ = std::move(opened.fd);
     problem_ = std::move(opened.problem);
     if (!fd_.valid())
@@ -74,7 +75,7 @@ class OsJournalLock final : public journal_os::JournalLock {
     const auto deadline = std::chrono::steady_clock::now() + timing::kJournalLockWait;
     while (::flock(fd_.get(), kind | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) {
-        problem_ = Problem(path, errno);
+        problem_ = PathProblem(path, errno);
         return;
       }
       if (std::chrono::steady_clock::now() >= deadline) {
@@ -93,26 +94,71 @@ class OsJournalLock final : public journal_os::JournalLock {
   std::string problem_;
 };
 
+class OsReadableFile final : public journal_os::ReadableFile {
+ public:
+  OsReadableFile(UniqueFd fd, std::uint64_t size, fs::path name)
+      : fd_(std::move(fd)), size_(size), name_(std::move(name)) {}
+
+  std::uint64_t size() const override { return size_; }
+
+  std::int64_t ReadAt(std::uint64_t offset, char* buffer, std::size_t count,
+                      std::string& problem) override {
+    for (;;) {
+      const ssize_t n = ::pread(fd_.get(), buffer, count, static_cast<off_t>(offset));
+      if (n >= 0)
+        return n;
+      if (errno != EINTR) {
+        problem = PathProblem(name_, errno);
+        return -1;
+      }
+    }
+  }
+
+ private:
+  UniqueFd fd_;
+  std::uint64_t size_;
+  fs::path name_;
+};
+
+// Whether the file at `older` may be replaced by the move: nothing there, a plain file, or a
+// link that may stand for the journal (the move replaces the link, never what it leads to).
+std::string OlderReplaceable(const fs::path& older) {
+  std::string problem;
+  if (!TargetOf(older, problem))
+    return problem;
+  struct stat info {};
+  if (::lstat(older.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+    return PathProblem(older, EINVAL);  // names what is there
+  return {};
+}
+
 }  // namespace
 
 namespace journal_os {
 
 std::string RotateIfFull(const fs::path& folder, std::size_t line, std::uint64_t rotateAt) {
   const fs::path current = folder / kJournalFileName;
+  std::string problem;
+  const std::optional<JournalTarget> target = TargetOf(current, problem);
+  if (!target)
+    return problem;
   struct stat info {};
-  if (::stat(current.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+  if (::stat(target->path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
     return {};  // nothing to move; the open says what is wrong, if anything
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (size == 0 || size + line <= rotateAt)
     return {};
-  if (::rename(current.c_str(), (folder / kOlderJournalFileName).c_str()) != 0)
-    return Problem(current, errno);
+  const fs::path older = folder / kOlderJournalFileName;
+  if (problem = OlderReplaceable(older); !problem.empty())
+    return problem;
+  if (::rename(current.c_str(), older.c_str()) != 0)
+    return PathProblem(current, errno);
   return {};
 }
 
 // One write of the whole line; a short one (a full disk) is taken back, so no torn line stays.
 std::string WriteLine(const fs::path& path, std::string_view line) {
-  const OpenedFile opened = OpenPlainFile(path, O_WRONLY | O_APPEND | O_CREAT);
+  const OpenedFile opened = OpenJournalFile(path, O_WRONLY | O_APPEND, true);
   const int fd = opened.fd.get();
   if (fd < 0)
     return opened.problem;
@@ -126,29 +172,22 @@ std::string WriteLine(const fs::path& path, std::string_view line) {
     return {};
   const int cause = written < 0 ? errno : ENOSPC;
   const bool takenBack = written <= 0 || (measured && ::ftruncate(fd, before.st_size) == 0);
-  return Problem(path, cause) + (takenBack ? "" : " (part of the line stays)");
+  return PathProblem(path, cause) + (takenBack ? "" : " (part of the line stays)");
 }
 
-// The whole of one file; false and the reason when it is there but cannot be read.
-bool ReadWhole(const fs::path& path, std::string& text, std::string& problem) {
-  const OpenedFile opened = OpenPlainFile(path, O_RDONLY);
+std::unique_ptr<ReadableFile> OpenForReading(const fs::path& path, std::string& problem) {
+  OpenedFile opened = OpenJournalFile(path, O_RDONLY, false);
   if (!opened.fd.valid()) {
     problem = opened.error == ENOENT ? std::string() : opened.problem;
-    return problem.empty();
+    return nullptr;
   }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(opened.fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      problem = Problem(path, errno);
-      return false;
-    }
-    if (n == 0)
-      return true;
-    text.append(buffer, static_cast<std::size_t>(n));
+  struct stat info {};
+  if (::fstat(opened.fd.get(), &info) != 0) {
+    problem = PathProblem(path, errno);
+    return nullptr;
   }
+  return std::make_unique<OsReadableFile>(std::move(opened.fd),
+                                          static_cast<std::uint64_t>(info.st_size), path);
 }
 
 std::unique_ptr<JournalLock> LockJournal(const fs::path& folder, bool exclusive) {
@@ -158,7 +197,7 @@ std::unique_ptr<JournalLock> LockJournal(const fs::path& folder, bool exclusive)
 std::string MakeFolder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  return error ? Problem(folder, error.value()) : std::string();
+  return error ? PathProblem(folder, error.value()) : std::string();
 }
 
 }  // namespace journal_os

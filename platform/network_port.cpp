@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <thread>
+#include <utility>
 
 #include "platform/line_setting.h"
 #include "platform/network_timing.h"
@@ -21,6 +22,13 @@ constexpr std::string_view kTcpScheme = "tcp://";
 
 // A read takes what one segment of a busy line brings; the rest waits for the next read.
 constexpr std::size_t kReceiveChunk = 512;
+// The line's bytes kept while nothing reads them (during a wait for the server's answers):
+// far more than a reply frame, and no more whatever the server sends.
+constexpr std::size_t kUnreadLimit = 4096;
+// The most a purge drops of what has already come: a device server's buffers of a line at
+// 115200 baud many times over. A line that streams without pause has more; the transaction
+// meets it as a local port's stream.
+constexpr std::size_t kPurgeLimit = 16384;
 
 std::optional<std::uint16_t> PortNumberOf(std::string_view digits) {
   std::uint32_t value = 0;
@@ -33,6 +41,11 @@ std::optional<std::uint16_t> PortNumberOf(std::string_view digits) {
 
 std::chrono::microseconds Until(SteadyClock::time_point deadline) {
   return std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
+}
+
+// One step of a wait on the server: to the deadline, but never longer than the look for a stop.
+std::chrono::microseconds Step(SteadyClock::time_point deadline) {
+  return std::min<std::chrono::microseconds>(Until(deadline), timing::kStopLook);
 }
 
 // Sends every byte, waiting for room until `limit` has passed in all; false when it could not.
@@ -84,40 +97,46 @@ std::optional<NetworkAddress> ParseNetworkAddress(std::string_view device) {
   return address;
 }
 
-NetworkPort::NetworkPort(NetworkProtocol protocol, PortHandle socket)
-    : protocol_(protocol), socket_(socket) {}
+NetworkPort::NetworkPort(NetworkProtocol protocol, PortHandle socket, StopRequest stop)
+    : protocol_(protocol), socket_(socket), stop_(std::move(stop)) {}
 
 NetworkPort::~NetworkPort() {
   CloseSocket(socket_);
 }
 
-std::unique_ptr<NetworkPort> NetworkPort::Open(const NetworkAddress& address,
+std::unique_ptr<NetworkPort> NetworkPort::Open(const NetworkAddress& address, StopRequest stop,
                                                PortOpenResult& result) {
   const SocketConnectResult connected =
-      ConnectTcp(address.host, address.port, timing::kConnectLimit);
+      ConnectTcp([host = address.host, port = address.port] { return ResolveHost(host, port); },
+                 timing::kConnectLimit, stop);
   if (connected.error) {
     result.error = connected.error;
     return nullptr;
   }
-  std::unique_ptr<NetworkPort> port(new NetworkPort(address.protocol, connected.handle));
-  bool answered = true;
+  std::unique_ptr<NetworkPort> port(
+      new NetworkPort(address.protocol, connected.handle, std::move(stop)));
+  Wait waited = Wait::Answered;
   if (address.protocol == NetworkProtocol::Rfc2217) {
     // The purge's answer shows a COM port server that has given us its line.
     std::vector<std::uint8_t> opening = rfc2217::Opening();
     const std::array<std::uint8_t, 1> both = {rfc2217::kPurgeBoth};
     const auto purge = rfc2217::ComPortCommand(rfc2217::Command::PurgeData, both);
     opening.insert(opening.end(), purge.begin(), purge.end());
-    answered = port->Send(opening) &&
-               port->AwaitAcks({rfc2217::Command::PurgeData}, timing::kServerAnswerLimit);
+    waited = port->Send(opening) ? port->AwaitAcks(std::array{rfc2217::Command::PurgeData},
+                                                   timing::kServerAnswerLimit)
+                                 : Wait::Gone;
   } else {
     result.note = "raw TCP: the line setting is the server's own";
     const auto deadline = SteadyClock::now() + timing::kRawRefusalWait;
-    while (!port->gone_ && Until(deadline).count() > 0) {
-      port->Receive(Until(deadline));
+    while (!port->gone_ && !port->Stopped() && Until(deadline).count() > 0) {
+      port->Receive(Step(deadline));
     }
+    waited = port->gone_ ? Wait::Gone : port->Stopped() ? Wait::Stopped : Wait::Answered;
   }
-  if (port->gone_ || !answered) {
-    result.error = port->gone_ ? port->RefusalOf() : PortError{PortErrorKind::NoDevice};
+  if (waited != Wait::Answered) {
+    result.error = waited == Wait::Gone      ? port->RefusalOf()
+                   : waited == Wait::Stopped ? GiveUpError(SocketGiveUp::Interrupted)
+                                             : PortError{PortErrorKind::NoDevice};
     return nullptr;
   }
   port->received_.clear();  // nothing said before our first byte is a reply
@@ -145,7 +164,7 @@ bool NetworkPort::Receive(std::chrono::microseconds limit) {
   }
   const std::span<const std::uint8_t> bytes(chunk.data(), read.count);
   if (protocol_ == NetworkProtocol::RawTcp) {
-    received_.insert(received_.end(), bytes.begin(), bytes.end());
+    Keep(bytes);
     return true;
   }
   // Byte by byte, so that the line's bytes before a purge's answer are told from those after.
@@ -164,32 +183,42 @@ void NetworkPort::Take(const rfc2217::Decoded& decoded) {
     if (purging_ && ack.command == rfc2217::Command::PurgeData) {
       purging_ = false;  // what follows was sent after the server emptied its buffers
     } else {
-      acks_.push_back(ack);
+      acks_[ack.command] = ack.value;
     }
   }
   if (purging_ && SteadyClock::now() > purgeDeadline_) {
     purging_ = false;  // a server that never answers purges: its bytes count again
   }
   if (!purging_) {
-    received_.insert(received_.end(), decoded.data.begin(), decoded.data.end());
+    Keep(decoded.data);
   }
 }
 
-bool NetworkPort::AwaitAcks(std::initializer_list<rfc2217::Command> wanted,
-                            std::chrono::milliseconds limit) {
-  const auto deadline = SteadyClock::now() + limit;
-  const auto answered = [this](rfc2217::Command command) {
-    return std::any_of(acks_.begin(), acks_.end(),
-                       [command](const auto& ack) { return ack.command == command; });
-  };
-  while (!std::all_of(wanted.begin(), wanted.end(), answered)) {
-    if (gone_ || Until(deadline).count() <= 0) {
-      return false;
-    }
-    Receive(Until(deadline));
+void NetworkPort::Keep(std::span<const std::uint8_t> bytes) {
+  received_.insert(received_.end(), bytes.begin(), bytes.end());
+  if (received_.size() > kUnreadLimit) {
+    received_.erase(received_.begin(), received_.end() - kUnreadLimit);
   }
-  acks_.clear();
-  return true;
+}
+
+template <std::size_t N>
+NetworkPort::Wait NetworkPort::AwaitAcks(const std::array<rfc2217::Command, N>& wanted,
+                                         std::chrono::milliseconds limit) {
+  const auto deadline = SteadyClock::now() + limit;
+  const auto answered = [this](rfc2217::Command command) { return acks_.contains(command); };
+  while (!std::all_of(wanted.begin(), wanted.end(), answered)) {
+    if (gone_) {
+      return Wait::Gone;
+    }
+    if (Stopped()) {
+      return Wait::Stopped;
+    }
+    if (Until(deadline).count() <= 0) {
+      return Wait::Silent;
+    }
+    Receive(Step(deadline));
+  }
+  return Wait::Answered;
 }
 
 bool NetworkPort::Send(const std::vector<std::uint8_t>& bytes) {
@@ -200,7 +229,26 @@ bool NetworkPort::Send(const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
+PortError NetworkPort::UnansweredError(Wait waited) const {
+  switch (waited) {
+    case Wait::Stopped:
+      return GiveUpError(SocketGiveUp::Interrupted);
+    case Wait::Gone:
+      return PortError{.kind = PortErrorKind::NoDevice,
+                       .systemError = 0,
+                       .detail = "the device server closed the connection"};
+    case Wait::Silent:
+    case Wait::Answered:
+      break;
+  }
+  return PortError{.kind = PortErrorKind::NoDevice,
+                   .systemError = 0,
+                   .detail = "the device server did not acknowledge the line setting within " +
+                             std::to_string(timing::kServerAnswerLimit.count()) + " ms"};
+}
+
 bool NetworkPort::ApplyLineSetting(const char* setting) {
+  refusal_.reset();
   const auto parsed = ParseLineSetting(setting != nullptr ? setting : "");
   if (!parsed) {
     return false;
@@ -209,15 +257,34 @@ bool NetworkPort::ApplyLineSetting(const char* setting) {
     return true;  // the server runs its line as it was told in its own configuration
   }
   acks_.clear();
-  return Send(rfc2217::LineSettingCommands(*parsed)) &&
-         AwaitAcks({rfc2217::Command::SetBaudRate, rfc2217::Command::SetDataSize,
-                    rfc2217::Command::SetParity, rfc2217::Command::SetStopSize},
-                   timing::kServerAnswerLimit);
+  const Wait waited = Send(rfc2217::LineSettingCommands(*parsed))
+                          ? AwaitAcks(rfc2217::kLineSettingCommands, timing::kServerAnswerLimit)
+                          : Wait::Gone;
+  if (waited != Wait::Answered) {
+    refusal_ = UnansweredError(waited);
+    return false;
+  }
+  // A server that runs its line at another value than the one asked for has not given us the
+  // line the module is asked at.
+  for (const rfc2217::Command command : rfc2217::kLineSettingCommands) {
+    if (const auto wrong = rfc2217::Disagreement(*parsed, command, acks_[command])) {
+      refusal_ = PortError{.kind = PortErrorKind::Other,
+                           .systemError = 0,
+                           .detail = "the device server acknowledged " + *wrong};
+      return false;
+    }
+  }
+  return true;
 }
 
 bool NetworkPort::Purge() {
-  // What has come so far, and what the socket already holds, was sent before the purge.
-  while (!gone_ && Receive(std::chrono::microseconds{0}) && !received_.empty()) {
+  // What has come so far, and what the socket already holds, was sent before the purge; a
+  // line that never pauses is read no further than kPurgeLimit, the rest falls to the
+  // transaction's own reading.
+  std::size_t drained = 0;
+  while (!gone_ && drained < kPurgeLimit && Receive(std::chrono::microseconds{0}) &&
+         !received_.empty()) {
+    drained += received_.size();
     received_.clear();
   }
   received_.clear();
@@ -243,10 +310,10 @@ bool NetworkPort::Write(const std::uint8_t* data, std::size_t count) {
 
 bool NetworkPort::ReadByte(std::uint8_t& byte) {
   const auto deadline = SteadyClock::now() + timing::kReadWait;
-  if (received_.empty()) {
+  if (received_.empty() && !Stopped()) {
     Receive(timing::kReadWait);
   }
-  if (!received_.empty()) {
+  if (!received_.empty() && !Stopped()) {
     byte = received_.front();
     received_.pop_front();
     return true;
@@ -256,14 +323,13 @@ bool NetworkPort::ReadByte(std::uint8_t& byte) {
 }
 
 void NetworkPort::WaitReadable(std::chrono::microseconds limit) {
-  if (!received_.empty()) {
-    return;
+  const auto deadline = SteadyClock::now() + limit;
+  while (received_.empty() && !gone_ && !Stopped() && Until(deadline).count() > 0) {
+    Receive(Step(deadline));
   }
-  if (gone_) {
-    std::this_thread::sleep_for(limit);
-    return;
+  if (gone_ && received_.empty() && !Stopped()) {
+    std::this_thread::sleep_until(deadline);
   }
-  Receive(limit);
 }
 
 PortWaitHandle NetworkPort::WaitHandle() const {

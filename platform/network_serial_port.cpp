@@ -35,8 +35,8 @@ class OneLookup final : public PortMap {
 
 class RoutingSerialPort final : public SerialPortBackend {
  public:
-  RoutingSerialPort(const PortMap& map, const LocalBackendMaker& makeLocal)
-      : lookup_(map), local_(makeLocal(lookup_)) {}
+  RoutingSerialPort(const PortMap& map, const LocalBackendMaker& makeLocal, StopRequest stop)
+      : lookup_(map), local_(makeLocal(lookup_)), stop_(std::move(stop)) {}
 
   PortOpenResult Open(const PortId& port) override {
     const std::string device = NetworkDeviceOf(port);
@@ -52,7 +52,7 @@ class RoutingSerialPort final : public SerialPortBackend {
       result.error = PortError{PortErrorKind::NoDevice};
       return result;
     }
-    if (auto port = NetworkPort::Open(*address, result)) {
+    if (auto port = NetworkPort::Open(*address, stop_, result)) {
       network_.emplace(result.handle, std::move(port));
     }
     return result;
@@ -71,6 +71,10 @@ class RoutingSerialPort final : public SerialPortBackend {
   bool ApplyLineSetting(PortHandle handle, const char* setting) override {
     NetworkPort* port = Find(handle);
     return port ? port->ApplyLineSetting(setting) : local_->ApplyLineSetting(handle, setting);
+  }
+  std::optional<PortError> LineSettingRefusal(PortHandle handle) override {
+    NetworkPort* port = Find(handle);
+    return port ? port->lineSettingRefusal() : local_->LineSettingRefusal(handle);
   }
   bool Purge(PortHandle handle) override {
     NetworkPort* port = Find(handle);
@@ -123,13 +127,15 @@ class RoutingSerialPort final : public SerialPortBackend {
   OneLookup lookup_;
   std::unique_ptr<SerialPortBackend> local_;
   std::map<PortHandle, std::unique_ptr<NetworkPort>> network_;
+  StopRequest stop_;
 };
 
 }  // namespace
 
 std::unique_ptr<SerialPortBackend> WithNetworkPorts(const PortMap& map,
-                                                    const LocalBackendMaker& makeLocal) {
-  return std::make_unique<RoutingSerialPort>(map, makeLocal);
+                                                    const LocalBackendMaker& makeLocal,
+                                                    StopRequest stop) {
+  return std::make_unique<RoutingSerialPort>(map, makeLocal, std::move(stop));
 }
 
 }  // namespace korvel

@@ -67,6 +67,9 @@ const PortErrorWords& WordsOf(PortErrorKind kind) {
 }
 
 std::string PortErrorText(const PortError& error) {
+  if (!error.detail.empty()) {
+    return error.detail;
+  }
   if (error.systemError != 0) {
     return SystemErrorMessage(error.systemError);
   }

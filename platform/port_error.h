@@ -19,6 +19,9 @@ struct PortError {
   // The system's code behind the kind (errno on POSIX, GetLastError on Windows);
   // 0 when the system gave none.
   int systemError = 0;
+  // What the other end did, where no system code says it (a device server that set another
+  // line setting than the one asked for); "" when the kind and the code say all.
+  std::string detail = {};
   bool operator==(const PortError&) const = default;
 };
 
@@ -35,7 +38,8 @@ struct PortErrorWords {
 };
 const PortErrorWords& WordsOf(PortErrorKind kind);
 
-// "Permission denied" and the like: the system's words when it gave an errno.
+// "Permission denied" and the like: the detail when there is one, else the system's words when
+// it gave an errno.
 std::string PortErrorText(const PortError& error);
 
 }  // namespace korvel

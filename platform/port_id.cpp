@@ -40,6 +40,13 @@ std::optional<std::int32_t> PortId::NumberOfName(std::string_view text) {
   return NumberOfText(digits);
 }
 
+std::optional<std::int32_t> PortId::NumberOfSystemName(std::string_view text) {
+  if (!text.starts_with(kSystemPrefix)) {
+    return std::nullopt;
+  }
+  return NumberOfName(text.substr(kSystemPrefix.size()));
+}
+
 std::optional<std::int32_t> PortId::NumberOfText(std::string_view text) {
   std::int32_t n = 0;
   const char* end = text.data() + text.size();

@@ -39,6 +39,8 @@ class PortId {
 
   // n of "COMn" (the letters in any case), n in decimal without leading zeros.
   static std::optional<std::int32_t> NumberOfName(std::string_view text);
+  // n of "\\.\COMn", the system's name of the port ("COM" in any case, n as in NumberOfName).
+  static std::optional<std::int32_t> NumberOfSystemName(std::string_view text);
   // n of a port number in decimal ("5"), as --port gives it.
   static std::optional<std::int32_t> NumberOfText(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/port_id.h"
 
@@ -18,6 +19,22 @@ inline constexpr std::int32_t kLastPort = 16;
 // The highest COMn a command may name: COM16 here, COM255 on Windows, where USB adapters
 // often get numbers beyond 16.
 std::int32_t HighestNamedPort();
+
+// What a device given by its name (korvel-cli --device) is on this system.
+struct NamedDevice {
+  enum class Kind {
+    OwnDevice,   // a device of its own: a path, a device server's address
+    SystemPort,  // the system's own name of COM`port` (Windows: "COMn", "\\.\COMn")
+    NotAPort,    // nothing this system opens as a port (Windows: "NUL", "CON", a file)
+  };
+  Kind kind = Kind::OwnDevice;
+  std::int32_t port = PortId::kNoNumber;  // SystemPort: its number
+};
+
+// POSIX: every name is a device of its own, opened as it is. Windows opens its serial ports by
+// their numbers alone: a server's address is a device of its own, COMn and \\.\COMn (n from
+// kFirstPort to HighestNamedPort()) are COMn, and any other name is no port.
+NamedDevice NamedDeviceOf(std::string_view device);
 
 class PortMap {
  public:

@@ -29,6 +29,10 @@ std::int32_t HighestNamedPort() {
   return kLastPort;
 }
 
+NamedDevice NamedDeviceOf(std::string_view /*device*/) {
+  return {};
+}
+
 std::string DefaultDevicePath(std::int32_t n) {
   for (const DeviceRange& range : kDefaultRanges) {
     if (n >= range.firstPort && n <= range.lastPort) {

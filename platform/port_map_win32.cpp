@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "platform/network_port.h"
-#include "platform/port_map.h"
 #include "platform/port_id.h"
+#include "platform/port_map.h"
 #include "platform/product_key.h"
 #include "platform/registry.h"
 
@@ -16,6 +16,17 @@ std::int32_t HighestNamedPort() {
 
 std::string DefaultDevicePath(std::int32_t n) {
   return n >= kFirstPort && n <= HighestNamedPort() ? PortId::Com(n).ValueName() : "";
+}
+
+NamedDevice NamedDeviceOf(std::string_view device) {
+  if (IsNetworkAddress(device))
+    return {};
+  std::optional<std::int32_t> n = PortId::NumberOfName(device);
+  if (!n)
+    n = PortId::NumberOfSystemName(device);
+  if (n && *n >= kFirstPort && *n <= HighestNamedPort())
+    return {.kind = NamedDevice::Kind::SystemPort, .port = *n};
+  return {.kind = NamedDevice::Kind::NotAPort};
 }
 
 RegistryPortMap::RegistryPortMap(std::filesystem::path registryFile, std::optional<PortId> standIn)

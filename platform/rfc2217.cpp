@@ -58,6 +58,65 @@ void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& byte
   to.insert(to.end(), bytes.begin(), bytes.end());
 }
 
+// The value the client sends with `command` for `setting`.
+std::vector<std::uint8_t> ValueOf(Command command, const LineSetting& setting) {
+  switch (command) {
+    case Command::SetBaudRate:
+      return {static_cast<std::uint8_t>(setting.baud >> 24),
+              static_cast<std::uint8_t>(setting.baud >> 16),
+              static_cast<std::uint8_t>(setting.baud >> 8),
+              static_cast<std::uint8_t>(setting.baud)};
+    case Command::SetDataSize:
+      return {static_cast<std::uint8_t>(setting.dataBits)};
+    case Command::SetParity:
+      return {ParityCode(setting.parity)};
+    case Command::SetStopSize:
+      return {StopCode(setting.stopBits)};
+    case Command::PurgeData:
+      break;
+  }
+  return {kPurgeBoth};
+}
+
+const char* NameOf(Command command) {
+  switch (command) {
+    case Command::SetBaudRate:
+      return "baud rate";
+    case Command::SetDataSize:
+      return "data bits";
+    case Command::SetParity:
+      return "parity";
+    case Command::SetStopSize:
+      return "stop bits";
+    case Command::PurgeData:
+      break;
+  }
+  return "purge";
+}
+
+// A value as the line setting's text says it: "19200", "8", "even", "1.5".
+std::string ValueText(Command command, const std::vector<std::uint8_t>& value) {
+  const std::size_t size = command == Command::SetBaudRate ? 4 : 1;
+  if (value.size() != size) {
+    return "as a " + std::to_string(value.size()) + "-byte value";
+  }
+  static constexpr std::array<const char*, 5> kParities = {"none", "odd", "even", "mark", "space"};
+  static constexpr std::array<const char*, 3> kStops = {"1", "2", "1.5"};
+  const std::size_t code = value[0];
+  if (command == Command::SetBaudRate) {
+    const std::uint32_t baud = (std::uint32_t{value[0]} << 24) | (std::uint32_t{value[1]} << 16) |
+                               (std::uint32_t{value[2]} << 8) | value[3];
+    return std::to_string(baud);
+  }
+  if (command == Command::SetParity && code >= 1 && code <= kParities.size()) {
+    return kParities[code - 1];
+  }
+  if (command == Command::SetStopSize && code >= 1 && code <= kStops.size()) {
+    return kStops[code - 1];
+  }
+  return std::to_string(code);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> Opening() {
@@ -85,17 +144,21 @@ std::vector<std::uint8_t> ComPortCommand(Command command, std::span<const std::u
 }
 
 std::vector<std::uint8_t> LineSettingCommands(const LineSetting& setting) {
-  const std::array<std::uint8_t, 4> baud = {
-      static_cast<std::uint8_t>(setting.baud >> 24), static_cast<std::uint8_t>(setting.baud >> 16),
-      static_cast<std::uint8_t>(setting.baud >> 8), static_cast<std::uint8_t>(setting.baud)};
-  const std::array<std::uint8_t, 1> data = {static_cast<std::uint8_t>(setting.dataBits)};
-  const std::array<std::uint8_t, 1> parity = {ParityCode(setting.parity)};
-  const std::array<std::uint8_t, 1> stop = {StopCode(setting.stopBits)};
-  std::vector<std::uint8_t> bytes = ComPortCommand(Command::SetBaudRate, baud);
-  Append(bytes, ComPortCommand(Command::SetDataSize, data));
-  Append(bytes, ComPortCommand(Command::SetParity, parity));
-  Append(bytes, ComPortCommand(Command::SetStopSize, stop));
+  std::vector<std::uint8_t> bytes;
+  for (const Command command : kLineSettingCommands) {
+    Append(bytes, ComPortCommand(command, ValueOf(command, setting)));
+  }
   return bytes;
+}
+
+std::optional<std::string> Disagreement(const LineSetting& setting, Command command,
+                                        const std::vector<std::uint8_t>& ack) {
+  const std::vector<std::uint8_t> asked = ValueOf(command, setting);
+  if (ack == asked) {
+    return std::nullopt;
+  }
+  return std::string(NameOf(command)) + " " + ValueText(command, ack) + ", not " +
+         ValueText(command, asked);
 }
 
 Decoder::Decoder() {
@@ -131,17 +194,20 @@ void Decoder::Step(std::uint8_t byte, Decoded& out) {
       if (byte == kIac) {
         state_ = State::SubIac;
       } else {
-        sub_.push_back(byte);
+        KeepSub(byte);
       }
       return;
     case State::SubIac:
+      state_ = State::Sub;
       if (byte == kIac) {
-        sub_.push_back(byte);
+        KeepSub(byte);
       } else if (byte == kSe) {
         EndSub(out);
+        state_ = State::Data;
+      } else if (byte == kSb) {
+        BeginSub();  // the block before lost its end: the new one is read
       }
-      // A stray command inside the block carries nothing.
-      state_ = byte == kSe ? State::Data : State::Sub;
+      // Any other command inside the block carries nothing.
       return;
   }
 }
@@ -154,8 +220,7 @@ void Decoder::AfterIac(std::uint8_t byte, Decoded& out) {
     verb_ = byte;
     state_ = State::Option;
   } else if (byte == kSb) {
-    sub_.clear();
-    state_ = State::Sub;
+    BeginSub();
   }
   // Anything else (NOP, GA and the like) carries nothing for a serial line.
 }
@@ -187,17 +252,36 @@ void Decoder::Negotiate(std::uint8_t verb, std::uint8_t option, Decoded& out) {
   }
 }
 
+void Decoder::BeginSub() {
+  subSize_ = 0;
+  subTooLong_ = false;
+  state_ = State::Sub;
+}
+
+void Decoder::KeepSub(std::uint8_t byte) {
+  if (subSize_ < sub_.size()) {
+    sub_[subSize_++] = byte;
+  } else {
+    subTooLong_ = true;
+  }
+}
+
 void Decoder::EndSub(Decoded& out) {
-  // Notifications (line and modem state) and answers to commands never sent are dropped.
-  if (sub_.size() < 2 || sub_[0] != kComPortOption || sub_[1] < kServerOffset) {
+  const std::span<const std::uint8_t> sub(sub_.data(), subSize_);
+  const bool tooLong = subTooLong_;
+  subSize_ = 0;
+  subTooLong_ = false;
+  // Notifications (line and modem state), answers to commands never sent and blocks too long
+  // for any answer are dropped.
+  if (tooLong || sub.size() < 2 || sub[0] != kComPortOption || sub[1] < kServerOffset) {
     return;
   }
-  const auto command = static_cast<std::uint8_t>(sub_[1] - kServerOffset);
+  const auto command = static_cast<std::uint8_t>(sub[1] - kServerOffset);
   if (!IsAcknowledged(command)) {
     return;
   }
   out.acks.push_back(Acknowledgement{.command = static_cast<Command>(command),
-                                     .value = {sub_.begin() + 2, sub_.end()}});
+                                     .value = {sub.begin() + 2, sub.end()}});
 }
 
 }  // namespace korvel::rfc2217

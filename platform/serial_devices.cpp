@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <limits>
 
 namespace korvel {
 namespace {
@@ -46,7 +48,64 @@ std::string SerialOf(std::string_view id, std::string_view upper) {
   return std::string(serial);
 }
 
+// A number of /proc/locks in `base`; none for anything else.
+std::optional<unsigned long> Number(std::string_view text, int base) {
+  unsigned long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty())
+    return std::nullopt;
+  return value;
+}
+
+// Whether a /proc/locks file field "MAJOR:MINOR:INODE" (device numbers in hex) is `file`.
+bool SameFile(std::string_view field, const LockedFile& file) {
+  const std::size_t first = field.find(':');
+  const std::size_t second = field.find(':', first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos)
+    return false;
+  return Number(field.substr(0, first), 16) == file.deviceMajor &&
+         Number(field.substr(first + 1, second - first - 1), 16) == file.deviceMinor &&
+         Number(field.substr(second + 1), 10) == file.inode;
+}
+
+// The line's fields split at spaces.
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t at = line.find_first_not_of(' '); at != std::string_view::npos;
+       at = line.find_first_not_of(' ', at)) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    fields.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return fields;
+}
+
 }  // namespace
+
+std::string AttributeText(std::string_view text) {
+  text = text.substr(0, std::min(text.find('\n'), kSysfsAttributeBytes));
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' '))
+    text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::vector<int> LockingPidsIn(std::string_view locks, const LockedFile& file) {
+  std::vector<int> pids;
+  while (!locks.empty()) {
+    const std::size_t end = std::min(locks.find('\n'), locks.size());
+    const std::string_view line = locks.substr(0, end);
+    locks.remove_prefix(std::min(end + 1, locks.size()));
+    // "1: FLOCK ADVISORY WRITE 1234 08:02:1234567 0 EOF"; a waiter's "->" holds nothing.
+    const std::vector<std::string_view> fields = Fields(line);
+    if (line.find("->") != std::string_view::npos || fields.size() < 6 ||
+        !SameFile(fields[5], file))
+      continue;
+    const std::optional<unsigned long> pid = Number(fields[4], 10);
+    if (pid && *pid > 0 && *pid <= static_cast<unsigned long>(std::numeric_limits<int>::max()))
+      pids.push_back(static_cast<int>(*pid));
+  }
+  return pids;
+}
 
 std::optional<UsbIdentity> ParseHardwareId(std::string_view id) {
   std::string upper(id);

@@ -4,6 +4,7 @@
 // SetupAPI. Nothing here opens a device.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -62,6 +63,23 @@ std::optional<SerialDevice> FindSerialDevice(const std::string& path,
 std::vector<DeviceHolder> DeviceHolders(const std::string& path, const SystemRoots& roots = {});
 // Who may open `path` (Linux); none where the system does not say.
 std::optional<DeviceAccess> DeviceAccessOf(const std::string& path);
+
+// The text readers below take what the system (or a device that names itself) wrote.
+
+// The most a sysfs attribute holds: a page.
+inline constexpr std::size_t kSysfsAttributeBytes = 4096;
+// A sysfs attribute's value: its first line, without the line end and trailing blanks, and
+// never longer than kSysfsAttributeBytes.
+std::string AttributeText(std::string_view text);
+
+// A file as /proc/locks names it: its device's major and minor numbers and its inode.
+struct LockedFile {
+  unsigned long deviceMajor = 0;
+  unsigned long deviceMinor = 0;
+  unsigned long inode = 0;
+};
+// The pids that /proc/locks text `locks` names as holding a lock on `file`, in its order.
+std::vector<int> LockingPidsIn(std::string_view locks, const LockedFile& file);
 
 // A Windows hardware or instance id as the adapter's identity: "USB\VID_0403&PID_6001\A50285BI"
 // and "FTDIBUS\VID_0403+PID_6001+A50285BIA\0000" name vendor, product and serial; none for an

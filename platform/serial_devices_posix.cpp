@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <fstream>
-#include <sstream>
 
 #include "platform/serial_devices.h"
 
@@ -19,14 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A sysfs attribute's text without its line end; "" when there is none.
+// A sysfs attribute's text without its line end; "" when there is none. The kernel gives at
+// most a page; a fixture tree's file is read no further either.
 std::string Attribute(const fs::path& file) {
-  std::ifstream in(file);
-  std::string text;
-  std::getline(in, text);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-    text.pop_back();
-  return text;
+  std::ifstream in(file, std::ios::binary);
+  std::string text(kSysfsAttributeBytes, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return AttributeText(text);
 }
 
 // The USB device a tty hangs below: the nearest folder above it with a vendor id.
@@ -89,43 +87,17 @@ std::string ProgramName(const fs::path& process) {
   return Attribute(process / "comm");
 }
 
-// A number of /proc/locks in `base`; none for anything else.
-std::optional<unsigned long> Number(std::string_view text, int base) {
-  unsigned long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty())
-    return std::nullopt;
-  return value;
-}
-
-// Whether a /proc/locks file field "MAJOR:MINOR:INODE" (device numbers in hex) is `info`.
-bool SameFile(std::string_view field, const struct stat& info) {
-  const std::size_t first = field.find(':');
-  const std::size_t second = field.find(':', first + 1);
-  if (first == std::string_view::npos || second == std::string_view::npos)
-    return false;
-  const auto majorNumber = Number(field.substr(0, first), 16);
-  const auto minorNumber = Number(field.substr(first + 1, second - first - 1), 16);
-  const auto inode = Number(field.substr(second + 1), 10);
-  return majorNumber == major(info.st_dev) && minorNumber == minor(info.st_dev) &&
-         inode == info.st_ino;
-}
-
 // The pids /proc/locks names as holding a lock on the file `info` describes.
 std::vector<int> LockingPids(const fs::path& proc, const struct stat& info) {
-  std::vector<int> pids;
-  std::ifstream locks(proc / "locks");
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("->") != std::string::npos)
-      continue;  // waiting for the lock, not holding it
-    std::istringstream fields(line);
-    std::string number, kind, mode, access, pid, file;
-    if (fields >> number >> kind >> mode >> access >> pid >> file && SameFile(file, info)) {
-      if (const auto holder = Number(pid, 10))
-        pids.push_back(static_cast<int>(*holder));
-    }
-  }
-  return pids;
+  std::ifstream file(proc / "locks", std::ios::binary);
+  std::string locks;
+  // One line per lock on the machine: a bound far above any real count, so a file that
+  // never ends (a fixture, a FIFO) costs no more.
+  constexpr std::size_t kMostBytes = std::size_t{4} << 20;
+  locks.resize(kMostBytes);
+  file.read(locks.data(), static_cast<std::streamsize>(locks.size()));
+  locks.resize(static_cast<std::size_t>(file.gcount()));
+  return LockingPidsIn(locks, {major(info.st_dev), minor(info.st_dev), info.st_ino});
 }
 
 bool InGroupList(gid_t gid) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ struct PortWaitHandle {
   std::intptr_t native = 0;
 };
 
+// Asked during a backend's own long waits (a device server's connection and answers): true
+// when the user wants the operation stopped, so the wait ends at once.
+using StopRequest = std::function<bool()>;
+
 struct PortOpenResult {
   PortHandle handle = kInvalidPortHandle;
   std::string device;              // what the port resolved to; "": no device
@@ -56,6 +61,12 @@ class SerialPortBackend {
   virtual bool SetWorkingTimeouts(PortHandle handle) = 0;
   // Applies a "baud,parity,data,stop" text; a text the parser rejects changes nothing.
   virtual bool ApplyLineSetting(PortHandle handle, const char* setting) = 0;
+  // After an ApplyLineSetting that failed: why the port cannot be used at that setting (a
+  // device server that acknowledged another value, or none), which makes the open fail.
+  // Nothing for a port that runs on at whatever setting it took, as a local port does.
+  virtual std::optional<PortError> LineSettingRefusal(PortHandle /*handle*/) {
+    return std::nullopt;
+  }
   // Drops everything received and not yet sent.
   virtual bool Purge(PortHandle handle) = 0;
   // True when every byte went to the port.
@@ -73,7 +84,7 @@ class SerialPortBackend {
   virtual void Close(PortHandle handle) = 0;
 };
 
-// The backend of the platform this build targets.
-std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map);
+// The backend of the platform this build targets; `stop` (none: never) ends its long waits.
+std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map, StopRequest stop = {});
 
 }  // namespace korvel

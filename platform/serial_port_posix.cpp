@@ -13,6 +13,7 @@
 #include <exception>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "platform/fds/unique_fd.h"
 #include "platform/line_setting.h"
@@ -226,9 +227,10 @@ void PosixSerialPort::WaitReadable(PortHandle handle, std::chrono::microseconds 
 
 }  // namespace
 
-std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map) {
+std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map, StopRequest stop) {
   return WithNetworkPorts(
-      map, [](const PortMap& resolved) { return std::make_unique<PosixSerialPort>(resolved); });
+      map, [](const PortMap& resolved) { return std::make_unique<PosixSerialPort>(resolved); },
+      std::move(stop));
 }
 
 }  // namespace korvel

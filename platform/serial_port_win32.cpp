@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <map>
+#include <utility>
 
 #include "platform/network_port.h"
 #include "platform/port_error_win32.h"
@@ -125,8 +126,9 @@ class Win32SerialPort final : public SerialPortBackend {
 }  // namespace
 
 // The map is the identity on Windows: the port name is opened as it is.
-std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map) {
-  return WithNetworkPorts(map, [](const PortMap&) { return std::make_unique<Win32SerialPort>(); });
+std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map, StopRequest stop) {
+  return WithNetworkPorts(
+      map, [](const PortMap&) { return std::make_unique<Win32SerialPort>(); }, std::move(stop));
 }
 
 }  // namespace korvel

@@ -1,5 +1,5 @@
-// POSIX backend of the TCP seam: a non-blocking connect bounded by poll(), then plain reads
-// and writes on a descriptor that stays non-blocking.
+// POSIX backend of the TCP seam: getaddrinfo(), a non-blocking connect waited on with poll(),
+// then plain reads and writes on a descriptor that stays non-blocking.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/fds/unique_fd.h"
@@ -17,8 +19,6 @@
 namespace korvel {
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 int FdOf(PortHandle socket) {
   return static_cast<int>(socket);
@@ -33,57 +33,69 @@ int PollFor(int fd, short events, std::chrono::microseconds limit) {
   return ready > 0 ? pfd.revents : 0;
 }
 
-// Waits out a non-blocking connect; gives 0 or the errno that ended it.
-int FinishConnect(int fd, std::chrono::milliseconds limit) {
-  const auto deadline = SteadyClock::now() + limit;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
-    if (left.count() <= 0) {
-      return ETIMEDOUT;
-    }
-    if (PollFor(fd, POLLOUT, left) != 0) {
-      break;
-    }
-  }
-  int error = 0;
-  socklen_t size = sizeof error;
-  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
-    return errno;
-  }
-  return error;
-}
-
 struct AddrInfoFree {
   void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
 };
 
 }  // namespace
 
-SocketConnectResult ConnectTcp(const std::string& host, std::uint16_t port,
-                               std::chrono::milliseconds limit) {
+ResolvedHost ResolveHost(const std::string& host, std::uint16_t port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
-    return {.handle = kInvalidPortHandle, .error = PortError{PortErrorKind::NoDevice}};
+  if (const int error = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+      error != 0) {
+    return {
+        .addresses = {},
+        .error = PortError{
+            .kind = PortErrorKind::NoDevice, .systemError = 0, .detail = ::gai_strerror(error)}};
   }
   const std::unique_ptr<addrinfo, AddrInfoFree> addresses(found);
-  UniqueFd fd(::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  ResolvedHost resolved;
+  for (const addrinfo* info = found; info != nullptr; info = info->ai_next) {
+    SocketAddress address;
+    address.size = std::min<std::size_t>(info->ai_addrlen, address.bytes.size());
+    std::memcpy(address.bytes.data(), info->ai_addr, address.size);
+    resolved.addresses.push_back(address);
+  }
+  return resolved;
+}
+
+SocketConnectResult BeginConnect(const SocketAddress& address) {
+  sockaddr_storage storage{};
+  std::memcpy(&storage, address.bytes.data(), std::min(address.size, sizeof storage));
+  UniqueFd fd(::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd.valid()) {
     return {.handle = kInvalidPortHandle, .error = PortErrorFromErrno(errno)};
   }
   const int on = 1;
   ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  int error = 0;
-  if (::connect(fd.get(), found->ai_addr, found->ai_addrlen) != 0) {
-    error = errno == EINPROGRESS ? FinishConnect(fd.get(), limit) : errno;
-  }
-  if (error != 0) {
-    return {.handle = kInvalidPortHandle, .error = PortErrorFromErrno(error)};
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&storage),
+                static_cast<socklen_t>(address.size)) != 0 &&
+      errno != EINPROGRESS) {
+    return {.handle = kInvalidPortHandle, .error = PortErrorFromErrno(errno)};
   }
   return {.handle = fd.Release(), .error = std::nullopt};
+}
+
+ConnectProgress AwaitConnect(PortHandle socket, std::chrono::microseconds limit) {
+  if (PollFor(FdOf(socket), POLLOUT, limit) == 0) {
+    return {};
+  }
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (::getsockopt(FdOf(socket), SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    return {.state = ConnectState::Failed, .error = PortErrorFromErrno(error)};
+  }
+  return {.state = ConnectState::Connected, .error = std::nullopt};
+}
+
+PortError GiveUpError(SocketGiveUp why) {
+  return PortErrorFromErrno(why == SocketGiveUp::TimedOut ? ETIMEDOUT : EINTR);
 }
 
 SocketRead ReadSocket(PortHandle socket, std::span<std::uint8_t> into,

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "tests/support/ui_test_support.h"
-#include "ui/qt/Module.h"
+#include "ui/qt/main_window.h"
 
 namespace korvel {
 namespace {

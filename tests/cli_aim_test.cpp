@@ -3,6 +3,7 @@
 // and the remembered port left as it was; two commands at once on two ports, and on one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -166,6 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
                 .errorHas = "",
                 .com3 = {"A00F", "A00F"},
                 .com5 = {}},
+        // Shown, and journaled, by the device it opened, never as "#0".
+        AimCase{.name = "InfoOnADeviceNoPortMapsNamesIt",
+                .arguments = {"info", "--device", "{com3}", "--setting", "19200,e,8,1"},
+                .status = 0,
+                .outputHas = {"Get Module Info Ok. (COM : {com3})\n"},
+                .errorHas = "",
+                .com3 = {"S01", "V01", "G06"},
+                .com5 = {}},
         AimCase{.name = "WithoutOptionsTheRememberedPort",
                 .arguments = {"clear", "--yes"},
                 .status = 0,
@@ -182,6 +191,38 @@ INSTANTIATE_TEST_SUITE_P(
                 .com3 = {"S01", "S01"},
                 .com5 = {}}),
     [](const testing::TestParamInfo<AimCase>& info) { return std::string(info.param.name); });
+
+// A serial number beyond ASCII is compared as typed with the characters the module's bytes
+// show: its Latin-1 bytes 0xC4 0xD6 0xDC are "ÄÖÜ" in every output, and "ÄÖÜ" typed is them.
+TEST(CliSerialBeyondAscii, IsComparedAsTheToolShowsIt) {
+  sim::ModuleContent content;
+  content.serial =
+      "KV5\xC4\xD6\xDC"
+      "01";
+  content.setting = "19200,e,8,1";
+  const std::unique_ptr<sim::ModuleSimulator> module = sim::ModuleSimulator::Start(content);
+  ASSERT_TRUE(module);
+  const test::TempDir home;
+  const auto info = [&](const std::string& serial) {
+    return test::RunCli({"--json", "info", "--device", module->DevicePath(), "--setting",
+                         "19200,e,8,1", "--serial", serial},
+                        home.path());
+  };
+
+  const CliResult same = info("KV5ÄÖÜ01");
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_NE(same.out.find(R"("serial":"KV5ÄÖÜ01")"), std::string::npos) << same.out;
+  const CliResult other = info("Ä€漢字");
+  EXPECT_EQ(other.status, 1) << other.err;
+  EXPECT_NE(other.err.find("holds the module KV5ÄÖÜ01, not Ä€漢字: nothing more was sent to it"),
+            std::string::npos)
+      << other.err;
+  EXPECT_EQ(test::Commands(*module), (Texts{"S01", "V01", "G06", "S01"}));
+  // The journal finds both by the serial as typed.
+  const CliResult journal = test::RunCli({"journal", "--serial", "KV5ÄÖÜ01"}, home.path());
+  EXPECT_EQ(journal.status, 0) << journal.err;
+  EXPECT_EQ(std::count(journal.out.begin(), journal.out.end(), '\n'), 2) << journal.out;
+}
 
 TEST_F(CliOnABench, TwoCommandsOnTwoPortsRunSideBySide) {
   test::CliProcess cards({"read-cards", "--count", "3", "--port", "3", "--setting", "19200,e,8,1"},

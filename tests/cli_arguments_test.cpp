@@ -137,6 +137,69 @@ INSTANTIATE_TEST_SUITE_P(
                       .arguments = {"scan", "--no-lock=yes"},
                       .expected = {},
                       .error = "--no-lock takes no value"},
+        // A character is what the option allows or the line is refused: no other script's
+        // digit is read as the one it looks like, as a code page's best fit would.
+        ArgumentsCase{.name = "PortInFullWidthDigits",
+                      .arguments = {"info", "--port", "３"},
+                      .expected = {},
+                      .error = "bad value '３' for --port"},
+        ArgumentsCase{.name = "SettingInFullWidthDigits",
+                      .arguments = {"info", "--setting", "９６００,n,8,1"},
+                      .expected = {},
+                      .error = "unknown line setting '９６００,n,8,1' for --setting"},
+        ArgumentsCase{.name = "CountInArabicIndicDigits",
+                      .arguments = {"read-cards", "--count", "٣"},
+                      .expected = {},
+                      .error = "bad value '٣' for --count"},
+        ArgumentsCase{.name = "PortWithASign",
+                      .arguments = {"scan", "--port=+3"},
+                      .expected = {},
+                      .error = "bad value '+3' for --port"},
+        ArgumentsCase{.name = "SecondsWithANoBreakSpace",
+                      .arguments = {"read-cards", "--seconds", "10\u00a0"},
+                      .expected = {},
+                      .error = "bad value '10\u00a0' for --seconds"},
+        ArgumentsCase{.name = "AssignInFullWidthDigits",
+                      .arguments = {"ports", "--assign", "COM５", "/dev/ttyUSB0"},
+                      .expected = {},
+                      .error = "bad value 'COM５' for --assign"},
+        ArgumentsCase{.name = "SinceInFullWidthDigits",
+                      .arguments = {"journal", "--since", "２０２６-12-17"},
+                      .expected = {},
+                      .error = "bad value '２０２６-12-17' for --since"},
+        // A serial number is kept as typed and counted in characters, not bytes.
+        ArgumentsCase{.name = "SerialAsTyped",
+                      .arguments = {"info", "--serial", "Ä€漢字"},
+                      .expected = {.command = Command::Info, .serial = "Ä€漢字"},
+                      .error = ""},
+        ArgumentsCase{.name = "SerialOfEightLatin1Letters",
+                      .arguments = {"journal", "--serial=ÄÖÜäöüßé"},
+                      .expected = {.command = Command::Journal, .serial = "ÄÖÜäöüßé"},
+                      .error = ""},
+        ArgumentsCase{.name = "SerialOfNineCharacters",
+                      .arguments = {"info", "--serial", "ÄÖÜäöüßéè"},
+                      .expected = {},
+                      .error = "bad value 'ÄÖÜäöüßéè' for --serial"},
+        ArgumentsCase{.name = "SerialNotUtf8",
+                      .arguments = {"info", "--serial",
+                                    "KV5\xC4"
+                                    "0001"},
+                      .expected = {},
+                      .error = "bad value 'KV5\xC4"
+                               "0001' for --serial"},
+        ArgumentsCase{.name = "SerialWithAnEncodedSurrogate",
+                      .arguments = {"info", "--serial", "KV5\xED\xA0\x80"},
+                      .expected = {},
+                      .error = "bad value"},
+        ArgumentsCase{.name = "SerialWithAnOverlongSlash",
+                      .arguments = {"info", "--serial", "KV5\xC0\xAF"},
+                      .expected = {},
+                      .error = "bad value"},
+        // Here a device is a path, whatever it is called; Windows reads COMn as its port.
+        ArgumentsCase{.name = "DeviceIsAPathHere",
+                      .arguments = {"info", "--device", "COM3"},
+                      .expected = {.command = Command::Info, .device = "COM3"},
+                      .error = ""},
         ArgumentsCase{.name = "SecondCommand",
                       .arguments = {"info", "scan"},
                       .expected = {},
@@ -168,8 +231,25 @@ INSTANTIATE_TEST_SUITE_P(
                  .text = std::string("\n\r\t\x01\x1f\x7f\0", 7),
                  .json = "\"\\n\\r\\t\\u0001\\u001f\\u007f\\u0000\""},
         JsonCase{.name = "Utf8PassesAsItIs", .text = "序号 café", .json = "\"序号 café\""},
-        JsonCase{.name = "Empty", .text = "", .json = "\"\""}),
+        JsonCase{.name = "Empty", .text = "", .json = "\"\""},
+        // A module's 0x9B reaches JSON as U+009B, a terminal's CSI: escaped like C0.
+        JsonCase{.name = "C1Characters",
+                 .text = "\u0080[\u009b2J\u009f\u00a0",
+                 .json = "\"\\u0080[\\u009b2J\\u009f\u00a0\""},
+        // No UTF-8: a stray byte is read as Latin-1, so what is written stays UTF-8.
+        JsonCase{.name = "StrayBytesAsLatin1",
+                 .text = "\x9b"
+                         "2J \xE9t\xC3 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80",
+                 .json = "\"\\u009b2J \\u00e9t\\u00c3 \\u00c0\\u00af "
+                         "\\u00ed\\u00a0\\u0080 \\u00f4\\u0090\\u0080\\u0080\""},
+        JsonCase{
+            .name = "FourByteCharacterPasses", .text = "\U0001F600", .json = "\"\U0001F600\""}),
     [](const testing::TestParamInfo<JsonCase>& info) { return std::string(info.param.name); });
+
+TEST(JsonForTerminal, EscapesC1AndStrayBytesOfAStoredLineAndKeepsTheRest) {
+  EXPECT_EQ(JsonForTerminal("{\"customer\":\"A\u009b2J\xC0 \u00e9\u5e8f\",\"n\":1}"),
+            "{\"customer\":\"A\\u009b2J\\u00c0 \u00e9\u5e8f\",\"n\":1}");
+}
 
 TEST(JsonObject, FieldsInOrderWithEveryKind) {
   JsonObject json;

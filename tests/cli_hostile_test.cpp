@@ -83,13 +83,15 @@ TEST_P(CliUnderHostileConditions, KeepsThePortAndTheTerminalSafe) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliUnderHostileConditions,
     testing::Values(
+        // The cards reach nobody: the loop ends at the first and the command fails, as on a
+        // full disk; the port is never the descriptor the output would have reached.
         HostileCase{.name = "StandardOutputClosed",
                     .arguments = {"read-cards", "--count", "2"},
                     .streams = kOutputClosed,
-                    .status = 0,
+                    .status = 1,
                     .outputHas = {},
-                    .errorHas = "",
-                    .wire = {"A00F", "A00F", "A00F"}},
+                    .errorHas = "korvel-cli: the output could not be written (Bad file descriptor)",
+                    .wire = {"A00F", "A00F"}},
         HostileCase{.name = "StandardErrorClosedWhileTracing",
                     .arguments = {"--trace", "info"},
                     .streams = kErrorClosed,
@@ -116,9 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                     .arguments = {"--json", "info"},
                     .streams = kCaptured,
                     .status = 0,
-                    .outputHas = {R"("customer":"\u001b]0;pwned\u0007\u001b[2J)"
-                                  "\xc2\x9b"
-                                  R"(X....)"},
+                    // C1 too: 0x9B is a terminal's one-byte CSI.
+                    .outputHas = {R"("customer":"\u001b]0;pwned\u0007\u001b[2J\u009bX....)"},
                     .errorHas = "",
                     .wire = {"S01", "V01", "G06"}}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 // as stored or as CSV, and the ways to leave no line.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/json_read.h"
+#include "platform/journal_file.h"
 #include "platform/registry.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/module_ports.h"
@@ -58,7 +60,9 @@ class CliJournal : public testing::Test {
   }
   std::filesystem::path settingsFile() const { return home_.path() / "VORDA" / "KORVEL_Tools.reg"; }
   std::filesystem::path journalFile() const { return test::CliJournalFile(home_.path()); }
-  CliResult Run(const Texts& arguments) { return test::RunCli(arguments, home_.path()); }
+  CliResult Run(const Texts& arguments, const test::CliStreams& streams = {}) {
+    return test::RunCli(arguments, home_.path(), streams);
+  }
 
   // The journal's lines, each read back as JSON.
   std::vector<JsonValue> Journal() const {
@@ -96,30 +100,81 @@ TEST_F(CliJournal, ScanClearAndCardLoopEachLeaveALineAndTheClearKeepsTheTextItWi
   ASSERT_EQ(cards.status, 0) << cards.err;
 
   const std::vector<JsonValue> lines = Journal();
-  ASSERT_EQ(lines.size(), 3u);
-  const char* operations[] = {"scan", "clear", "read-cards"};
+  ASSERT_EQ(lines.size(), 6u);
+  const char* operations[] = {"scan",       "clear",      "read-cards",
+                              "read-cards", "read-cards", "read-cards"};
+  const char* outcomes[] = {"ok", "ok", "started", "card", "card", "ok"};
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
     EXPECT_EQ(Field(lines[i], "operation"), operations[i]);
     EXPECT_EQ(Field(lines[i], "face"), "cli");
-    EXPECT_EQ(Field(lines[i], "outcome"), "ok");
+    EXPECT_EQ(Field(lines[i], "outcome"), outcomes[i]);
     EXPECT_EQ(Field(lines[i], "port"), "4");
     EXPECT_EQ(Field(lines[i], "device"), module.DevicePath());
     EXPECT_EQ(Field(lines[i], "setting"), "19200,e,8,1");
+    // Each run names the module: the card loop's from the scan that left its port.
+    EXPECT_EQ(Field(lines[i], "serial"), "KV500123");
   }
   EXPECT_EQ(Field(lines[0], "customer"), "VORDA DEMO CUSTOMER 0000000042");
+  EXPECT_EQ(Field(lines[0], "text"), "Get Module Info Ok. (COM : #4)");
   // The clear read nothing back: the text comes from the scan in the run before.
-  EXPECT_EQ(Field(lines[1], "serial"), "KV500123");
   EXPECT_EQ(Field(lines[1], "customer_before"), "VORDA DEMO CUSTOMER 0000000042");
   EXPECT_EQ(Field(lines[1], "text"), "Clear Customer Register Ok");
-  EXPECT_EQ(Field(lines[2], "cards"), "2");
+  EXPECT_EQ(Field(lines[5], "cards"), "2");
   // The loop's printed lines and the journal's cards are the same reads.
-  const JsonValue& reads = *lines[2].Field("card_reads");
-  ASSERT_EQ(reads.items.size(), 2u);
   const std::vector<std::string> printed = LinesOf(cards.out);
-  for (std::size_t i = 0; i < reads.items.size(); ++i) {
-    EXPECT_EQ(reads.items[i].TextField("card"), kCard);
-    EXPECT_EQ(*reads.items[i].TextField("time") + "  " + kCard, printed.at(i));
+  for (std::size_t i = 3; i < 5; ++i) {
+    EXPECT_EQ(Field(lines[i], "card"), kCard);
+    EXPECT_EQ(Field(lines[i], "cards"), std::to_string(i - 2));
+    EXPECT_EQ(Field(lines[i], "time") + "  " + kCard, printed.at(i - 3));
   }
+  const CliResult mine = Run({"journal", "--serial", "KV500123"});
+  EXPECT_EQ(LinesOf(mine.out).size(), 6u) << mine.err;
+}
+
+// A loop whose device went away ends failed, and its last line says why.
+TEST_F(CliJournal, ACardLoopWhoseDeviceWentAwaySaysSoInItsLastLine) {
+  sim::ModuleContent content;
+  content.card = kCard;
+  ModuleOn(4, content);
+  ASSERT_EQ(Run({"scan"}).status, 0);
+  test::CliProcess loop({"read-cards"}, home_.path());
+  ASSERT_TRUE(loop.WaitForOutput(kCard, std::chrono::seconds(10)));
+  modules_.clear();  // the simulator ends: its pty goes away
+  const CliResult result = loop.Finish(std::chrono::seconds(10));
+  EXPECT_EQ(result.status, 1) << result.err;
+  const std::vector<JsonValue> lines = Journal();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Field(lines.back(), "outcome"), "failed");
+  EXPECT_EQ(Field(lines.back(), "text"), "Read Card Error");
+  EXPECT_EQ(Field(lines.back(), "error"), "the line takes no more bytes; the device is gone");
+}
+
+// SIGKILL in the middle of a loop, as a crash or a power cut: the cards it printed were in
+// the journal before they were printed.
+TEST_F(CliJournal, AKilledCardLoopKeepsEveryCardItRead) {
+  sim::ModuleContent content;
+  content.card = kCard;
+  ModuleOn(4, content);
+  ASSERT_EQ(Run({"scan"}).status, 0);
+  test::CliProcess loop({"read-cards"}, home_.path());
+  constexpr int kReads = 4;
+  ASSERT_TRUE(loop.WaitForOutput(kCard, std::chrono::seconds(20), kReads));
+  loop.Signal(SIGKILL);
+  loop.Finish(std::chrono::seconds(10));
+
+  const std::vector<JsonValue> lines = Journal();
+  int cards = 0;
+  for (const JsonValue& line : lines) {
+    if (Field(line, "outcome") == "card") {
+      ++cards;
+      EXPECT_EQ(Field(line, "serial"), "KV500123");
+      EXPECT_EQ(Field(line, "cards"), std::to_string(cards));
+    }
+  }
+  EXPECT_GE(cards, kReads);
+  EXPECT_EQ(Field(lines.at(1), "outcome"), "started");
+  EXPECT_EQ(Field(lines.back(), "outcome"), "card");  // killed: no last line
 }
 
 TEST_F(CliJournal, ScanAllLeavesALineForEachPortThatAnswered) {
@@ -219,7 +274,10 @@ TEST_F(CliJournal, CsvOpensInASpreadsheetWithChineseTextsAndNoFormulaRuns) {
         R"("device":"/dev/pts/9","setting":"19200,e,8,1","new_setting":null,"serial":"KV500123",)"
         R"j("version":"序号 \"1\"","customer":null,"customer_before":"=HYPERLINK(\"http://x\")",)j"
         R"("outcome":"ok","message":37,"text":"Clear Customer Register Ok","error":null,)"
-        R"("cards":null,"card_reads":null})",
+        R"("cards":null,"card":null})",
+        R"({"time":"T3","face":"cli","operation":"read-cards","serial":"KV500123",)"
+        R"("outcome":"card","cards":7,"card":"=0A1B2C3F"})",
+        // As earlier versions wrote a card loop: every card in its one line.
         R"({"time":"2026-12-17T08:02:00.000+01:00","face":"window","operation":"read-cards",)"
         R"("serial":"+44","version":"-1","customer":"@cmd","outcome":"ok","cards":2,)"
         R"("card_reads":[{"card":"0A1B2C3D","time":"T1"},{"card":"0A1B2C3E","time":"T2"}]})"});
@@ -231,14 +289,69 @@ TEST_F(CliJournal, CsvOpensInASpreadsheetWithChineseTextsAndNoFormulaRuns) {
       LinesOf(csv.out.substr(3), "\r\n"),
       (Texts{R"("time","face","operation","port","device","setting","new_setting","serial",)"
              R"("version","customer","customer_before","outcome","message","text","error",)"
-             R"("cards","card_reads")",
+             R"("cards","card")",
              R"("2026-12-17T08:01:02.123+01:00","cli","clear","4","/dev/pts/9","19200,e,8,1","",)"
              R"j("KV500123","序号 ""1""","","'=HYPERLINK(""http://x"")","ok","37",)j"
              R"("Clear Customer Register Ok","","","")",
+             R"("T3","cli","read-cards","","","","","KV500123","","","","card","","","","7",)"
+             R"("'=0A1B2C3F")",
+             // One row per card read, whichever way the journal kept it.
+             R"("T1","window","read-cards","","","","","'+44","'-1","'@cmd","","card","","","",)"
+             R"("1","0A1B2C3D")",
+             R"("T2","window","read-cards","","","","","'+44","'-1","'@cmd","","card","","","",)"
+             R"("2","0A1B2C3E")",
              R"("2026-12-17T08:02:00.000+01:00","window","read-cards","","","","","'+44","'-1",)"
-             R"("'@cmd","","ok","","","","2","0A1B2C3D T1; 0A1B2C3E T2")"}));
+             R"("'@cmd","","ok","","","","2","")"}));
   EXPECT_EQ(csv.out.back(), '\n');
   EXPECT_EQ(LinesOf(csv.out, "\n").size(), LinesOf(csv.out, "\r\n").size());
+}
+
+// Lines that reach a terminal: C1 characters (0x9B is a one-byte CSI) and stray bytes of a
+// stored line come out escaped; a damaged line, or one too long to read, is passed over.
+TEST_F(CliJournal, JournalPrintsNoControlSequenceAndPassesOverDamagedLines) {
+  Seed({"{\"customer\":\"A\u009b2J\xC0\",\"outcome\":\"ok\"}", "{\"cut\":", "not json",
+        "{\"customer\":\"" + std::string(kJournalReadLineBound, 'x') + "\"}",
+        "{\"outcome\":\"ok\"}"});
+  const CliResult result = Run({"journal"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(LinesOf(result.out),
+            (Texts{R"({"customer":"A\u009b2J\u00c0","outcome":"ok"})", R"({"outcome":"ok"})"}));
+  EXPECT_EQ(result.err, "korvel-cli: warning: 3 damaged lines of the journal passed over\n");
+}
+
+// Memory stays bounded (16 MiB) whatever the journal holds: many lines, or the longest line a
+// reader takes (an earlier version's card loop), as stored and as CSV. bench/ runs the same on
+// a 200 MB journal and a 50 MB line.
+TEST_F(CliJournal, JournalReadsAnyJournalInBoundedMemory) {
+  constexpr long kBoundKiB = 16 * 1024;
+  std::filesystem::create_directories(journalFile().parent_path());
+  {
+    const std::string line =
+        R"({"time":"2026-12-17T08:01:02.123+01:00","face":"cli","operation":"read-cards",)"
+        R"("port":4,"serial":"KV500123","outcome":"card","cards":1,"card":"0A1B2C3D"})";
+    std::ofstream file(journalFile(), std::ios::binary);
+    for (std::uint64_t size = 0; size < (std::uint64_t{48} << 20); size += line.size() + 1)
+      file << line << '\n';
+    std::ofstream old(journalFile().parent_path() / "journal.1.jsonl", std::ios::binary);
+    const std::string start = R"({"time":"T","operation":"read-cards","card_reads":[)";
+    const std::string read = R"({"card":"0A1B2C3D","time":"2026-12-17T08:01:02.123+01:00"})";
+    old << start;
+    for (std::size_t size = start.size() + 2; size + read.size() + 1 <= kJournalReadLineBound;
+         size += read.size() + 1)
+      old << (size == start.size() + 2 ? "" : ",") << read;
+    old << "]}\n";
+  }
+  const CliResult many = test::RunCliMeasured({"journal", "--serial", "NOMODULE"}, home_.path());
+  EXPECT_EQ(many.status, 0) << many.err;
+  EXPECT_EQ(many.err, "");
+  EXPECT_LT(many.peakKiB, kBoundKiB);
+  test::CliStreams toFile;
+  toFile.out.file = (home_.path() / "journal.csv").string();
+  std::ofstream(toFile.out.file).flush();
+  const CliResult csv = test::RunCliMeasured({"journal", "--csv"}, home_.path(), toFile);
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.err, "");
+  EXPECT_LT(csv.peakKiB, kBoundKiB);
 }
 
 TEST_F(CliJournal, AJournalThatCannotBeReadIsAFailure) {

@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <iostream>
 
-#include "ui/qt/Module.h"
 #include "ui/qt/application.h"
+#include "ui/qt/main_window.h"
 
 namespace {
 

@@ -46,7 +46,10 @@ TEST_P(FuzzCorpusTest, EveryCommittedInputKeepsItsProperties) {
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpusTest,
                          ::testing::Values(TargetRow{"receive_step", CheckReceiveStep},
                                            TargetRow{"reg_file", CheckRegFileRoundTrip},
-                                           TargetRow{"field_cut", CheckFieldCut}),
+                                           TargetRow{"field_cut", CheckFieldCut},
+                                           TargetRow{"journal_line", CheckJournalLine},
+                                           TargetRow{"device_text", CheckDeviceText},
+                                           TargetRow{"rfc2217_decoder", CheckRfc2217Decoder}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Windows' hardware and instance ids of serial adapters, as SetupAPI gives them, read as the
-// adapter's vendor, product and serial number.
+// adapter's vendor, product and serial number; and the texts Linux gives of a device (a sysfs
+// attribute, /proc/locks).
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/serial_devices.h"
 
@@ -66,6 +68,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HardwareIdCase>& info) {
       return std::string(info.param.name);
     });
+
+}  // namespace
+}  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// What sysfs and /proc/locks say of a device, as the Linux side reads it.
+TEST(SysfsText, AnAttributeIsItsFirstLineWithoutItsEndAndAtMostAPage) {
+  EXPECT_EQ(AttributeText("0403\n"), "0403");
+  EXPECT_EQ(AttributeText("FT232R USB UART \r\nsecond line\n"), "FT232R USB UART");
+  EXPECT_EQ(AttributeText(""), "");
+  EXPECT_EQ(AttributeText(std::string(10000, 'x')), std::string(kSysfsAttributeBytes, 'x'));
+}
+
+TEST(SysfsText, ProcLocksNamesTheHoldersOfOneFile) {
+  const std::string locks =
+      "1: FLOCK  ADVISORY  WRITE 1234 00:05:86 0 EOF\n"
+      "1: -> FLOCK  ADVISORY  WRITE 999 00:05:86 0 EOF\n"  // waiting, not holding
+      "2: POSIX  ADVISORY  WRITE 77 08:02:86 0 EOF\n"      // another device
+      "3: FLOCK  ADVISORY  WRITE 4321 0:5:86 0 EOF\n"
+      "4: FLOCK  ADVISORY  WRITE x 00:05:86 0 EOF\n"
+      "5: FLOCK  ADVISORY  WRITE 99999999999 00:05:86 0 EOF\n"
+      "6: FLOCK\n";
+  EXPECT_EQ(LockingPidsIn(locks, {.deviceMajor = 0, .deviceMinor = 5, .inode = 86}),
+            (std::vector<int>{1234, 4321}));
+  EXPECT_EQ(LockingPidsIn("", {}), std::vector<int>{});
+}
 
 }  // namespace
 }  // namespace korvel

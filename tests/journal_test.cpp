@@ -111,6 +111,7 @@ struct JournalCase {
   std::int32_t listIndex = 5;
   int cardsToRead = 0;                                  // the card loop ends after this many cards
   std::optional<std::size_t> stopAfter = std::nullopt;  // a stop once this many frames went out
+  std::size_t linesBefore = 0;  // lines the operation writes before its last (a loop's cards)
   std::vector<Field> expected = {};
 };
 
@@ -142,12 +143,12 @@ TEST_P(JournalLines, SayWhatTheOperationDidAndNothingElse) {
                  [&] { return c.stopAfter && ports_->wire().size() >= *c.stopAfter; });
 
   const std::vector<JsonValue> lines = Lines();
-  ASSERT_EQ(lines.size(), c.scannedFirst ? 2u : 1u);
+  ASSERT_EQ(lines.size(), (c.scannedFirst ? 2u : 1u) + c.linesBefore);
   const JsonValue& line = lines.back();
-  EXPECT_EQ(line.names, (std::vector<std::string>{
-                            "time", "face", "operation", "port", "device", "setting", "new_setting",
-                            "serial", "version", "customer", "customer_before", "outcome",
-                            "message", "text", "error", "cards", "card_reads"}));
+  EXPECT_EQ(line.names, (std::vector<std::string>{"time", "face", "operation", "port", "device",
+                                                  "setting", "new_setting", "serial", "version",
+                                                  "customer", "customer_before", "outcome",
+                                                  "message", "text", "error", "cards", "card"}));
   EXPECT_TRUE(std::regex_match(Shown(line.Field("time")),
                                std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)")))
       << Shown(line.Field("time"));
@@ -171,8 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                                              {"customer", kCustomer},
                                              {"customer_before", "null"},
                                              {"message", "19"},
-                                             {"text", "Get Module Info Ok. (COM"},
-                                             {"cards", "null"}}},
+                                             {"text", "Get Module Info Ok. (COM : #3)"},
+                                             {"cards", "null"},
+                                             {"card", "null"}}},
                     JournalCase{
                         .name = "ScanKeepsTheModulesBytesAsLatin1",
                         .content = Latin1Customer(),
@@ -195,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              {"version", "null"},
                                              {"customer", "null"},
                                              {"message", "20"},
-                                             {"text", "Get Module Info Error. (COM"}}},
+                                             {"text", "Get Module Info Error. (COM : #3)"}}},
                     JournalCase{.name = "BaudRateChange",
                                 .scannedFirst = true,
                                 .button = Control::btnBaudRate,
@@ -254,13 +256,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 .scannedFirst = true,
                                 .button = Control::btnReadCard,
                                 .cardsToRead = 2,
+                                .linesBefore = 3,  // its start and its two cards
                                 .expected = {{"operation", "read-cards"},
                                              {"outcome", "ok"},
                                              {"serial", "KV500123"},
+                                             {"version", kVersion},
                                              {"message", "30"},
                                              {"text", "Read Card Ok"},
                                              {"cards", "2"},
-                                             {"card_reads", "0A1B2C3D,0A1B2C3D"}}}),
+                                             {"card", "null"}}}),
     [](const testing::TestParamInfo<JournalCase>& info) { return std::string(info.param.name); });
 
 TEST(JournalLine, HoldsEveryFieldInOrderWithNullsAndEscapes) {
@@ -272,19 +276,88 @@ TEST(JournalLine, HoldsEveryFieldInOrderWithNullsAndEscapes) {
   entry.device = "/dev/ttyUSB0";
   entry.setting = "38400,e,8,1";
   entry.serial = "KV500123";
-  entry.outcome = "ok";
-  entry.message = 30;
-  entry.text = "Read Card Ok";
-  entry.cards = std::vector<CardRead>{{"0A1B2C3D", "2026-12-17T08:01:01.000+01:00"}};
+  entry.outcome = "card";
+  entry.cards = 1;
+  entry.card = "0A\u009b2J";
   entry.customerBefore = "A \"quoted\"\ttext";
   EXPECT_EQ(JournalLine(entry),
             R"({"time":"2026-12-17T08:01:02.123+01:00","face":"cli","operation":"read-cards",)"
             R"("port":5,"device":"/dev/ttyUSB0","setting":"38400,e,8,1","new_setting":null,)"
             R"("serial":"KV500123","version":null,"customer":null,)"
-            R"("customer_before":"A \"quoted\"\ttext","outcome":"ok","message":30,)"
-            R"("text":"Read Card Ok","error":null,"cards":1,)"
-            R"("card_reads":[{"card":"0A1B2C3D","time":"2026-12-17T08:01:01.000+01:00"}]})"
+            R"("customer_before":"A \"quoted\"\ttext","outcome":"card","message":null,)"
+            R"("text":null,"error":null,"cards":1,"card":"0A\u009b2J"})"
             "\n");
+}
+
+// Texts no module sends and no user types, yet a line must stay within its bound: each is
+// cut at a character's end and marked, and the line still reads back.
+TEST(JournalLine, StaysWithinItsBoundWhateverItsTextsHold) {
+  JournalEntry entry;
+  entry.time = "2026-12-17T08:01:02.123+01:00";
+  entry.face = "cli";
+  entry.operation = "scan";
+  entry.outcome = "failed";
+  entry.device = "/dev/" + std::string(100000, 'd');
+  entry.error = std::string(30000, '\x01');  // six bytes each as written
+  entry.customer = std::string(20000, 'c') + "\u5e8f";
+  entry.version = "KORVEL V5 R1.07 ";
+  const std::string line = JournalLine(entry);
+  EXPECT_LE(line.size(), kJournalLineBound);
+  const std::optional<JsonValue> json = ParseJson(line);
+  ASSERT_TRUE(json);
+  EXPECT_EQ(json->TextField("version"), "KORVEL V5 R1.07 ");
+  for (const char* field : {"device", "error", "customer"}) {
+    const std::string text = json->TextField(field).value_or("");
+    EXPECT_TRUE(text.ends_with("\u2026")) << field;
+    EXPECT_GT(text.size(), 300u) << field;
+  }
+  EXPECT_TRUE(json->TextField("device")->starts_with("/dev/ddd"));
+  // A line within the bound keeps its texts whole.
+  entry.device = "/dev/" + std::string(20000, 'd');
+  entry.error.reset();
+  entry.customer.reset();
+  EXPECT_EQ(ParseJson(JournalLine(entry))->TextField("device"), entry.device);
+}
+
+// The card loop's lines as it runs: its start, each card as it is read, then its end; each
+// names the port and the module, so a look for the module's serial number finds its cards.
+TEST_F(JournalTest, TheCardLoopLeavesItsStartEachCardAndItsEnd) {
+  ports_->AddModule(kModulePort, test::ContentWithCard("0A1B2C3D"));
+  form().btnScanClick();
+  std::vector<std::size_t> linesAtCard;
+  view_.onPump = [&] {
+    if (view_.flashing && linesAtCard.size() < static_cast<std::size_t>(view_.flashes))
+      linesAtCard.push_back(Lines().size());
+    if (view_.flashes == 3 && !view_.flashing)
+      form().btnReadCardClick();
+  };
+  form().btnReadCardClick();
+
+  const std::vector<JsonValue> lines = Lines();
+  ASSERT_EQ(lines.size(), 6u);
+  // Each card was in the journal while it was still shown.
+  EXPECT_EQ(linesAtCard, (std::vector<std::size_t>{3, 4, 5}));
+  const std::vector<std::vector<Field>> expected = {
+      {{"outcome", "started"},
+       {"message", "28"},
+       {"text", "Read Card"},
+       {"cards", "0"},
+       {"card", "null"}},
+      {{"outcome", "card"}, {"message", "null"}, {"cards", "1"}, {"card", "0A1B2C3D"}},
+      {{"outcome", "card"}, {"cards", "2"}, {"card", "0A1B2C3D"}},
+      {{"outcome", "card"}, {"cards", "3"}, {"card", "0A1B2C3D"}},
+      {{"outcome", "ok"}, {"message", "30"}, {"cards", "3"}, {"card", "null"}}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    const JsonValue& line = lines[i + 1];
+    ExpectFields(line, expected[i]);
+    ExpectFields(line, {{"operation", "read-cards"},
+                        {"port", "3"},
+                        {"setting", "19200,e,8,1"},
+                        {"serial", "KV500123"},
+                        {"version", kVersion},
+                        {"error", "null"}});
+  }
 }
 
 // A program that never scanned the module (korvel-cli, one command a run) finds what its last

@@ -56,6 +56,33 @@ class JsonBroken : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(JsonBroken, GivesNothing) {
   EXPECT_EQ(ParseJson(GetParam().text), std::nullopt);
+  EXPECT_EQ(ParseJsonMembers(GetParam().text), std::nullopt);
+  EXPECT_EQ(ParseJsonMembers("{\"a\":" + GetParam().text + "}"), std::nullopt);
+}
+
+// A long line's fields are read without its values: each as written, checked all the same.
+TEST(JsonMembers, GiveEachValueAsWrittenAndListsItemByItem) {
+  const std::string line =
+      R"( {"serial":"KV\u0035","cards":2,"card_reads":[{"card":"A"},{"card":"B"}] , "x":null} )";
+  const std::optional<std::vector<JsonMember>> members = ParseJsonMembers(line);
+  ASSERT_TRUE(members);
+  std::vector<std::string> names;
+  std::vector<std::string_view> values;
+  for (const JsonMember& member : *members) {
+    names.push_back(member.name);
+    values.push_back(member.value);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"serial", "cards", "card_reads", "x"}));
+  EXPECT_EQ(values, (std::vector<std::string_view>{R"("KV\u0035")", "2",
+                                                   R"([{"card":"A"},{"card":"B"}])", "null"}));
+  std::vector<std::string> cards;
+  EXPECT_TRUE(ForEachJsonItem(values[2], [&cards](std::string_view item) {
+    cards.push_back(ParseJson(item)->TextField("card").value_or("?"));
+  }));
+  EXPECT_EQ(cards, (std::vector<std::string>{"A", "B"}));
+  EXPECT_FALSE(ForEachJsonItem("[1,2,", [](std::string_view) {}));
+  EXPECT_FALSE(ForEachJsonItem("{}", [](std::string_view) {}));
+  EXPECT_EQ(ParseJsonMembers("[1]"), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "core/main_form.h"
+#include "core/window_behaviour.h"
+#include "core/window_look.h"
+#include "platform/line_setting.h"
 #include "tests/support/program_parts.h"
 
 namespace korvel {
@@ -35,7 +38,9 @@ class RecordedControls final : public NativeControls {
   void SetColour(Control control, Colour colour) override { colours[control] = colour; }
   std::int32_t ListIndex() const override { return list; }
   void SetListIndex(std::int32_t index) override { list = index; }
-  bool LockChecked() const override { return true; }
+  bool LockChecked() const override { return lock; }
+  void AddListEntry(const std::string& text) override { entries.push_back(text); }
+  void SetLockChecked(bool checked) override { lock = checked; }
   void StartBusyTimer() override { timer = true; }
   void StopBusyTimer() override { timer = false; }
   bool BusyTimerRunning() const override { return timer; }
@@ -51,6 +56,8 @@ class RecordedControls final : public NativeControls {
   }
 
   std::int32_t list = -1;
+  std::vector<std::string> entries;
+  bool lock = true;
 };
 
 class MainFormTest : public testing::Test {
@@ -172,6 +179,90 @@ TEST(FormControls, EveryControlHasItsRowItsNameAndAPlaceInsideTheWindow) {
     EXPECT_LE(row.place.top + row.place.height, height) << row.name;
   }
   EXPECT_FALSE(ControlNamed("frmModule"));
+}
+
+// What both windows take from below them: the order of the keyboard, the list and the
+// box as a new window shows them, what Enter presses, which closes are taken.
+TEST(SharedWindow, TheKeyboardsControlsComeFirstInTheirOrderThenTheRestAsDeclared) {
+  std::vector<Control> order;
+  for (const ControlRow* row : RowsInTabOrder())
+    order.push_back(row->control);
+  EXPECT_EQ(order, (std::vector<Control>{Control::btnScan, Control::cmbBaudRate,
+                                         Control::btnBaudRate, Control::btnExit, Control::btnEng,
+                                         Control::btnGB, Control::btnBIG5, Control::btnClear,
+                                         Control::chkLock, Control::btnReadCard, Control::pnSerial,
+                                         Control::lblBaudRate, Control::pnVersion, Control::pnMsg,
+                                         Control::shComm, Control::tmrBusy, Control::pnCustomer}));
+}
+
+TEST_F(MainFormTest, ANewWindowListsEveryLineSettingChoosesTheDefaultAndChecksTheLock) {
+  controls_.lock = false;
+  SetDesignStates(controls_);
+  EXPECT_EQ(controls_.entries,
+            std::vector<std::string>(LineSettingTable.begin(), LineSettingTable.end()));
+  EXPECT_EQ(controls_.entries[static_cast<std::size_t>(controls_.list)], "19200,e,8,1");
+  EXPECT_TRUE(controls_.lock);
+}
+
+TEST(SharedWindow, EnterPressesTheFocusedButtonElseTheDefaultOne) {
+  EXPECT_EQ(EnterPresses(std::nullopt), Control::btnScan);
+  for (Control other : {Control::cmbBaudRate, Control::chkLock, Control::pnMsg})
+    EXPECT_EQ(EnterPresses(other), Control::btnScan) << RowOf(other).name;
+  for (Control button : {Control::btnEng, Control::btnGB, Control::btnExit, Control::btnScan})
+    EXPECT_EQ(EnterPresses(button), button) << RowOf(button).name;
+}
+
+struct CloseCase {
+  const char* name;
+  CloseRequest request;
+  bool closes;
+};
+
+class WindowClose : public MainFormTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(WindowClose, OnlyTheWindowManagersCloseIsRefusedAndAClosingWindowEndsTheCardLoop) {
+  program_.CardReading = true;
+  EXPECT_EQ(TakeClose(form_, GetParam().request), GetParam().closes);
+  EXPECT_EQ(program_.CardReading, !GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, WindowClose,
+    testing::Values(CloseCase{"WindowManager", CloseRequest::WindowManager, false},
+                    CloseCase{"Program", CloseRequest::Program, true},
+                    CloseCase{"Session", CloseRequest::Session, true}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+TEST(SharedWindow, ColoursComeFromTheTableOrTheDesktopsScheme) {
+  const SchemeColours scheme{.activeCaption = std::nullopt,
+                             .highlight = {1, 2, 3},
+                             .btnFace = {4, 5, 6},
+                             .windowText = {7, 8, 9}};
+  EXPECT_EQ(RgbOf(Colour::Yellow, scheme), (Rgb{255, 255, 0}));
+  EXPECT_EQ(RgbOf(Colour::Highlight, scheme), (Rgb{1, 2, 3}));
+  EXPECT_EQ(RgbOf(Colour::BtnFace, scheme), (Rgb{4, 5, 6}));
+  EXPECT_EQ(RgbOf(Colour::WindowText, scheme), (Rgb{7, 8, 9}));
+  EXPECT_EQ(RgbOf(Colour::ActiveCaption, scheme), kClassicActiveCaption);
+  SchemeColours withCaption = scheme;
+  withCaption.activeCaption = Rgb{10, 11, 12};
+  EXPECT_EQ(RgbOf(Colour::ActiveCaption, withCaption), (Rgb{10, 11, 12}));
+  EXPECT_FALSE(RgbOf(Colour::None, scheme));
+}
+
+TEST(SharedWindow, ChineseTextsTakeTheirLanguagesFacesAfterTheLayoutsLatinOnes) {
+  for (const Face face : {Face::SansSerif, Face::Serif}) {
+    const std::string layoutFace = face == Face::Serif ? "Times New Roman" : "MS Sans Serif";
+    const TextFaces english = FacesOf(face, 0);
+    EXPECT_EQ(english.latin.front(), layoutFace);
+    EXPECT_TRUE(english.chinese.empty());
+    EXPECT_EQ(std::string(FacesOf(face, 1).chinese.front()), "SimSun");
+    EXPECT_EQ(std::string(FacesOf(face, 2).chinese.front()), "MingLiU");
+    EXPECT_EQ(std::string(FacesOf(face, 2).latin.front()), layoutFace);
+    EXPECT_TRUE(FacesOf(face, 7).chinese.empty()) << "an unknown language reads as English";
+  }
+  // Latin-only controls keep English faces whatever the language.
+  EXPECT_EQ(TextLanguage(RowOf(Control::btnEng), 2), 0);
+  EXPECT_EQ(TextLanguage(RowOf(Control::btnScan), 2), 2);
 }
 
 }  // namespace

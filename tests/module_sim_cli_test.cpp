@@ -97,23 +97,24 @@ TEST_P(CliParseTest, AcceptsOrExplains) {
   EXPECT_EQ(error.empty(), GetParam().accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Args, CliParseTest,
-                         ::testing::Values(CliRow{"None", {}, true},
-                                           CliRow{"Everything",
-                                                  {"--setting", "9600,n,8,1", "--serial=SN000001",
-                                                   "--card", "CARD0001", "--answer-from", "2",
-                                                   "--s01-length", "16", "--unanswered", "G06",
-                                                   "--register", "com3", "--unregister"},
-                                                  true},
-                                           CliRow{"Unknown", {"--frobnicate"}, false},
-                                           CliRow{"MissingValue", {"--serial"}, false},
-                                           CliRow{"ShortSerial", {"--serial", "SN1"}, false},
-                                           CliRow{"BadSetting", {"--setting", "fast"}, false},
-                                           CliRow{"ZeroAttempt", {"--answer-from", "0"}, false},
-                                           CliRow{"FlagWithValue", {"--silent=yes"}, false},
-                                           CliRow{"PortSeventeen", {"--register", "COM17"}, false},
-                                           CliRow{"UnregisterAlone", {"--unregister"}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Args, CliParseTest,
+    ::testing::Values(CliRow{"None", {}, true},
+                      CliRow{"Everything",
+                             {"--setting", "9600,n,8,1", "--serial=SN000001", "--card", "CARD0001",
+                              "--answer-from", "2", "--s01-length", "16", "--unanswered", "G06",
+                              "--register", "com3", "--unregister"},
+                             true},
+                      CliRow{"Unknown", {"--frobnicate"}, false},
+                      CliRow{"MissingValue", {"--serial"}, false},
+                      CliRow{"ShortSerial", {"--serial", "SN1"}, false},
+                      CliRow{"SerialBeyondLatin1", {"--serial", "SN00000€"}, false},
+                      CliRow{"BadSetting", {"--setting", "fast"}, false},
+                      CliRow{"ZeroAttempt", {"--answer-from", "0"}, false},
+                      CliRow{"FlagWithValue", {"--silent=yes"}, false},
+                      CliRow{"PortSeventeen", {"--register", "COM17"}, false},
+                      CliRow{"UnregisterAlone", {"--unregister"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliOptionsTest, OptionsReachTheModuleAndItsFaults) {
   std::string error;
@@ -127,6 +128,15 @@ TEST(CliOptionsTest, OptionsReachTheModuleAndItsFaults) {
   EXPECT_FALSE(options->faults.silent);
   EXPECT_EQ(options->faults.unanswered, std::vector<std::string>{"G06"});
   EXPECT_EQ(options->registerAs, "COM12");
+}
+
+TEST(CliOptionsTest, ALatin1SerialIsSentAsOneByteACharacter) {
+  std::string error;
+  const auto options = ParseCli({"--serial", "KV5ÄÖÜ01"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->content.serial,
+            "KV5\xC4\xD6\xDC"
+            "01");
 }
 
 TEST(PortValueNameTest, NamesOnlyTheSixteenPorts) {

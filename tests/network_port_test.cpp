@@ -1,18 +1,18 @@
-// A port behind an RFC 2217 server played in this process: the line setting is acknowledged
-// before the first byte leaves, and 0xFF goes out doubled.
-#include <arpa/inet.h>
+// A port behind a device server played in this process: the line setting is acknowledged
+// before the first byte leaves and must be the one asked for, 0xFF goes out doubled, every
+// wait on the server ends at its bound or at a stop, and a name's addresses are tried in turn.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
 
-#include "platform/fds/unique_fd.h"
 #include "platform/port_map.h"
 #include "platform/rfc2217.h"
 #include "platform/serial_port.h"
+#include "platform/tcp_socket.h"
+#include "tests/support/device_server.h"
 
 namespace korvel {
 namespace {
@@ -20,10 +20,14 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using SteadyClock = std::chrono::steady_clock;
+using Then = test::ServerScript::Then;
 using namespace rfc2217;
 
-// Long enough that a client that did not wait would send its byte well before the answer.
-constexpr auto kServerDelay = 100ms;
+constexpr char kSetting[] = "19200,n,8,1";
+// A stop is asked this long after the wait began; the wait must end well within 100 ms of it.
+constexpr auto kStopAfter = 150ms;
+// What "well within" may take on a machine busy with builds.
+constexpr auto kStopSlack = 250ms;
 
 class OneAddressMap final : public PortMap {
  public:
@@ -34,91 +38,199 @@ class OneAddressMap final : public PortMap {
   std::string address_;
 };
 
-Bytes ReadExactly(int fd, std::size_t count) {
-  Bytes bytes(count);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::recv(fd, bytes.data() + done, count - done, 0);
-    if (got <= 0)
-      return {};
-    done += static_cast<std::size_t>(got);
-  }
-  return bytes;
+// True from `after` past its making on.
+StopRequest StopAfter(std::chrono::milliseconds after) {
+  return [at = SteadyClock::now() + after] { return SteadyClock::now() >= at; };
 }
 
-void Send(int fd, const Bytes& bytes) {
-  ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+std::chrono::milliseconds Since(SteadyClock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
 }
 
-Bytes Ack(std::uint8_t command, Bytes value) {
-  Bytes bytes = {kIac, kSb, kComPortOption, static_cast<std::uint8_t>(command + kServerOffset)};
-  bytes.insert(bytes.end(), value.begin(), value.end());
-  bytes.insert(bytes.end(), {kIac, kSe});
-  return bytes;
-}
-
-// Plays a COM port server for one client: answers the opening's purge at once and the line
-// setting after kServerDelay, then keeps the two bytes that follow.
-struct ScriptedServer {
-  ScriptedServer() : listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener.get(), 1);
-    ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size);
-    port = ntohs(address.sin_port);
-    thread = std::thread([this] { Serve(); });
+// The port behind `address`, open; its backend and handle.
+struct OpenPort {
+  OpenPort(const std::string& address, StopRequest stop = {})
+      : map(address),
+        backend(MakeSerialPortBackend(map, std::move(stop))),
+        opened(backend->Open(PortId::Com(1))) {}
+  ~OpenPort() {
+    if (!opened.error)
+      backend->Close(opened.handle);
   }
-  ~ScriptedServer() { Finish(); }
-  // Waits until the client's two bytes came (or the client went).
-  void Finish() {
-    if (thread.joinable())
-      thread.join();
-  }
-
-  void Serve() {
-    const UniqueFd client(::accept(listener.get(), nullptr, nullptr));
-    const std::size_t openingSize = Opening().size() + 7;  // and PURGE-DATA
-    opening = ReadExactly(client.get(), openingSize);
-    Send(client.get(), Ack(12, {kPurgeBoth}));
-    setting = ReadExactly(client.get(), 31);
-    std::this_thread::sleep_for(kServerDelay);
-    acknowledged = SteadyClock::now();
-    Send(client.get(), Ack(1, {0x00, 0x00, 0x4B, 0x00}));
-    Send(client.get(), Ack(2, {8}));
-    Send(client.get(), Ack(3, {1}));
-    Send(client.get(), Ack(4, {1}));
-    data = ReadExactly(client.get(), 2);
-    dataCame = SteadyClock::now();
-  }
-
-  UniqueFd listener;
-  std::uint16_t port = 0;
-  Bytes opening, setting, data;
-  SteadyClock::time_point acknowledged, dataCame;
-  std::thread thread;
+  OneAddressMap map;
+  std::unique_ptr<SerialPortBackend> backend;
+  PortOpenResult opened;
 };
 
 TEST(NetworkPortTest, SendsNoByteBeforeTheServerAcknowledgedTheLineSetting) {
-  ScriptedServer server;
-  const OneAddressMap map("rfc2217://127.0.0.1:" + std::to_string(server.port));
-  const auto backend = MakeSerialPortBackend(map);
-  const PortOpenResult opened = backend->Open(PortId::Com(1));
-  ASSERT_FALSE(opened.error);
-  EXPECT_TRUE(backend->ApplyLineSetting(opened.handle, "19200,n,8,1"));
-  const std::uint8_t ff = 0xFF;
-  EXPECT_TRUE(backend->Write(opened.handle, &ff, 1));
-  backend->Close(opened.handle);
-  server.Finish();
+  test::ScriptedServer server({.ackDelay = 100ms});
+  {
+    OpenPort port(server.Address());
+    ASSERT_FALSE(port.opened.error);
+    EXPECT_TRUE(port.backend->ApplyLineSetting(port.opened.handle, kSetting));
+    const std::uint8_t ff = 0xFF;
+    EXPECT_TRUE(port.backend->Write(port.opened.handle, &ff, 1));
+  }
+  // The server has read all once the client is gone.
+  std::this_thread::sleep_for(100ms);
+  const test::ScriptedServer::Heard heard = server.heard();
+  Bytes expected = Opening();
+  const auto purge = ComPortCommand(Command::PurgeData, Bytes{kPurgeBoth});
+  expected.insert(expected.end(), purge.begin(), purge.end());
+  const auto setting = LineSettingCommands(*ParseLineSetting(kSetting));
+  expected.insert(expected.end(), setting.begin(), setting.end());
+  expected.insert(expected.end(), {0xFF, 0xFF});
+  EXPECT_EQ(heard.bytes, expected);
+  EXPECT_GE(heard.dataCame, heard.acknowledged);
+}
 
-  EXPECT_EQ(Bytes(server.opening.begin(), server.opening.begin() + 9), Opening());
-  EXPECT_EQ(server.setting,
-            LineSettingCommands(
-                {.baud = 19200, .parity = Parity::None, .dataBits = 8, .stopBits = StopBits::One}));
-  EXPECT_EQ(server.data, (Bytes{0xFF, 0xFF}));
-  EXPECT_GE(server.dataCame, server.acknowledged);
+struct RefusalCase {
+  const char* name;
+  test::ServerScript script;
+  PortErrorKind kind;
+  const char* reason;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LineSettingRefusal : public testing::TestWithParam<RefusalCase> {};
+
+// A server that set another value, or none, leaves no line at the setting: said with why.
+TEST_P(LineSettingRefusal, FailsTheSettingWithTheServersAnswer) {
+  const RefusalCase& c = GetParam();
+  test::ScriptedServer server(c.script);
+  OpenPort port(server.Address());
+  ASSERT_FALSE(port.opened.error);
+  EXPECT_FALSE(port.backend->ApplyLineSetting(port.opened.handle, kSetting));
+  const std::optional<PortError> refusal = port.backend->LineSettingRefusal(port.opened.handle);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->kind, c.kind);
+  EXPECT_EQ(PortErrorText(*refusal), c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, LineSettingRefusal,
+    testing::Values(RefusalCase{.name = "BaudRateZero",
+                                .script = {.wrongValue = Command::SetBaudRate},
+                                .kind = PortErrorKind::Other,
+                                .reason = "the device server acknowledged baud rate 0, not 19200"},
+                    RefusalCase{.name = "FiveDataBits",
+                                .script = {.wrongValue = Command::SetDataSize},
+                                .kind = PortErrorKind::Other,
+                                .reason = "the device server acknowledged data bits 5, not 8"},
+                    RefusalCase{.name = "OddParity",
+                                .script = {.wrongValue = Command::SetParity},
+                                .kind = PortErrorKind::Other,
+                                .reason = "the device server acknowledged parity odd, not none"},
+                    RefusalCase{
+                        .name = "NoAcknowledgement",
+                        .script = {.answerLineSetting = false},
+                        .kind = PortErrorKind::NoDevice,
+                        .reason = "the device server did not acknowledge the line setting within "
+                                  "1000 ms"}),
+    [](const auto& info) { return info.param.name; });
+
+struct StopCase {
+  const char* name;
+  test::ServerScript script;
+  bool silent;  // a listener that never takes the connection, instead of the server
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StopOnTheServer : public testing::TestWithParam<StopCase> {};
+
+// Connect, opening and line setting each wait up to a second; a stop ends each at once, with
+// the system's "interrupted" as the reason.
+TEST_P(StopOnTheServer, EndsTheWaitAtOnce) {
+  const StopCase& c = GetParam();
+  test::ScriptedServer server(c.script);
+  const test::SilentListener silent;
+  const std::string address =
+      c.silent ? "rfc2217://127.0.0.1:" + std::to_string(silent.port()) : server.Address();
+  const auto start = SteadyClock::now();
+  OpenPort port(address, StopAfter(kStopAfter));
+  std::optional<PortError> error = port.opened.error;
+  if (!error) {
+    EXPECT_FALSE(port.backend->ApplyLineSetting(port.opened.handle, kSetting));
+    error = port.backend->LineSettingRefusal(port.opened.handle);
+  }
+  EXPECT_LT(Since(start), kStopAfter + kStopSlack);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, GiveUpError(SocketGiveUp::Interrupted));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, StopOnTheServer,
+    testing::Values(StopCase{.name = "Connect", .script = {}, .silent = true},
+                    StopCase{
+                        .name = "OpeningsPurge", .script = {.answerPurge = false}, .silent = false},
+                    StopCase{.name = "LineSetting", .script = {.ackDelay = 5s}, .silent = false}),
+    [](const auto& info) { return info.param.name; });
+
+// A line that never pauses: the purge drops a bounded part of it and returns, and the bytes
+// that follow are the line's again; once a stop is asked for, none are taken.
+TEST(NetworkPortTest, APurgeOfAnEndlessStreamReturnsAtOnce) {
+  test::ScriptedServer server({.then = Then::Stream});
+  std::atomic<bool> stop{false};
+  OpenPort port(server.Address(), [&stop] { return stop.load(); });
+  ASSERT_FALSE(port.opened.error);
+  ASSERT_TRUE(port.backend->ApplyLineSetting(port.opened.handle, kSetting));
+  ASSERT_TRUE(server.WaitForTrouble(5s));
+  std::this_thread::sleep_for(100ms);  // the socket full of the stream
+  const auto start = SteadyClock::now();
+  EXPECT_TRUE(port.backend->Purge(port.opened.handle));
+  EXPECT_LT(Since(start), 100ms);
+  std::uint8_t byte = 0;
+  bool read = false;
+  for (int i = 0; i < 500 && !read; ++i)
+    read = port.backend->ReadByte(port.opened.handle, byte);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(byte, 0x55);
+  stop = true;
+  EXPECT_FALSE(port.backend->ReadByte(port.opened.handle, byte));
+}
+
+// A name with two addresses, the first of which never answers: the second gets its share of
+// the limit and takes the connection.
+TEST(ConnectTest, TriesEveryAddressOfANameInTurn) {
+  const test::SilentListener silent("::1");
+  test::ScriptedServer server({}, "127.0.0.1", silent.port());
+  const auto start = SteadyClock::now();
+  const SocketConnectResult connected = ConnectTcp(
+      [port = silent.port()] {
+        ResolvedHost both = ResolveHost("::1", port);
+        both.addresses.push_back(ResolveHost("127.0.0.1", port).addresses.at(0));
+        return both;
+      },
+      1000ms, {});
+  EXPECT_FALSE(connected.error);
+  EXPECT_GE(Since(start), 400ms);  // the silent address had its half
+  EXPECT_LT(Since(start), 1000ms);
+  CloseSocket(connected.handle);
+}
+
+// A lookup that takes as long as a DNS server that never answers: given up at the limit, or
+// at once on a stop; the lookup ends on its own afterwards.
+TEST(ConnectTest, AnUnansweredLookupEndsAtTheLimitOrAtAStop) {
+  const auto unanswered = [] {
+    std::this_thread::sleep_for(3s);
+    return ResolvedHost{.addresses = {}, .error = PortError{PortErrorKind::NoDevice}};
+  };
+  auto start = SteadyClock::now();
+  SocketConnectResult connected = ConnectTcp(unanswered, 500ms, {});
+  EXPECT_LT(Since(start), 500ms + kStopSlack);
+  ASSERT_TRUE(connected.error);
+  EXPECT_EQ(*connected.error, GiveUpError(SocketGiveUp::TimedOut));
+  start = SteadyClock::now();
+  connected = ConnectTcp(unanswered, 1000ms, StopAfter(kStopAfter));
+  EXPECT_LT(Since(start), kStopAfter + kStopSlack);
+  ASSERT_TRUE(connected.error);
+  EXPECT_EQ(*connected.error, GiveUpError(SocketGiveUp::Interrupted));
 }
 
 }  // namespace

@@ -166,6 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
                              .stopAfter = 1,
                              .wire = {Frame("S01")},
                              .stored = std::nullopt},
+                    // No pause follows the last attempt: the failure it ends in is the stop's.
+                    StopCase{.name = "ClearWhenTheStopCameInItsLastAttempt",
+                             .button = Control::btnClear,
+                             .silentPortsBefore = false,
+                             .content = {},
+                             .faults = test::Silent(),
+                             .ready = true,
+                             .stopAfter = 2,
+                             .wire = {Frame("S01"), Frame("S01")},
+                             .stored = std::nullopt},
                     StopCase{.name = "CardLoopBetweenPolls",
                              .button = Control::btnReadCard,
                              .silentPortsBefore = false,
@@ -176,6 +186,58 @@ INSTANTIATE_TEST_SUITE_P(
                              .wire = {Frame("A00F"), Frame("A00F"), Frame("A00F")},
                              .stored = std::nullopt}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+struct OpenStopCase {
+  const char* name;
+  Control button;  // the click that runs the operation; none: the search for a port's setting
+};
+
+void PrintTo(const OpenStopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StopWhileOpening : public OperationStopTest,
+                         public testing::WithParamInterface<OpenStopCase> {};
+
+// A stop that comes while a port opens (a device server's connect or answers, which the stop
+// cuts short) ends the operation as a stop, never as a port without a module.
+TEST_P(StopWhileOpening, EndsAsTheStopNotAsAMissingModule) {
+  program_->ToolSettings.ScanCommNo = kModulePort;
+  program_->ModuleReady = true;
+  const auto stop = [this] { return program_->link().LastOpenError().has_value(); };
+
+  std::optional<OperationResult> result;
+  if (GetParam().button == Control::frmModule) {
+    OperationRequest common = form_->ModuleRequest();
+    common.stopRequested = stop;
+    result = LocateModule(*program_, *form_,
+                          ScanRequest{.common = common,
+                                      .reach = {.remembered = false,
+                                                .first = kModulePort,
+                                                .last = kModulePort,
+                                                .remember = false},
+                                      .locked = false});
+  } else {
+    result = Click(GetParam().button, stop);
+  }
+
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->stopped);
+  EXPECT_TRUE(ports_->wire().empty());
+  EXPECT_TRUE(view_.lamps.empty());
+  EXPECT_TRUE(beeps_->empty());
+  EXPECT_TRUE(view_.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, StopWhileOpening,
+                         testing::Values(OpenStopCase{"Scan", Control::btnScan},
+                                         OpenStopCase{"Locate", Control::frmModule},
+                                         OpenStopCase{"BaudRate", Control::btnBaudRate},
+                                         OpenStopCase{"Clear", Control::btnClear},
+                                         OpenStopCase{"CardLoop", Control::btnReadCard}),
+                         [](const testing::TestParamInfo<OpenStopCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(OperationStopTest, TheNextOperationRunsAsEverAndIsNotStopped) {
   ports_->AddModule(kModulePort);

@@ -35,8 +35,9 @@ TEST(PortIdTest, TheDeviceIsKeptAsGiven) {
 struct NameCase {
   const char* name;
   const char* text;
-  std::optional<std::int32_t> asName;  // NumberOfName
-  std::optional<std::int32_t> asText;  // NumberOfText
+  std::optional<std::int32_t> asName;                       // NumberOfName
+  std::optional<std::int32_t> asText;                       // NumberOfText
+  std::optional<std::int32_t> asSystemName = std::nullopt;  // NumberOfSystemName
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) {
@@ -49,6 +50,7 @@ TEST_P(PortTextTest, ReadsTheNumber) {
   const NameCase& c = GetParam();
   EXPECT_EQ(PortId::NumberOfName(c.text), c.asName);
   EXPECT_EQ(PortId::NumberOfText(c.text), c.asText);
+  EXPECT_EQ(PortId::NumberOfSystemName(c.text), c.asSystemName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,7 +65,26 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{.name = "Digits", .text = "5", .asName = {}, .asText = 5},
                     NameCase{.name = "Padded", .text = "05", .asName = {}, .asText = 5},
                     NameCase{.name = "Trailing", .text = "5x", .asName = {}, .asText = {}},
-                    NameCase{.name = "Empty", .text = "", .asName = {}, .asText = {}}),
+                    NameCase{.name = "Empty", .text = "", .asName = {}, .asText = {}},
+                    NameCase{.name = "FullWidthDigit", .text = "COM３", .asName = {}, .asText = {}},
+                    NameCase{.name = "SystemName",
+                             .text = "\\\\.\\COM3",
+                             .asName = {},
+                             .asText = {},
+                             .asSystemName = 3},
+                    NameCase{.name = "SystemNameLarge",
+                             .text = "\\\\.\\com255",
+                             .asName = {},
+                             .asText = {},
+                             .asSystemName = 255},
+                    NameCase{.name = "SystemNameOfAnotherDevice",
+                             .text = "\\\\.\\NUL",
+                             .asName = {},
+                             .asText = {}},
+                    NameCase{.name = "SystemNameWithALeadingZero",
+                             .text = "\\\\.\\COM03",
+                             .asName = {},
+                             .asText = {}}),
     [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
 }  // namespace

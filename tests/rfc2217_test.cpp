@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/network_port.h"
@@ -26,6 +28,15 @@ struct DecodeCase {
 
 void PrintTo(const DecodeCase& c, std::ostream* os) {
   *os << c.name;
+}
+
+// A SET-BAUDRATE acknowledgement carrying `value`, then `after`.
+Bytes Block(const Bytes& value, const Bytes& after) {
+  Bytes bytes = {kIac, kSb, kComPortOption, 101};
+  bytes.insert(bytes.end(), value.begin(), value.end());
+  bytes.insert(bytes.end(), {kIac, kSe});
+  bytes.insert(bytes.end(), after.begin(), after.end());
+  return bytes;
 }
 
 class DecoderTest : public testing::TestWithParam<DecodeCase> {};
@@ -116,7 +127,96 @@ INSTANTIATE_TEST_SUITE_P(
                    .from = {0x41, kIac, 241, 0x42, kIac, 249},
                    .data = {0x41, 0x42},
                    .answer = {},
-                   .acks = {}}),
+                   .acks = {}},
+        // An acknowledgement padded past the bound is no answer the client waits for.
+        DecodeCase{.name = "overlong_block_dropped_whole",
+                   .from = Block(Bytes(kSubnegotiationLimit, 0x00), {0x41}),
+                   .data = {0x41},
+                   .answer = {},
+                   .acks = {}},
+        DecodeCase{.name = "block_at_the_bound_kept",
+                   .from = Block(Bytes(kSubnegotiationLimit - 2, 0x00), {0x41}),
+                   .data = {0x41},
+                   .answer = {},
+                   .acks = {{.command = Command::SetBaudRate,
+                             .value = Bytes(kSubnegotiationLimit - 2, 0x00)}}},
+        // A block that lost its end is left at the next one, which is read.
+        DecodeCase{.name = "unclosed_block_left_at_the_next",
+                   .from = {kIac, kSb, kComPortOption, 'x', 'y', kIac, kSb, kComPortOption, 112, 3,
+                            kIac, kSe, 0x42},
+                   .data = {0x42},
+                   .answer = {},
+                   .acks = {{.command = Command::PurgeData, .value = {3}}}}),
+    [](const auto& info) { return info.param.name; });
+
+// A server that opens a block and never ends it: the decoder keeps what it kept at the
+// bound, however much comes, and gives nothing of it as the line's bytes.
+TEST(DecoderBoundTest, AnEndlessBlockKeepsTheDecoderAtItsBound) {
+  Decoder decoder;
+  Decoded out;
+  decoder.Feed(Bytes{kIac, kSb, kComPortOption}, out);
+  const Bytes filler(64 * 1024, 0x41);
+  for (int i = 0; i < 16; ++i) {
+    decoder.Feed(filler, out);
+    EXPECT_LE(decoder.held(), kSubnegotiationLimit);
+  }
+  EXPECT_TRUE(out.data.empty());
+  EXPECT_TRUE(out.acks.empty());
+}
+
+struct AckCase {
+  const char* name;
+  Command command;
+  Bytes value;  // acknowledged for 19200,n,8,1
+  std::optional<std::string> disagreement;
+};
+
+void PrintTo(const AckCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DisagreementTest : public testing::TestWithParam<AckCase> {};
+
+TEST_P(DisagreementTest, NamesTheValueTheServerSetAndTheOneAsked) {
+  const LineSetting asked{
+      .baud = 19200, .parity = Parity::None, .dataBits = 8, .stopBits = StopBits::One};
+  EXPECT_EQ(Disagreement(asked, GetParam().command, GetParam().value), GetParam().disagreement);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Acknowledgements, DisagreementTest,
+    testing::Values(AckCase{.name = "baud_as_asked",
+                            .command = Command::SetBaudRate,
+                            .value = {0x00, 0x00, 0x4B, 0x00},
+                            .disagreement = std::nullopt},
+                    AckCase{.name = "baud_zero",
+                            .command = Command::SetBaudRate,
+                            .value = {0, 0, 0, 0},
+                            .disagreement = "baud rate 0, not 19200"},
+                    AckCase{.name = "baud_cut_short",
+                            .command = Command::SetBaudRate,
+                            .value = {0x4B},
+                            .disagreement = "baud rate as a 1-byte value, not 19200"},
+                    AckCase{.name = "five_data_bits",
+                            .command = Command::SetDataSize,
+                            .value = {5},
+                            .disagreement = "data bits 5, not 8"},
+                    AckCase{.name = "odd_parity",
+                            .command = Command::SetParity,
+                            .value = {2},
+                            .disagreement = "parity odd, not none"},
+                    AckCase{.name = "parity_unknown_code",
+                            .command = Command::SetParity,
+                            .value = {9},
+                            .disagreement = "parity 9, not none"},
+                    AckCase{.name = "two_stop_bits",
+                            .command = Command::SetStopSize,
+                            .value = {2},
+                            .disagreement = "stop bits 2, not 1"},
+                    AckCase{.name = "stop_bits_as_asked",
+                            .command = Command::SetStopSize,
+                            .value = {1},
+                            .disagreement = std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Rfc2217EncodeTest, OpeningOffersTheComPortOptionAndBinaryBothWays) {

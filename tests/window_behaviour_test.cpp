@@ -308,7 +308,8 @@ TEST_F(Window, DisablingOneControlGreysIt) {
   f.btnExit->setEnabled(false);
   EXPECT_NE(f.btnExit->grab().toImage(), enabled);
   const QImage shown = f.btnExit->icon().pixmap(QSize(16, 16), QIcon::Disabled).toImage();
-  EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), GreyedPicture(ExitPicture()));
+  EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+            PictureImage(Picture::Exit, 1, PictureLook::Greyed));
 }
 
 TEST_F(Window, EnterClicksScanUnlessAnotherButtonHasTheFocus) {

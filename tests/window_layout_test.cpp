@@ -221,18 +221,19 @@ TEST_F(WindowLayout, ShownCentredOnTheDesktop) {
 
 TEST(Pictures, HaveTheirSizesAndAlpha) {
   test::Application();
-  EXPECT_EQ(MagnifierPicture().size(), QSize(16, 16));
-  EXPECT_EQ(SimplifiedChinesePicture().size(), QSize(34, 16));
-  EXPECT_EQ(TraditionalChinesePicture().size(), QSize(34, 16));
-  const QImage exit = ExitPicture();
+  EXPECT_EQ(PictureImage(Picture::Magnifier).size(), QSize(16, 16));
+  EXPECT_EQ(PictureImage(Picture::SimplifiedChinese).size(), QSize(34, 16));
+  EXPECT_EQ(PictureImage(Picture::TraditionalChinese).size(), QSize(34, 16));
+  const QImage exit = PictureImage(Picture::Exit);
   EXPECT_TRUE(exit.hasAlphaChannel());
-  EXPECT_NE(GreyedPicture(exit), exit);
+  EXPECT_NE(PictureImage(Picture::Exit, 1, PictureLook::Greyed), exit);
 }
 
 // The characters are really drawn: a good part of the picture is red ink.
 TEST(Pictures, LanguagePicturesShowRedCharacters) {
   test::Application();
-  for (const QImage& picture : {SimplifiedChinesePicture(), TraditionalChinesePicture()}) {
+  for (const QImage& picture :
+       {PictureImage(Picture::SimplifiedChinese), PictureImage(Picture::TraditionalChinese)}) {
     int red = 0;
     for (int y = 0; y < picture.height(); ++y) {
       for (int x = 0; x < picture.width(); ++x) {
@@ -243,11 +244,11 @@ TEST(Pictures, LanguagePicturesShowRedCharacters) {
     }
     EXPECT_GT(red, 40);
   }
-  EXPECT_NE(SimplifiedChinesePicture(), TraditionalChinesePicture());
+  EXPECT_NE(PictureImage(Picture::SimplifiedChinese), PictureImage(Picture::TraditionalChinese));
 }
 
 TEST(Pictures, GreyedTwinHasNoColour) {
-  const QImage grey = GreyedPicture(ExitPicture());
+  const QImage grey = PictureImage(Picture::Exit, 1, PictureLook::Greyed);
   for (int y = 0; y < grey.height(); ++y) {
     for (int x = 0; x < grey.width(); ++x) {
       const QColor c = grey.pixelColor(x, y);

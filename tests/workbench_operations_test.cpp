@@ -138,9 +138,9 @@ TEST(WorkbenchOperations, TheCardLoopRunsUntilItsRequestEndsIt) {
 
   EXPECT_TRUE(result.Succeeded());
   EXPECT_EQ(result.messageRow, 30);
-  ASSERT_EQ(result.cards.size(), 2u);
-  EXPECT_EQ(result.cards[1].id, "0A1B2C3D");
-  EXPECT_FALSE(result.cards[1].time.empty());
+  ASSERT_EQ(result.cardCount, 2);
+  EXPECT_EQ(result.lastCard.id, "0A1B2C3D");
+  EXPECT_FALSE(result.lastCard.time.empty());
   EXPECT_EQ(std::count(log.told.begin(), log.told.end(), Told::value_type{3, "Card 0A1B2C3D"}), 2);
 }
 

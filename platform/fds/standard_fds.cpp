@@ -12,7 +12,7 @@ bool EnsureStandardDescriptors() {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
       continue;
     // The lowest free descriptor is this one: the lower ones are open by now.
-    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    const int opened = ::open("/dev/null", O_RDONLY);
     if (opened != fd) {
       if (opened >= 0)
         ::close(opened);

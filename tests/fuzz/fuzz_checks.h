@@ -26,6 +26,22 @@ std::optional<std::string> CheckRegFileRoundTrip(Input input);
 // those bytes complete on the line.
 std::optional<std::string> CheckFieldCut(Input input);
 
+// One journal line: read whole, member by member and item by item, the readings agree; as
+// korvel-cli prints it, it holds no C1 character and no byte that is no UTF-8, and reads as
+// before where it was UTF-8; its texts written again read back the same.
+std::optional<std::string> CheckJournalLine(Input input);
+
+// The first byte picks a reader of what the system says of a serial device (0: a Windows
+// hardware id, 1: a sysfs attribute, 2: /proc/locks), the rest is its text: each keeps to its
+// definition (four lower-case hex digits, a bounded first line, pids the text holds).
+std::optional<std::string> CheckDeviceText(Input input);
+
+// Byte 0 says how many of the next bytes (0-7) give the sizes of the pieces the rest is fed
+// in, as a device server's stream: the decoder's hold stays within its bound, the pieces
+// decode as the whole does, what comes out never outgrows what went in, and the same bytes
+// escaped come back as line bytes unchanged.
+std::optional<std::string> CheckRfc2217Decoder(Input input);
+
 // What a libFuzzer entry gives back: 0, or the process aborts with `target`
 // and the problem on stderr, so the fuzzer keeps the input as a crash.
 int ReportOrAbort(const char* target, const std::optional<std::string>& problem);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -59,7 +60,9 @@ std::filesystem::path CliJournalFile(const std::filesystem::path& configHome) {
 }
 
 CliProcess::CliProcess(const std::vector<std::string>& arguments,
-                       const std::filesystem::path& configHome, const CliStreams& streams) {
+                       const std::filesystem::path& configHome, const CliStreams& streams,
+                       const std::vector<std::string>& environment,
+                       const std::vector<std::string>& launcher) {
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
@@ -68,11 +71,13 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_init(&actions);
   AddStream(actions, streams.out, out[1], STDOUT_FILENO);
   AddStream(actions, streams.err, err[1], STDERR_FILENO);
-  std::vector<std::string> argv = arguments;
-  argv.insert(argv.begin(), KORVEL_CLI_PATH);
+  std::vector<std::string> argv = launcher;
+  argv.push_back(KORVEL_CLI_PATH);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envp = ChildEnvironment(configHome);
+  envp.insert(envp.end(), environment.begin(), environment.end());
   started_ = std::chrono::steady_clock::now();
-  if (posix_spawn(&pid_, KORVEL_CLI_PATH, &actions, nullptr, Pointers(argv).data(),
+  if (posix_spawn(&pid_, argv.front().c_str(), &actions, nullptr, Pointers(argv).data(),
                   Pointers(envp).data()) != 0)
     pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -114,9 +119,17 @@ bool CliProcess::ReadSome(std::chrono::milliseconds wait) {
   return true;
 }
 
-bool CliProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
+bool CliProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout,
+                               int times) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (result_.out.find(text) == std::string::npos) {
+  auto found = [&] {
+    int seen = 0;
+    for (std::size_t at = result_.out.find(text); at != std::string::npos && seen < times;
+         at = result_.out.find(text, at + text.size()))
+      ++seen;
+    return seen == times;
+  };
+  while (!found()) {
     if (std::chrono::steady_clock::now() >= deadline || !ReadSome(50ms))
       return false;
   }
@@ -131,6 +144,15 @@ void CliProcess::CloseOutput() {
 void CliProcess::Signal(int signal) const {
   if (pid_ > 0)
     ::kill(pid_, signal);
+}
+
+std::optional<std::size_t> CliProcess::ResidentBytes() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; pid_ > 0 && std::getline(status, line);) {
+    if (line.starts_with("VmRSS:"))
+      return std::stoul(line.substr(6)) * 1024;  // "VmRSS:	    5432 kB"
+  }
+  return std::nullopt;
 }
 
 CliResult CliProcess::Finish(std::chrono::milliseconds timeout) {
@@ -187,9 +209,18 @@ int RunCliOnTerminal(const std::vector<std::string>& arguments,
 }
 
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
-                 const CliStreams& streams) {
-  CliProcess process(arguments, configHome, streams);
+                 const CliStreams& streams, const std::vector<std::string>& environment) {
+  CliProcess process(arguments, configHome, streams, environment);
   return process.Finish(60s);
+}
+
+CliResult RunCliMeasured(const std::vector<std::string>& arguments,
+                         const std::filesystem::path& configHome, const CliStreams& streams) {
+  const std::filesystem::path report = configHome / "peak-rss";
+  CliProcess process(arguments, configHome, streams, {}, {KORVEL_PEAK_RSS_PATH, report.string()});
+  CliResult result = process.Finish(60s);
+  std::ifstream(report) >> result.peakKiB;
+  return result;
 }
 
 }  // namespace korvel::test

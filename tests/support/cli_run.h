@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct CliResult {
   std::string out;
   std::string err;
   std::chrono::milliseconds took{0};
+  long peakKiB = 0;  // RunCliMeasured: korvel-cli's largest resident set, in KiB
 };
 
 // Where the child's standard output or error goes: captured for the result (the default),
@@ -37,16 +40,22 @@ std::filesystem::path CliJournalFile(const std::filesystem::path& configHome);
 class CliProcess {
  public:
   // Starts korvel-cli with `arguments`, XDG_CONFIG_HOME=`configHome`, XDG_STATE_HOME below it
-  // (CliStateHome) and no KORVEL_TRACE.
+  // (CliStateHome), no KORVEL_TRACE and the "NAME=value" entries of `environment` besides;
+  // through `launcher` (a program and its arguments that start korvel-cli's command line)
+  // when one is given.
   CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
-             const CliStreams& streams = {});
+             const CliStreams& streams = {}, const std::vector<std::string>& environment = {},
+             const std::vector<std::string>& launcher = {});
   ~CliProcess();  // kills a child still running
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
 
-  // Reads output until standard output holds `text`; false when it ended or the time ran out.
-  bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout);
+  // Reads output until standard output holds `text` (`times` times); false when it ended or
+  // the time ran out.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout, int times = 1);
   void Signal(int signal) const;
+  // The child's resident memory now (VmRSS); nothing once it has ended.
+  std::optional<std::size_t> ResidentBytes() const;
   // Stops reading the child's standard output, as a reader that went away (`| head -1`).
   void CloseOutput();
   // Reads everything until the child exits (killed after `timeout`).
@@ -72,6 +81,9 @@ int RunCliOnTerminal(const std::vector<std::string>& arguments,
 
 // Runs korvel-cli to its end.
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
-                 const CliStreams& streams = {});
+                 const CliStreams& streams = {}, const std::vector<std::string>& environment = {});
+// The same, with its largest resident set measured (CliResult::peakKiB).
+CliResult RunCliMeasured(const std::vector<std::string>& arguments,
+                         const std::filesystem::path& configHome, const CliStreams& streams = {});
 
 }  // namespace korvel::test

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -145,14 +146,37 @@ std::string DeviceServer::RawAddress() const {
   return "tcp://127.0.0.1:" + std::to_string(rawPort_);
 }
 
-SilentListener::SilentListener() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-  sockaddr_in address = Loopback(0);
-  socklen_t size = sizeof address;
-  ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+sockaddr_storage SocketAddressOf(const std::string& host, std::uint16_t port, socklen_t& size) {
+  sockaddr_storage storage{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  if (::inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(port);
+    size = sizeof *v4;
+  } else if (::inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(port);
+    size = sizeof *v6;
+  } else {
+    throw std::invalid_argument("not an address: " + host);
+  }
+  return storage;
+}
+
+SilentListener::SilentListener(const std::string& host, std::uint16_t port) {
+  socklen_t size = 0;
+  sockaddr_storage address = SocketAddressOf(host, port, size);
+  listener_ = UniqueFd(::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), size);
   ::listen(listener_.get(), 0);
   ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size);
-  port_ = ntohs(address.sin_port);
-  queued_ = ConnectLoopback(port_);  // fills the queue of one that is never accepted
+  port_ =
+      ntohs(address.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
+                                         : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+  // Fills the queue with a connection that is never accepted.
+  queued_ = UniqueFd(::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ::connect(queued_.get(), reinterpret_cast<sockaddr*>(&address), size);
 }
 
 }  // namespace korvel::test

@@ -44,7 +44,10 @@ PortOpenResult FakeModuleBackend::Open(const PortId& port) {
             .error = PortError{PortErrorKind::NoDevice},
             .note = ""};
   if (found->second.open)
-    return {.handle = kInvalidPortHandle, .device = "", .error = PortError{PortErrorKind::Busy}, .note = ""};
+    return {.handle = kInvalidPortHandle,
+            .device = "",
+            .error = PortError{PortErrorKind::Busy},
+            .note = ""};
   found->second.open = true;
   found->second.input.clear();
   ++openCount_;
@@ -75,8 +78,9 @@ bool FakeModuleBackend::Write(PortHandle handle, const std::uint8_t* data, std::
     const auto frame = port->assembler.Step(data[i]);
     if (!frame)
       continue;
-    wire_.push_back(PortId::Com(static_cast<std::int32_t>(handle)).ValueName() + " " +
-                    CommandOf(*frame) + " " + port->setting);
+    if (recordWire)
+      wire_.push_back(PortId::Com(static_cast<std::int32_t>(handle)).ValueName() + " " +
+                      CommandOf(*frame) + " " + port->setting);
     if (!port->responder)
       continue;
     const sim::Answer answer =

@@ -29,8 +29,10 @@ class FakeModuleBackend final : public SerialPortBackend {
   void AddSilentPort(std::int32_t n);
   sim::ModuleResponder& module(std::int32_t n) { return *ports_.at(n).responder; }
 
-  // Every frame the tool sent, as "COMn COMMAND SETTING", in order.
+  // Every frame the tool sent, as "COMn COMMAND SETTING", in order; none kept while
+  // recordWire is off (a long run whose memory a test measures).
   const std::vector<std::string>& wire() const { return wire_; }
+  bool recordWire = true;
   // How many ports are open now.
   int openPorts() const { return openCount_; }
 

@@ -21,7 +21,7 @@
 #include "tests/support/module_contents.h"
 #include "tests/support/module_ports.h"
 #include "tests/support/ui_test_support.h"
-#include "ui/qt/Module.h"
+#include "ui/qt/main_window.h"
 
 namespace korvel::test {
 

@@ -26,6 +26,8 @@ class RecordingControls final : public NativeControls {
   std::int32_t ListIndex() const override { return listIndex; }
   void SetListIndex(std::int32_t index) override;
   bool LockChecked() const override { return lockChecked; }
+  void AddListEntry(const std::string& text) override { listEntries.push_back(text); }
+  void SetLockChecked(bool checked) override { lockChecked = checked; }
   void StartBusyTimer() override { busy = true; }
   void StopBusyTimer() override { busy = false; }
   bool BusyTimerRunning() const override { return busy; }
@@ -46,6 +48,7 @@ class RecordingControls final : public NativeControls {
   std::map<InfoPanel, std::string> texts;
   std::int32_t listIndex = 5;
   std::vector<std::int32_t> listIndexes;  // every selection made
+  std::vector<std::string> listEntries;
   bool lockChecked = true;
   bool busy = false;  // the lamp's blink timer runs
   bool windowEnabled = true;

@@ -45,7 +45,7 @@ inline KorvelApplication& Application() {
 #include <QString>
 
 #include "core/settings.h"
-#include "ui/qt/Module.h"
+#include "ui/qt/main_window.h"
 
 namespace korvel::test {
 

@@ -12,7 +12,8 @@ namespace korvel::test {
 class VirtualClock final : public Clock {
  public:
   void Sleep(std::uint32_t milliseconds) override {
-    sleeps_.push_back(milliseconds);
+    if (recordSleeps)
+      sleeps_.push_back(milliseconds);
     now_ += milliseconds;
   }
   std::uint32_t timeGetTime() override { return now_; }
@@ -23,6 +24,8 @@ class VirtualClock final : public Clock {
   // The pauses of the operations themselves (the attempt pause and longer), not the
   // link's send pauses of 1 and 5 ms.
   std::vector<std::uint32_t> OperationPauses() const;
+  // Off for a long run whose memory a test measures: no pause is kept then.
+  bool recordSleeps = true;
 
  private:
   std::uint32_t now_ = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/journal_file.h"
+#include "tests/support/journal_text.h"
 #include "tests/support/program_parts.h"
 
 namespace korvel {
@@ -51,7 +52,7 @@ TEST_F(JournalFileWin32, AtTheBoundTheFileMovesAsideReplacingAnOlderOne) {
     ASSERT_TRUE(AppendJournalLine(folder(), line + mark + "\n", kBound).Done());
   EXPECT_EQ(Read(folder() / kOlderJournalFileName), line + "3\n" + line + "4\n");
   EXPECT_EQ(Read(folder() / kJournalFileName), line + "5\n");
-  EXPECT_EQ(ReadJournal(folder()).text, line + "3\n" + line + "4\n" + line + "5\n");
+  EXPECT_EQ(test::ReadJournalText(folder()).text, line + "3\n" + line + "4\n" + line + "5\n");
 }
 
 TEST_F(JournalFileWin32, WritersInSeveralThreadsNeverMixTheirLines) {
@@ -72,7 +73,7 @@ TEST_F(JournalFileWin32, WritersInSeveralThreadsNeverMixTheirLines) {
     thread.join();
 
   std::set<std::string> seen;
-  std::istringstream lines(ReadJournal(folder()).text);
+  std::istringstream lines(test::ReadJournalText(folder()).text);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t first = line.find('/');
     const std::size_t second = line.find('/', first + 1);
@@ -86,11 +87,32 @@ TEST_F(JournalFileWin32, WritersInSeveralThreadsNeverMixTheirLines) {
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
 }
 
+// A symbolic link at the journal or its lock is refused, never followed: a link to nothing
+// never makes its target, and no line goes to another file.
+TEST_F(JournalFileWin32, ASymbolicLinkAtTheJournalOrItsLockIsRefused) {
+  const fs::path target = dir_.path() / "target";
+  for (const char* name : {kJournalFileName, kJournalLockName}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    const fs::path link = folder() / name;
+    // Wine 8 says it made the link and makes nothing.
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), 0) ||
+        (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+        GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+      GTEST_SKIP() << "no symbolic links here";
+    const JournalWrite write = AppendJournalLine(folder(), "{}\n");
+    EXPECT_FALSE(write.Done());
+    EXPECT_NE(write.problem.find("a symbolic link"), std::string::npos) << write.problem;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+  }
+}
+
 TEST_F(JournalFileWin32, AFolderAtTheFileIsRefused) {
   fs::create_directories(folder() / kJournalFileName);
   const JournalWrite write = AppendJournalLine(folder(), "{}\n");
   EXPECT_FALSE(write.Done());
-  EXPECT_FALSE(ReadJournal(folder()).Done());
+  EXPECT_FALSE(test::ReadJournalText(folder()).Done());
 }
 
 }  // namespace

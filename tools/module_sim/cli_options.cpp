@@ -30,6 +30,33 @@ bool IdText(const std::string& text) {
   return text.size() == 8 && Printable(text);
 }
 
+// Printable ASCII and the Latin-1 letters and signs (U+00A0-U+00FF) of UTF-8 text, each as
+// its Latin-1 byte, as a module made for Western Europe sends them; nothing for any other.
+std::optional<std::string> Latin1Of(std::string_view utf8) {
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0u;
+    const unsigned value = ((c & 0x1Fu) << 6) | (next & 0x3Fu);
+    if (c >= 0x20 && c < 0x7F) {
+      bytes += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && (next & 0xC0u) == 0x80 && value >= 0xA0) {
+      bytes += static_cast<char>(value);
+      ++i;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
+// Exactly 8 characters, each sent as one byte.
+bool SetSerial(CliOptions& o, const std::string& v) {
+  const std::optional<std::string> bytes = Latin1Of(v);
+  o.content.serial = bytes.value_or(v);
+  return bytes && bytes->size() == 8;
+}
+
 std::optional<int> Number(const std::string& text, int low, int high) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -98,7 +125,7 @@ bool SetRegistryFile(CliOptions& o, const std::string& v) {
 constexpr OptionRule kRules[] = {
     {"--help", false, SetHelp},
     {"--setting", true, SetSetting},
-    {"--serial", true, SetText<&ModuleContent::serial, IdText>},
+    {"--serial", true, SetSerial},
     {"--version-text", true, SetText<&ModuleContent::versionText, Printable>},
     {"--customer", true, SetText<&ModuleContent::customerText, Printable>},
     {"--card", true, SetCard},
@@ -172,7 +199,7 @@ stdout and answers the tool's commands until SIGINT or SIGTERM.
 
 Module:
   --setting TEXT       the module's line setting (default 19200,e,8,1)
-  --serial TEXT        serial number, 8 characters
+  --serial TEXT        serial number, 8 characters (Latin-1 ones sent as one byte)
   --version-text TEXT  version text (default 16 characters)
   --customer TEXT      customer text (default 30 characters)
   --card ID            a card with this 8-character id lies on the reader

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "core/start_up.h"
-#include "ui/qt/Module.h"
 #include "ui/qt/accessibility.h"
 #include "ui/qt/display_check.h"
+#include "ui/qt/main_window.h"
 #include "ui/qt/pictures.h"
 
 namespace korvel {

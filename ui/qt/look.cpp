@@ -4,55 +4,44 @@
 #include <QPalette>
 #include <QStringList>
 
+#include "core/window_look.h"
+
 namespace korvel {
 namespace {
 
-// Chinese texts take their glyphs from the CJK family at the end of each list.
-QFont FontOf(const QStringList& families, int pixelSize, bool bold) {
-  QFont font;
-  font.setFamilies(families);
-  font.setPixelSize(pixelSize);
-  font.setWeight(bold ? QFont::Bold : QFont::Normal);
-  return font;
+Rgb FromQColor(const QColor& color) {
+  return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
+          static_cast<std::uint8_t>(color.blue())};
 }
 
-QColor FromRgb(const Rgb& rgb) {
-  return QColor(rgb.red, rgb.green, rgb.blue);
+// The scheme as the application palette gives it; it has no title-bar colour.
+SchemeColours Scheme() {
+  const QPalette palette = QGuiApplication::palette();
+  return {.activeCaption = std::nullopt,
+          .highlight = FromQColor(palette.color(QPalette::Highlight)),
+          .btnFace = FromQColor(palette.color(QPalette::Button)),
+          .windowText = FromQColor(palette.color(QPalette::WindowText))};
 }
 
 }  // namespace
 
-QFont SansSerifFont(int pixelSize, bool bold) {
-  return FontOf({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans", "WenQuanYi Zen Hei"},
-                pixelSize, bold);
-}
-
-QFont SerifFont(int pixelSize, bool bold) {
-  return FontOf({"Times New Roman", "Liberation Serif", "DejaVu Serif", "WenQuanYi Zen Hei"},
-                pixelSize, bold);
-}
-
-QFont FontOf(const FontSpec& font) {
-  return font.face == Face::Serif ? SerifFont(font.pixels, font.bold)
-                                  : SansSerifFont(font.pixels, font.bold);
+QFont FontOf(const FontSpec& font, std::int32_t languageIndex) {
+  const TextFaces faces = FacesOf(font.face, languageIndex);
+  QStringList families;
+  for (const char* face : faces.latin)
+    families << QString::fromLatin1(face);
+  for (const char* face : faces.chinese)
+    families << QString::fromLatin1(face);
+  QFont qfont;
+  qfont.setFamilies(families);
+  qfont.setPixelSize(font.pixels);
+  qfont.setWeight(font.bold ? QFont::Bold : QFont::Normal);
+  return qfont;
 }
 
 QColor ToQColor(Colour colour) {
-  if (const auto fixed = FixedRgb(colour))
-    return FromRgb(*fixed);
-  const QPalette palette = QGuiApplication::palette();
-  switch (colour) {
-    case Colour::Highlight:
-      return palette.color(QPalette::Highlight);
-    case Colour::BtnFace:
-      return palette.color(QPalette::Button);
-    case Colour::WindowText:
-      return palette.color(QPalette::WindowText);
-    case Colour::ActiveCaption:
-      return FromRgb(kClassicActiveCaption);
-    default:
-      return {};
-  }
+  const std::optional<Rgb> rgb = RgbOf(colour, Scheme());
+  return rgb ? QColor(rgb->red, rgb->green, rgb->blue) : QColor();
 }
 
 void SetControlColor(QPalette& palette, QPalette::ColorRole role, const QColor& color) {

@@ -1,24 +1,23 @@
 // Fonts and colours of the main window. The window was laid out for "MS Sans Serif"
-// and "Times New Roman" and a Windows colour scheme; these are the nearest we have.
+// and "Times New Roman" and a Windows colour scheme; core/window_look.h says which faces
+// stand in for them and how the scheme's colours are taken, this reads them from Qt.
 #pragma once
 
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <cstdint>
 
 #include "core/form_controls.h"
 
 namespace korvel {
 
-// Stand-in for "MS Sans Serif" at a character height of `pixelSize`.
-QFont SansSerifFont(int pixelSize, bool bold);
-// Stand-in for "Times New Roman".
-QFont SerifFont(int pixelSize, bool bold);
-// The stand-in for a font of the layout.
-QFont FontOf(const FontSpec& font);
+// A font of the layout for texts of `languageIndex`: its faces in their order, Chinese
+// characters taken from the language's faces.
+QFont FontOf(const FontSpec& font, std::int32_t languageIndex);
 
-// A colour of the layout: the fixed ones as they are, the scheme's from the
-// application palette, except the title-bar blue the desktop does not give us.
+// A colour of the layout: the fixed ones as they are, the scheme's from the application
+// palette, except the title-bar blue the desktop does not give us.
 QColor ToQColor(Colour colour);
 
 // A control's own colour for `role`, in the active and inactive groups only: once the

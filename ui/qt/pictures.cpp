@@ -4,10 +4,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
-
-#include "core/button_pictures.h"
+#include <variant>
 
 namespace korvel {
 namespace {
@@ -18,12 +18,7 @@ QImage Transparent(int width, int height) {
   return image;
 }
 
-QColor ColourOf(Rgb rgb) {
-  return QColor(rgb.red, rgb.green, rgb.blue);
-}
-
-QImage ImageOf(const ShapeDrawing& drawing) {
-  const PicturePixels pixels = Paint(drawing);
+QImage ImageOf(const PicturePixels& pixels) {
   QImage image(pixels.width, pixels.height, QImage::Format_ARGB32);
   for (int y = 0; y < pixels.height; ++y) {
     const auto row = pixels.argb.begin() + static_cast<std::ptrdiff_t>(y) * pixels.width;
@@ -32,15 +27,29 @@ QImage ImageOf(const ShapeDrawing& drawing) {
   return image;
 }
 
+PicturePixels PixelsOf(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+  PicturePixels pixels{image.width(), image.height(), {}};
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    pixels.argb.insert(pixels.argb.end(), row, row + image.width());
+  }
+  return pixels;
+}
+
+// The word measured in device pixels, written at that size: a font's own pixels there,
+// not a copy of smaller ones made larger.
 QImage ImageOf(const WordDrawing& word) {
   QImage image = Transparent(word.width, word.height);
   QPainter painter(&image);
+  QStringList families;
+  for (const char* face : kWordFaces)
+    families << QString::fromLatin1(face);
   QFont font;
-  // The bitmap strikes of the "Sharp" face stay crisp at this small size.
-  font.setFamilies({"WenQuanYi Zen Hei Sharp", "WenQuanYi Zen Hei", "Noto Sans CJK SC"});
+  font.setFamilies(families);
   font.setPixelSize(word.pixelSize);
   painter.setFont(font);
-  painter.setPen(ColourOf(word.colour));
+  painter.setPen(QColor(word.colour.red, word.colour.green, word.colour.blue));
   painter.drawText(image.rect(), Qt::AlignCenter,
                    QString::fromUtf8(word.utf8.data(), static_cast<qsizetype>(word.utf8.size())));
   return image;
@@ -48,35 +57,14 @@ QImage ImageOf(const WordDrawing& word) {
 
 }  // namespace
 
-QImage MagnifierPicture() {
-  return ImageOf(MagnifierDrawing());
-}
-
-QImage SimplifiedChinesePicture() {
-  return ImageOf(SimplifiedChineseWord());
-}
-
-QImage TraditionalChinesePicture() {
-  return ImageOf(TraditionalChineseWord());
-}
-
-QImage ExitPicture() {
-  return ImageOf(ExitDrawing());
-}
-
-QImage GreyedPicture(const QImage& picture) {
-  QImage grey = picture.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < grey.height(); ++y) {
-    for (int x = 0; x < grey.width(); ++x) {
-      const QColor c = grey.pixelColor(x, y);
-      if (c.alpha() == 0)
-        continue;
-      // Light shades of grey only, so the picture reads as inactive.
-      const int level = 128 + qGray(c.rgb()) / 3;
-      grey.setPixelColor(x, y, QColor(level, level, level, c.alpha()));
-    }
-  }
-  return grey;
+QImage PictureImage(Picture picture, qreal scale, PictureLook look) {
+  const DrawnPicture drawn = DrawAt(picture, scale);
+  const auto* word = std::get_if<WordDrawing>(&drawn);
+  QImage image = word != nullptr ? ImageOf(*word) : ImageOf(std::get<PicturePixels>(drawn));
+  if (look == PictureLook::Greyed)
+    image = ImageOf(Greyed(PixelsOf(image)));
+  image.setDevicePixelRatio(scale);
+  return image;
 }
 
 std::vector<int> ApplicationIconSizes() {

@@ -1,24 +1,21 @@
-// The window's pictures, rendered from their one description (core/button_pictures.h),
-// and the application icon, drawn here.
+// The window's pictures, rendered from their one description (core/button_pictures.h) at
+// whatever scale the screen asks for, and the application icon, drawn here.
 #pragma once
 
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <vector>
+
+#include "core/button_pictures.h"
 
 namespace korvel {
 
-// 16 x 16: grey ring, lens checkered cyan and white, blue handle to the lower right.
-QImage MagnifierPicture();
-// 34 x 16: the characters 簡体 (Simplified Chinese) in red. Needs the application's fonts.
-QImage SimplifiedChinesePicture();
-// 34 x 16: the characters 繁體 (Traditional Chinese) in red.
-QImage TraditionalChinesePicture();
-// 16 x 16: an open door with a green arrow leading out.
-QImage ExitPicture();
-// The greyed twin of a picture, for a disabled button.
-QImage GreyedPicture(const QImage& picture);
+// A picture as its button shows it, or its greyed twin.
+enum class PictureLook { Normal, Greyed };
+
+// `picture` drawn at `scale` device pixels a layout pixel, with that device pixel ratio.
+// The word pictures need the application's fonts.
+QImage PictureImage(Picture picture, qreal scale = 1.0, PictureLook look = PictureLook::Normal);
 
 // Square sizes of the application icon.
 std::vector<int> ApplicationIconSizes();

@@ -1,11 +1,16 @@
 #include "ui/qt/widgets.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOption>
 
 #include "ui/qt/look.h"
+#include "ui/qt/pictures.h"
 
 namespace korvel {
 namespace {
@@ -36,6 +41,63 @@ QRect DrawBevel(QPainter& painter, const QRect& rect, Bevel bevel, const QPalett
   }
   return rect;
 }
+
+// A picture as an icon, drawn anew at each scale it is asked for: the style asks at the
+// device pixel ratio of what it paints on. The modes a picture has no twin of come from
+// the style, as for any icon.
+class PictureIconEngine final : public QIconEngine {
+ public:
+  explicit PictureIconEngine(Picture picture)
+      : picture_(picture), size_(PictureImage(picture).size()) {}
+
+  QIconEngine* clone() const override { return new PictureIconEngine(*this); }
+
+  QString key() const override { return QStringLiteral("korvel-picture"); }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    return size_.boundedTo(size);
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+
+  QPixmap scaledPixmap(const QSize&, QIcon::Mode mode, QIcon::State, qreal scale) override {
+    const bool twin = mode == QIcon::Disabled && HasGreyedTwin(picture_);
+    const QPixmap pixmap = Drawn(scale, twin);
+    if (mode == QIcon::Normal || twin)
+      return pixmap;
+    QStyleOption option(0);
+    option.palette = QGuiApplication::palette();
+    return QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal scale = painter->device()->devicePixelRatio();
+    painter->drawPixmap(rect, scaledPixmap(rect.size() * scale, mode, state, scale));
+  }
+
+ private:
+  PictureIconEngine(const PictureIconEngine&) = default;
+
+  // The picture or its twin at `scale`; the last one drawn is kept, as a button paints
+  // the same one again and again.
+  QPixmap Drawn(qreal scale, bool twin) {
+    if (drawn_.isNull() || drawnScale_ != scale || drawnTwin_ != twin) {
+      drawn_ = QPixmap::fromImage(
+          PictureImage(picture_, scale, twin ? PictureLook::Greyed : PictureLook::Normal));
+      drawnScale_ = scale;
+      drawnTwin_ = twin;
+    }
+    return drawn_;
+  }
+
+  Picture picture_;
+  QSize size_;
+  QPixmap drawn_;
+  qreal drawnScale_ = 0;
+  bool drawnTwin_ = false;
+};
 
 }  // namespace
 
@@ -104,13 +166,9 @@ BitmapButton::BitmapButton(QWidget* parent) : QPushButton(parent) {
   setAutoDefault(true);
 }
 
-void BitmapButton::SetPicture(const QPixmap& normal, const QPixmap& disabled) {
-  QIcon icon;
-  icon.addPixmap(normal, QIcon::Normal);
-  if (!disabled.isNull())
-    icon.addPixmap(disabled, QIcon::Disabled);
-  setIcon(icon);
-  setIconSize(normal.deviceIndependentSize().toSize());
+void BitmapButton::SetPicture(Picture picture) {
+  setIcon(QIcon(new PictureIconEngine(picture)));
+  setIconSize(PictureImage(picture).size());
 }
 
 Shape::Shape(QWidget* parent) : QWidget(parent) {}

@@ -1,12 +1,10 @@
 // Small stand-ins for the window's control kinds: a bevelled panel, a button with a
-// picture, the lamp shape and a timer with a Tag.
+// picture and the lamp shape.
 #pragma once
 
 #include <QColor>
-#include <QPixmap>
 #include <QPushButton>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include "core/form_controls.h"
@@ -40,15 +38,15 @@ class Panel : public QWidget {
   int borderWidth_;
 };
 
-// A push button with a picture drawn left of its caption, the pair centred; the
-// picture has a greyed twin shown while the button is disabled.
+// A push button with a picture drawn left of its caption, the pair centred. The picture
+// is drawn at the device pixel ratio the button is painted at; one with a greyed twin
+// shows it while the button is disabled, the style greys the others.
 class BitmapButton : public QPushButton {
   Q_OBJECT
 
  public:
   explicit BitmapButton(QWidget* parent);
-  // An empty `disabled` lets the style grey the picture itself.
-  void SetPicture(const QPixmap& normal, const QPixmap& disabled = QPixmap());
+  void SetPicture(Picture picture);
 };
 
 // The status lamp: the largest circle that fits the box, filled with the brush
@@ -68,15 +66,6 @@ class Shape : public QWidget {
 
  private:
   QColor brush_{Qt::white};
-};
-
-// A timer with an integer for the handler's own use.
-class TagTimer : public QTimer {
-  Q_OBJECT
-
- public:
-  using QTimer::QTimer;
-  int Tag = 0;
 };
 
 }  // namespace korvel

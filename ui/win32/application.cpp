@@ -9,8 +9,8 @@
 
 #include "core/error_display.h"
 #include "core/start_up.h"
-#include "ui/win32/Module.h"
 #include "ui/win32/application_window.h"
+#include "ui/win32/main_window.h"
 #include "ui/win32/text.h"
 
 namespace korvel::win32 {

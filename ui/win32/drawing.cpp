@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <string>
 
-#include "ui/win32/Module.h"
+#include "ui/win32/control_ids.h"
+#include "ui/win32/main_window.h"
 
 namespace korvel::win32 {
 namespace {
@@ -79,6 +80,7 @@ void TfrmModule::DrawPanel(const DRAWITEMSTRUCT& item) {
   CentredText(item.hDC, item.hwndItem, WindowText(item.hwndItem), box, look.fontColor);
 }
 
+// A button of coloured letters: English, in its row's font colour.
 void TfrmModule::DrawLanguageButton(const DRAWITEMSTRUCT& item) {
   const bool pushed = (item.itemState & ODS_SELECTED) != 0;
   const bool disabled = (item.itemState & ODS_DISABLED) != 0;
@@ -98,8 +100,10 @@ void TfrmModule::DrawLanguageButton(const DRAWITEMSTRUCT& item) {
     if (pushed)
       OffsetRect(&box, 1, 1);
   }
+  const ControlRow& row =
+      RowOf(ControlOfId(static_cast<int>(item.CtlID)).value_or(Control::btnEng));
   CentredText(item.hDC, item.hwndItem, WindowText(item.hwndItem), box,
-              disabled ? GetSysColor(COLOR_GRAYTEXT) : clRed);
+              disabled ? GetSysColor(COLOR_GRAYTEXT) : ToColorref(row.fontColour));
   if (focused && (item.itemState & ODS_NOFOCUSRECT) == 0) {
     RECT focus = item.rcItem;
     InflateRect(&focus, -3, -3);
@@ -112,8 +116,10 @@ void TfrmModule::DrawListEntry(const DRAWITEMSTRUCT& item) {
   const bool disabled = (item.itemState & ODS_DISABLED) != 0;
   // The entry under the mouse in the opened list shows in the colours swapped.
   const bool marked = (item.itemState & ODS_SELECTED) != 0 && !field;
-  const COLORREF back = disabled ? clBtnFace() : marked ? clYellow : clHighlight();
-  const COLORREF fore = disabled ? GetSysColor(COLOR_GRAYTEXT) : marked ? clHighlight() : clYellow;
+  const ControlRow& row = RowOf(Control::cmbBaudRate);
+  const COLORREF colour = ToColorref(row.colour), fontColour = ToColorref(row.fontColour);
+  const COLORREF back = disabled ? ToColorref(kWindowColour) : marked ? fontColour : colour;
+  const COLORREF fore = disabled ? GetSysColor(COLOR_GRAYTEXT) : marked ? colour : fontColour;
   Fill(item.hDC, item.rcItem, back);
   if (item.itemID != static_cast<UINT>(-1)) {
     const auto length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);

@@ -1,7 +1,11 @@
 #include "ui/win32/look.h"
 
-#include <array>
-#include <initializer_list>
+#include <span>
+#include <string>
+
+#include "core/button_pictures.h"
+#include "core/languages.h"
+#include "core/window_look.h"
 
 namespace korvel::win32 {
 namespace {
@@ -11,10 +15,14 @@ int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) 
   return 0;
 }
 
-bool Installed(const wchar_t* face) {
+std::wstring Wide(const char* face) {
+  return std::wstring(face, face + std::char_traits<char>::length(face));
+}
+
+bool Installed(const std::wstring& face) {
   LOGFONTW wanted{};
   wanted.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+  lstrcpynW(wanted.lfFaceName, face.c_str(), LF_FACESIZE);
   bool found = false;
   HDC screen = GetDC(nullptr);
   EnumFontFamiliesExW(screen, &wanted, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
@@ -24,37 +32,41 @@ bool Installed(const wchar_t* face) {
 
 // The first of `faces` that is installed; the last one when none is, and GDI's own
 // choice for the character set then stands in.
-const wchar_t* FirstInstalled(std::initializer_list<const wchar_t*> faces) {
-  for (const wchar_t* face : faces) {
-    if (Installed(face))
-      return face;
+std::wstring FirstInstalled(std::span<const char* const> faces) {
+  for (const char* face : faces) {
+    if (Installed(Wide(face)))
+      return Wide(face);
   }
-  return *(faces.end() - 1);
+  return Wide(faces.back());
 }
 
-struct LanguageFaces {
-  BYTE charSet;
-  const wchar_t* sansSerif;
-  const wchar_t* serif;
-};
+// The character set of a language's code page; ANSI for English.
+BYTE CharSetOf(std::int32_t languageIndex) {
+  CHARSETINFO info{};
+  const UINT codePage = LanguageAt(languageIndex).codePage;
+  if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<ULONG_PTR>(codePage)), &info,
+                           TCI_SRCCODEPAGE) == FALSE)
+    return ANSI_CHARSET;
+  return static_cast<BYTE>(info.ciCharset);
+}
 
-// Windows' own Chinese faces first; WenQuanYi where Wine takes its fonts from the
-// system (Latin-only faces would show boxes).
-LanguageFaces FacesOf(std::int32_t languageIndex) {
-  switch (languageIndex) {
-    case 1: {
-      const wchar_t* face =
-          FirstInstalled({L"SimSun", L"Microsoft YaHei", L"NSimSun", L"WenQuanYi Zen Hei"});
-      return {GB2312_CHARSET, face, face};
-    }
-    case 2: {
-      const wchar_t* face =
-          FirstInstalled({L"MingLiU", L"PMingLiU", L"Microsoft JhengHei", L"WenQuanYi Zen Hei"});
-      return {CHINESEBIG5_CHARSET, face, face};
-    }
+// The system colour each colour of the scheme is.
+int SystemColour(Colour colour) {
+  switch (colour) {
+    case Colour::ActiveCaption:
+      return COLOR_ACTIVECAPTION;
+    case Colour::Highlight:
+      return COLOR_HIGHLIGHT;
+    case Colour::BtnFace:
+      return COLOR_BTNFACE;
     default:
-      return {ANSI_CHARSET, L"MS Sans Serif", L"Times New Roman"};
+      return COLOR_WINDOWTEXT;
   }
+}
+
+Rgb SystemRgb(Colour colour) {
+  const COLORREF value = GetSysColor(SystemColour(colour));
+  return {GetRValue(value), GetGValue(value), GetBValue(value)};
 }
 
 // A function of user32 that older Windows lack; null there.
@@ -86,36 +98,36 @@ void AdjustFrameForDpi(RECT& frame, DWORD style, UINT dpi) {
 }
 
 FontHandle MakeFont(const FontSpec& wanted, std::int32_t languageIndex, Scale scale) {
-  const LanguageFaces faces = FacesOf(languageIndex);
+  const TextFaces faces = FacesOf(wanted.face, languageIndex);
+  // A Latin face missing here has GDI's own stand-in; a Chinese one needs a face that
+  // holds the characters.
+  const std::wstring face =
+      faces.chinese.empty() ? Wide(faces.latin.front()) : FirstInstalled(faces.chinese);
   LOGFONTW font{};
   font.lfHeight = -scale(wanted.pixels);  // negative: the character height, leading excluded
   font.lfWeight = wanted.bold ? FW_BOLD : FW_NORMAL;
-  font.lfCharSet = faces.charSet;
+  font.lfCharSet = CharSetOf(languageIndex);
   font.lfOutPrecision = OUT_DEFAULT_PRECIS;
   font.lfQuality = DEFAULT_QUALITY;
-  lstrcpynW(font.lfFaceName, wanted.face == Face::Serif ? faces.serif : faces.sansSerif,
-            LF_FACESIZE);
+  lstrcpynW(font.lfFaceName, face.c_str(), LF_FACESIZE);
   return FontHandle(CreateFontIndirectW(&font));
 }
 
-const wchar_t* ChineseWordFace() {
-  return FirstInstalled({L"SimSun", L"MingLiU", L"Microsoft YaHei", L"WenQuanYi Zen Hei Sharp",
-                         L"WenQuanYi Zen Hei"});
+std::wstring WordFace() {
+  return FirstInstalled(kWordFaces);
 }
 
 COLORREF ToColorref(Colour colour) {
-  if (FixedRgb(colour))
-    return FixedColorref(colour);
-  switch (colour) {
-    case Colour::ActiveCaption:
-      return GetSysColor(COLOR_ACTIVECAPTION);
-    case Colour::Highlight:
-      return clHighlight();
-    case Colour::BtnFace:
-      return clBtnFace();
-    default:
-      return clWindowText();
-  }
+  const SchemeColours scheme{.activeCaption = SystemRgb(Colour::ActiveCaption),
+                             .highlight = SystemRgb(Colour::Highlight),
+                             .btnFace = SystemRgb(Colour::BtnFace),
+                             .windowText = SystemRgb(Colour::WindowText)};
+  const Rgb rgb = RgbOf(colour, scheme).value_or(scheme.windowText);
+  return RGB(rgb.red, rgb.green, rgb.blue);
+}
+
+HBRUSH SchemeBrush(Colour colour) {
+  return GetSysColorBrush(SystemColour(colour));
 }
 
 }  // namespace korvel::win32

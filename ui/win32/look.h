@@ -1,12 +1,14 @@
 // Fonts, colours and the screen scale of the main window. The window was laid out at
-// 96 dpi for "MS Sans Serif" and "Times New Roman"; Chinese texts need a face with
-// their glyphs, chosen per language from the faces this machine has.
+// 96 dpi for "MS Sans Serif" and "Times New Roman" and a Windows colour scheme;
+// core/window_look.h says which faces stand in for them and how the scheme's colours are
+// taken, this reads them from Windows.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include "core/form_controls.h"
@@ -16,28 +18,15 @@ namespace korvel::win32 {
 // A colour of the layout: the fixed ones as they are, the others from the system's
 // colour scheme.
 COLORREF ToColorref(Colour colour);
-
-constexpr COLORREF FixedColorref(Colour colour) {
-  const Rgb rgb = FixedRgb(colour).value();
-  return RGB(rgb.red, rgb.green, rgb.blue);
-}
-inline constexpr COLORREF clYellow = FixedColorref(Colour::Yellow);
-inline constexpr COLORREF clRed = FixedColorref(Colour::Red);
-inline constexpr COLORREF clBlack = FixedColorref(Colour::Black);
-inline COLORREF clHighlight() {
-  return GetSysColor(COLOR_HIGHLIGHT);
-}
-inline COLORREF clBtnFace() {
-  return GetSysColor(COLOR_BTNFACE);
-}
-inline COLORREF clWindowText() {
-  return GetSysColor(COLOR_WINDOWTEXT);
-}
+// The system's own brush of a colour of its scheme, which follows the scheme's changes.
+HBRUSH SchemeBrush(Colour colour);
 
 // Layout pixels (96 dpi) at the window's present resolution.
 struct Scale {
   UINT dpi = USER_DEFAULT_SCREEN_DPI;
   int operator()(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi), 96); }
+  // Device pixels a layout pixel.
+  double Factor() const { return dpi / 96.0; }
 };
 
 // The resolution of the screen `window` is on; Windows before 10 give the system's.
@@ -55,9 +44,9 @@ using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
 using BrushHandle = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiDeleter>;
 
 // The font for texts of `languageIndex`: the layout's face in English; for Chinese the
-// first installed face with the language's glyphs, in the language's character set.
+// first installed face with the language's characters, in the language's character set.
 FontHandle MakeFont(const FontSpec& wanted, std::int32_t languageIndex, Scale scale);
 // The face that draws the pictures of Chinese words.
-const wchar_t* ChineseWordFace();
+std::wstring WordFace();
 
 }  // namespace korvel::win32

@@ -4,14 +4,18 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "core/button_pictures.h"
 #include "ui/win32/look.h"
 #include "ui/win32/text.h"
 
 namespace korvel::win32 {
 namespace {
+
+// The largest character size the words are drawn in pixels without greys: that of the
+// largest bitmap strike of the Linux face.
+constexpr int kLargestCrispWord = 16;
 
 IconHandle ToIcon(const PicturePixels& canvas) {
   BITMAPV5HEADER header{};
@@ -44,8 +48,8 @@ IconHandle ToIcon(const PicturePixels& canvas) {
   return icon;
 }
 
-// Draws with GDI on white and gives each pixel `ink` with the darkness of what was
-// drawn there as its alpha: white stays transparent, as on the original's buttons.
+// Draws in black with GDI on white and gives each pixel `ink` with the darkness of what
+// was drawn there as its alpha: white stays transparent, as on the original's buttons.
 PicturePixels DrawnInk(int width, int height, COLORREF ink, const std::function<void(HDC)>& draw) {
   PicturePixels canvas{width, height,
                        std::vector<std::uint32_t>(
@@ -81,17 +85,22 @@ PicturePixels DrawnInk(int width, int height, COLORREF ink, const std::function<
   return canvas;
 }
 
+// The word measured in device pixels, written at that size.
 IconHandle WordPicture(const WordDrawing& word) {
   const std::wstring text = WideFromUtf8(std::string(word.utf8));
+  const std::wstring face = WordFace();
   const COLORREF ink = RGB(word.colour.red, word.colour.green, word.colour.blue);
   const PicturePixels canvas = DrawnInk(word.width, word.height, ink, [&](HDC dc) {
-    // Crisp pixels at this small size, as the bitmap strikes of the Linux picture.
-    HFONT font = CreateFontW(-word.pixelSize, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             NONANTIALIASED_QUALITY, DEFAULT_PITCH, ChineseWordFace());
+    // Crisp pixels at the small size, as the bitmap strikes of the Linux picture; smooth
+    // greys above it, as the Linux picture has there too.
+    const DWORD quality =
+        word.pixelSize <= kLargestCrispWord ? NONANTIALIASED_QUALITY : ANTIALIASED_QUALITY;
+    HFONT font =
+        CreateFontW(-word.pixelSize, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, quality, DEFAULT_PITCH, face.c_str());
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, clBlack);
+    SetTextColor(dc, RGB(0, 0, 0));
     RECT box{0, 0, word.width, word.height};
     DrawTextW(dc, text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
@@ -102,20 +111,11 @@ IconHandle WordPicture(const WordDrawing& word) {
 
 }  // namespace
 
-IconHandle MagnifierPicture() {
-  return ToIcon(Paint(MagnifierDrawing()));
-}
-
-IconHandle SimplifiedChinesePicture() {
-  return WordPicture(SimplifiedChineseWord());
-}
-
-IconHandle TraditionalChinesePicture() {
-  return WordPicture(TraditionalChineseWord());
-}
-
-IconHandle ExitPicture() {
-  return ToIcon(Paint(ExitDrawing()));
+IconHandle PictureIcon(Picture picture, double scale) {
+  const DrawnPicture drawn = DrawAt(picture, scale);
+  if (const auto* word = std::get_if<WordDrawing>(&drawn))
+    return WordPicture(*word);
+  return ToIcon(std::get<PicturePixels>(drawn));
 }
 
 }  // namespace korvel::win32

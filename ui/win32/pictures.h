@@ -1,12 +1,14 @@
 // The pictures of the window's buttons, rendered from the same description as the Linux
-// window's (core/button_pictures.h), as icons with an alpha channel so the button face
-// shows through.
+// window's (core/button_pictures.h) at the window's resolution, as icons with an alpha
+// channel so the button face shows through.
 #pragma once
 
 #include <windows.h>
 
 #include <memory>
 #include <type_traits>
+
+#include "core/button_pictures.h"
 
 namespace korvel::win32 {
 
@@ -18,13 +20,7 @@ struct IconDeleter {
 };
 using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 
-// 16 x 16: grey ring, lens checkered cyan and white, blue handle to the lower right.
-IconHandle MagnifierPicture();
-// 34 x 16: the characters 簡体 (Simplified Chinese) in red.
-IconHandle SimplifiedChinesePicture();
-// 34 x 16: the characters 繁體 (Traditional Chinese) in red.
-IconHandle TraditionalChinesePicture();
-// 16 x 16: an open door with a green arrow leading out.
-IconHandle ExitPicture();
+// `picture` drawn anew at `scale` device pixels a layout pixel.
+IconHandle PictureIcon(Picture picture, double scale);
 
 }  // namespace korvel::win32

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "core/languages.h"
-
 namespace korvel::win32 {
 namespace {
 
@@ -25,20 +23,6 @@ std::wstring Widen(UINT codePage, DWORD flags, const std::string& bytes, bool& o
 }
 
 }  // namespace
-
-std::wstring WideText(const std::string& bytes, std::int32_t languageIndex) {
-  const Language& language = LanguageAt(languageIndex);
-  if (language.index == 0) {
-    // Latin-1 bytes are their own code points.
-    std::wstring wide;
-    wide.reserve(bytes.size());
-    for (const unsigned char byte : bytes)
-      wide += static_cast<wchar_t>(byte);
-    return wide;
-  }
-  bool ok = false;
-  return Widen(language.codePage, 0, bytes, ok);
-}
 
 std::wstring WideFromUtf8(const std::string& utf8) {
   bool ok = false;

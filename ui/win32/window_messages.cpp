@@ -1,7 +1,8 @@
 // What the main window does with its messages: clicks and the timer handed to the form,
 // owner drawing, colours, the cursor, focus, closing and a change of screen resolution.
-#include "ui/win32/Module.h"
+#include "core/window_behaviour.h"
 #include "ui/win32/control_ids.h"
+#include "ui/win32/main_window.h"
 
 namespace korvel::win32 {
 
@@ -46,17 +47,18 @@ LRESULT TfrmModule::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_CLOSE:
-      // The close box and Alt+F4: the window has no close of its own but Exit.
+      // The close box and Alt+F4; Exit destroys the window itself.
+      if (TakeClose(form_, CloseRequest::WindowManager))
+        DestroyWindow(hwnd_);
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:
-      // Log-off or shutdown: a card loop still running ends at its next test.
       if (wParam != FALSE)
-        form_.Closing();
+        TakeClose(form_, CloseRequest::Session);
       return 0;
     case WM_DESTROY:
-      form_.Closing();
+      TakeClose(form_, CloseRequest::Program);
       PostQuitMessage(0);
       return 0;
     case WM_DPICHANGED:
@@ -73,8 +75,8 @@ LRESULT TfrmModule::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TfrmModule::OnMeasureItem(MEASUREITEMSTRUCT& item) {
-  // The list's entries are 20 pixels high; its closed field makes the box 28.
-  item.itemHeight = static_cast<UINT>(scale_(item.itemID == static_cast<UINT>(-1) ? 22 : 20));
+  const bool field = item.itemID == static_cast<UINT>(-1);
+  item.itemHeight = static_cast<UINT>(scale_(field ? ListFieldHeight() : kListEntryHeight));
 }
 
 // Focus leaves with the window and comes back to the control that had it; true when
@@ -92,10 +94,10 @@ bool TfrmModule::OnActivate(bool active) {
 }
 
 LRESULT TfrmModule::OnColor(HDC dc, HWND control) {
-  SetBkColor(dc, clBtnFace());
-  SetTextColor(dc, clWindowText());
+  SetBkColor(dc, ToColorref(kWindowColour));
+  SetTextColor(dc, ToColorref(kWindowTextColour));
   (void)control;
-  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+  return reinterpret_cast<LRESULT>(SchemeBrush(kWindowColour));
 }
 
 }  // namespace korvel::win32

@@ -28,8 +28,8 @@
 #include "link/module_link.h"
 #include "platform/line_setting.h"
 #include "tests/support/module_ports.h"
-#include "tools/module_sim/module_simulator.h"
 #include "tests/windows/window/wine_session.h"
+#include "tools/module_sim/module_simulator.h"
 
 namespace korvel::win32 {
 namespace {
@@ -195,6 +195,17 @@ TEST_F(WineWindow, ScanClearReadCardLanguageAndRestartOnTheRememberedPort) {
   // Reader frames only, one after another until the second press.
   ASSERT_GE(reads.size(), 1u);
   EXPECT_EQ(reads, std::vector<std::string>(reads.size(), "A00F"));
+  // The loop's start, each card as it was read and its end, each naming the module.
+  const std::vector<JsonValue> loop = Journal(5);
+  ASSERT_GE(loop.size(), 5u) << session_.JournalText();
+  EXPECT_EQ(loop[2].TextField("outcome"), "started");
+  EXPECT_EQ(loop[3].TextField("outcome"), "card");
+  EXPECT_EQ(loop[3].TextField("card"), kCard);
+  EXPECT_EQ(loop.back().TextField("outcome"), "ok");
+  for (std::size_t i = 2; i < loop.size(); ++i) {
+    EXPECT_EQ(loop[i].TextField("operation"), "read-cards");
+    EXPECT_EQ(loop[i].TextField("serial"), "KV500123");
+  }
 
   // A language button relabels at once and is saved.
   const DriverResult language =

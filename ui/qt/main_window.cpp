@@ -1,6 +1,6 @@
 // The main window's events handed to the form, and what the form asks of the widgets:
 // captions, enabled states, colours, the timer, input while disabled, showing and closing.
-#include "ui/qt/Module.h"
+#include "ui/qt/main_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "core/window_behaviour.h"
 #include "ui/qt/application.h"
 #include "ui/qt/cursor.h"
 #include "ui/qt/look.h"
@@ -84,6 +85,21 @@ void TfrmModule::SetListIndex(std::int32_t index) {
 
 bool TfrmModule::LockChecked() const {
   return chkLock->isChecked();
+}
+
+void TfrmModule::AddListEntry(const std::string& text) {
+  cmbBaudRate->addItem(QString::fromStdString(text));
+}
+
+void TfrmModule::SetLockChecked(bool checked) {
+  chkLock->setChecked(checked);
+}
+
+void TfrmModule::UseLanguage(std::int32_t languageIndex) {
+  for (const ControlRow& row : kControls) {
+    if (row.languageFont && Widget(row.control) != nullptr)
+      Widget(row.control)->setFont(FontOf(row.font, languageIndex));
+  }
 }
 
 void TfrmModule::StartBusyTimer() {
@@ -171,23 +187,21 @@ void TfrmModule::CentreOnDesktop() {
 }
 
 void TfrmModule::closeEvent(QCloseEvent* event) {
-  // The window manager's close box and Alt+F4: the window has no close of its own.
-  if (event->spontaneous()) {
-    event->ignore();
-    return;
-  }
-  // Exit, quit or logout.
-  form_.Closing();
-  event->accept();
+  // Spontaneous: the window manager's close box or Alt+F4. Else Exit, quit or logout.
+  const bool closes =
+      TakeClose(form_, event->spontaneous() ? CloseRequest::WindowManager : CloseRequest::Program);
+  event->setAccepted(closes);
 }
 
 void TfrmModule::keyPressEvent(QKeyEvent* event) {
   // Enter reaches the window when the focused control does not use it itself.
-  auto* button = qobject_cast<QAbstractButton*>(Widget(kDefaultButton));
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button != nullptr &&
-      button->isEnabled()) {
-    button->click();
-    return;
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    auto* button = qobject_cast<QAbstractButton*>(
+        Widget(EnterPresses(ControlOfNative(widgets_, focusWidget()))));
+    if (button != nullptr && button->isEnabled()) {
+      button->click();
+      return;
+    }
   }
   QWidget::keyPressEvent(event);
 }

@@ -5,14 +5,14 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <array>
 #include <stdexcept>
-#include <vector>
 
 #include "core/error_display.h"
+#include "core/window_behaviour.h"
+#include "core/window_look.h"
 #include "platform/line_setting.h"
-#include "ui/win32/Module.h"
 #include "ui/win32/control_ids.h"
+#include "ui/win32/main_window.h"
 #include "ui/win32/resources.h"
 #include "ui/win32/text.h"
 
@@ -20,10 +20,6 @@ namespace korvel::win32 {
 namespace {
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-// The height of a drop-down list includes its opened list: every entry at this height.
-constexpr int kListEntryHeight = 20;
-// The closed field's own entry height, which makes the box 28 high.
-constexpr int kListFieldHeight = 22;
 
 HINSTANCE Instance() {
   return GetModuleHandleW(nullptr);
@@ -38,7 +34,7 @@ void RegisterClasses() {
   window.hInstance = Instance();
   window.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(kApplicationIcon));
   window.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window.hbrBackground = SchemeBrush(kWindowColour);
   window.lpszClassName = kWindowClass;
   RegisterClassExW(&window);
   WNDCLASSEXW lamp{};
@@ -49,10 +45,6 @@ void RegisterClasses() {
   lamp.lpszClassName = kLampClass;
   RegisterClassExW(&lamp);
 }
-
-// The icon maker of each Picture, in the enum's order.
-constexpr std::array<IconHandle (*)(), 5> kPictureIcons = {
-    nullptr, MagnifierPicture, ExitPicture, SimplifiedChinesePicture, TraditionalChinesePicture};
 
 bool HasChildren(Control control) {
   return std::any_of(kControls.begin(), kControls.end(),
@@ -103,7 +95,9 @@ TfrmModule::TfrmModule(Program& program, ApplicationWindow& application)
   scale_.dpi = WindowDpi(hwnd_);
   ResetLooks();
   CreateControls();
+  SetDesignStates(*this);
   ApplyFonts(program_.LanguageIndex);
+  ApplyPictures();
   Layout();
   // While a transaction waits for reply bytes the window keeps repainting, its timer
   // keeps ticking and, where it is enabled, it takes clicks.
@@ -119,23 +113,9 @@ TfrmModule::~TfrmModule() {
 
 void TfrmModule::CreateControls() {
   controls_[static_cast<std::size_t>(Control::frmModule)] = hwnd_;
-  // The keyboard's controls first, in its order: the dialog manager's Tab follows it.
-  std::vector<const ControlRow*> order;
-  for (const ControlRow& row : kControls)
-    order.push_back(&row);
-  std::stable_sort(order.begin(), order.end(), [](const ControlRow* a, const ControlRow* b) {
-    return (a->tabOrder == 0 ? 1000 : a->tabOrder) < (b->tabOrder == 0 ? 1000 : b->tabOrder);
-  });
-  for (const ControlRow* row : order)
+  // In the keyboard's order: the dialog manager's Tab follows the order of making.
+  for (const ControlRow* row : RowsInTabOrder())
     CreateControl(*row);
-  for (const char* setting : LineSettingTable) {
-    const std::wstring entry(setting, setting + std::char_traits<char>::length(setting));
-    SendMessageW(Handle(Control::cmbBaudRate), CB_ADDSTRING, 0,
-                 reinterpret_cast<LPARAM>(entry.c_str()));
-  }
-  SetListIndex(kDefaultLineSettingIndex);
-  SendMessageW(Handle(Control::chkLock), BM_SETCHECK,
-               kLockCheckedAtStart ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TfrmModule::CreateControl(const ControlRow& row) {
@@ -149,10 +129,17 @@ void TfrmModule::CreateControl(const ControlRow& row) {
   controls_[index] = CreateWindowExW(
       0, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(row.parent),
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlIdOf(row.control))), Instance(), nullptr);
-  if (row.picture != Picture::None) {
-    pictures_[index] = kPictureIcons[static_cast<std::size_t>(row.picture)]();
-    SendMessageW(controls_[index], BM_SETIMAGE, IMAGE_ICON,
-                 reinterpret_cast<LPARAM>(pictures_[index].get()));
+}
+
+void TfrmModule::ApplyPictures() {
+  for (const ControlRow& row : kControls) {
+    if (row.picture == Picture::None || Handle(row.control) == nullptr)
+      continue;
+    const auto index = static_cast<std::size_t>(row.control);
+    IconHandle picture = PictureIcon(row.picture, scale_.Factor());
+    SendMessageW(Handle(row.control), BM_SETIMAGE, IMAGE_ICON,
+                 reinterpret_cast<LPARAM>(picture.get()));
+    pictures_[index] = std::move(picture);
   }
 }
 
@@ -171,6 +158,7 @@ void TfrmModule::Layout() {
   for (const ControlRow& row : kControls) {
     if (Handle(row.control) == nullptr || row.kind == ControlKind::Timer)
       continue;
+    // A drop-down list's window holds its opened list too.
     int height = row.place.height;
     if (row.kind == ControlKind::List)
       height += static_cast<int>(std::size(LineSettingTable)) * kListEntryHeight + 2;
@@ -178,7 +166,7 @@ void TfrmModule::Layout() {
                  scale_(row.place.width), scale_(height), SWP_NOZORDER | SWP_NOACTIVATE);
   }
   const HWND list = Handle(Control::cmbBaudRate);
-  SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), scale_(kListFieldHeight));
+  SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), scale_(ListFieldHeight()));
   SendMessageW(list, CB_SETITEMHEIGHT, 0, scale_(kListEntryHeight));
 }
 
@@ -188,7 +176,7 @@ void TfrmModule::ApplyFonts(std::int32_t languageIndex) {
     if (control == nullptr || row.kind == ControlKind::Shape)
       continue;
     const auto index = static_cast<std::size_t>(row.control);
-    FontHandle font = MakeFont(row.font, row.languageFont ? languageIndex : 0, scale_);
+    FontHandle font = MakeFont(row.font, TextLanguage(row, languageIndex), scale_);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     fonts_[index] = std::move(font);
   }
@@ -200,6 +188,7 @@ void TfrmModule::OnDpiChanged(UINT dpi, const RECT& suggested) {
   SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   ApplyFonts(fontLanguage_);
+  ApplyPictures();
   Layout();
 }
 

@@ -1,10 +1,12 @@
 // What the form asks of the window's controls: captions, enabled states, colours, the
 // timer, the cursor, painting, messages and the error display.
-#include "ui/win32/Module.h"
+#include "ui/win32/main_window.h"
 
 #include <exception>
 
 #include "core/start_up.h"
+#include "core/utf8.h"
+#include "core/window_behaviour.h"
 #include "ui/win32/application.h"
 #include "ui/win32/control_ids.h"
 #include "ui/win32/text.h"
@@ -13,7 +15,7 @@
 namespace korvel::win32 {
 
 void TfrmModule::SetCaption(Control control, const std::string& bytes) {
-  SetWindowTextW(Handle(control), WideText(bytes, program_.LanguageIndex).c_str());
+  SetWindowTextW(Handle(control), WideFromUtf8(ToUtf8(bytes, program_.LanguageIndex)).c_str());
 }
 
 void TfrmModule::SetEnabled(Control control, bool enabled) {
@@ -47,6 +49,15 @@ void TfrmModule::SetListIndex(std::int32_t index) {
 
 bool TfrmModule::LockChecked() const {
   return SendMessageW(Handle(Control::chkLock), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TfrmModule::AddListEntry(const std::string& text) {
+  SendMessageW(Handle(Control::cmbBaudRate), CB_ADDSTRING, 0,
+               reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
+}
+
+void TfrmModule::SetLockChecked(bool checked) {
+  SendMessageW(Handle(Control::chkLock), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TfrmModule::StartBusyTimer() {
@@ -123,10 +134,14 @@ const PanelLook& TfrmModule::LookOf(HWND panel) const {
 bool TfrmModule::PreTranslate(MSG& message) {
   if (message.hwnd != hwnd_ && !IsChild(hwnd_, message.hwnd))
     return false;
-  // The dialog manager leaves Enter on an owner-drawn button to the default button.
-  const HWND english = Handle(Control::btnEng);
-  if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && GetFocus() == english) {
-    SendMessageW(english, BM_CLICK, 0, 0);
+  // Enter as the dialog manager takes it, but for every button alike: it leaves Enter on
+  // an owner-drawn one to the default button. A control that wants Enter (the opened
+  // list) keeps it.
+  if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
+      (SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam,
+                    reinterpret_cast<LPARAM>(&message)) &
+       DLGC_WANTMESSAGE) == 0) {
+    form_.Click(EnterPresses(ControlOfNative(controls_, GetFocus())));
     return true;
   }
   return IsDialogMessageW(hwnd_, &message) != FALSE;

@@ -1,16 +1,12 @@
 // Building the main window from the form's table: each control as its widget at its
 // place, with its font, colours, picture, handler and keyboard order.
-#include <QPixmap>
-#include <algorithm>
-#include <array>
-#include <vector>
-
 #include "core/error_display.h"
+#include "core/window_behaviour.h"
+#include "core/window_look.h"
 #include "link/module_link.h"
-#include "ui/qt/Module.h"
 #include "ui/qt/event_wait.h"
 #include "ui/qt/look.h"
-#include "ui/qt/pictures.h"
+#include "ui/qt/main_window.h"
 
 namespace korvel {
 namespace {
@@ -25,21 +21,11 @@ QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The drawing of each Picture, in the enum's order.
-constexpr std::array<QImage (*)(), 5> kPictureDrawings = {
-    nullptr, MagnifierPicture, ExitPicture, SimplifiedChinesePicture, TraditionalChinesePicture};
-
 BitmapButton* MakeButton(QWidget* parent, const ControlRow& row) {
   auto* button = new BitmapButton(parent);
   button->setText(Utf8(row.designCaption));
-  if (row.picture != Picture::None) {
-    const QImage picture = kPictureDrawings[static_cast<std::size_t>(row.picture)]();
-    // Exit is the one picture button the card loop greys: it has its own greyed twin.
-    if (row.picture == Picture::Exit)
-      button->SetPicture(QPixmap::fromImage(picture), QPixmap::fromImage(GreyedPicture(picture)));
-    else
-      button->SetPicture(QPixmap::fromImage(picture));
-  }
+  if (row.picture != Picture::None)
+    button->SetPicture(row.picture);
   if (row.fontColour != Colour::None)
     SetColor(*button, QPalette::ButtonText, row.fontColour);
   button->setDefault(row.control == kDefaultButton);
@@ -64,9 +50,6 @@ QLabel* MakeLabel(QWidget* parent, const ControlRow& row) {
 
 QComboBox* MakeList(QWidget* parent, const ControlRow& row) {
   auto* list = new QComboBox(parent);
-  for (const char* setting : LineSettingTable)
-    list->addItem(QString::fromLatin1(setting));
-  list->setCurrentIndex(kDefaultLineSettingIndex);
   for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
     SetColor(*list, role, row.colour);
   for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
@@ -84,11 +67,8 @@ QWidget* MakeControl(QWidget* parent, const ControlRow& row) {
       return MakeLabel(parent, row);
     case ControlKind::List:
       return MakeList(parent, row);
-    case ControlKind::CheckBox: {
-      auto* box = new QCheckBox(Utf8(row.designCaption), parent);
-      box->setChecked(kLockCheckedAtStart);
-      return box;
-    }
+    case ControlKind::CheckBox:
+      return new QCheckBox(Utf8(row.designCaption), parent);
     case ControlKind::Shape: {
       auto* lamp = new Shape(parent);
       lamp->SetBrushColor(ToQColor(row.colour));
@@ -111,10 +91,11 @@ TfrmModule::TfrmModule(Program& program, QWidget* parent)
   setObjectName(QStringLiteral("frmModule"));
   setWindowTitle(QString::fromLatin1(kApplicationTitle));
   setFixedSize(kClientWidth, kClientHeight);
-  setFont(FontOf(kWindowFont));
+  setFont(FontOf(kWindowFont, 0));
   SetColor(*this, QPalette::Window, kWindowColour);
   SetColor(*this, QPalette::WindowText, kWindowTextColour);
   CreateControls();
+  SetDesignStates(*this);
   ConnectHandlers();
   SetTabOrder();
   installEventFilter(this);
@@ -167,7 +148,7 @@ void TfrmModule::Style(QWidget& control, const ControlRow& row) {
   control.setObjectName(
       QString::fromLatin1(row.name.data(), static_cast<qsizetype>(row.name.size())));
   control.setGeometry(row.place.left, row.place.top, row.place.width, row.place.height);
-  control.setFont(FontOf(row.font));
+  control.setFont(FontOf(row.font, TextLanguage(row, program_.LanguageIndex)));
   if (!row.accessibleName.empty()) {
     control.setAccessibleName(Utf8(row.accessibleName));
     control.setAccessibleDescription(Utf8(row.accessibleDescription));
@@ -185,17 +166,19 @@ void TfrmModule::ConnectHandlers() {
 }
 
 void TfrmModule::SetTabOrder() {
-  std::vector<const ControlRow*> order;
-  for (const ControlRow& row : kControls) {
-    if (row.tabOrder > 0)
-      order.push_back(&row);
-    else if (QWidget* passive = Widget(row.control))
-      passive->setFocusPolicy(Qt::NoFocus);
+  QWidget* previous = nullptr;
+  for (const ControlRow* row : RowsInTabOrder()) {
+    QWidget* control = Widget(row->control);
+    if (control == nullptr)
+      continue;
+    if (!TakesFocus(*row)) {
+      control->setFocusPolicy(Qt::NoFocus);
+      continue;
+    }
+    if (previous != nullptr)
+      setTabOrder(previous, control);
+    previous = control;
   }
-  std::sort(order.begin(), order.end(),
-            [](const ControlRow* a, const ControlRow* b) { return a->tabOrder < b->tabOrder; });
-  for (std::size_t i = 1; i < order.size(); ++i)
-    setTabOrder(Widget(order[i - 1]->control), Widget(order[i]->control));
 }
 
 }  // namespace korvel

@@ -26,6 +26,13 @@ struct PanelLook {
   int borderWidth;    // the gap between outer and inner bevel
 };
 
+// A closed drop-down list draws its field inside a frame this many pixels high above and
+// below: the field is the list's height in the table less the frame.
+inline constexpr int kListFrame = 3;
+constexpr int ListFieldHeight() {
+  return RowOf(Control::cmbBaudRate).place.height - 2 * kListFrame;
+}
+
 // The window procedure of the status lamp's class: it paints the lamp in the colour
 // its window gives.
 LRESULT CALLBACK LampWindowProc(HWND lamp, UINT message, WPARAM wParam, LPARAM lParam);
@@ -47,7 +54,7 @@ class TfrmModule final : public NativeControls {
   void Show(int showCommand);
   // The window class's procedure; the window's object comes with WM_NCCREATE.
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // Keyboard navigation between the controls (Tab, Enter on the default button);
+  // Keyboard navigation between the controls (Tab, and Enter as both windows take it);
   // true when `message` was used up.
   bool PreTranslate(MSG& message);
 
@@ -67,6 +74,8 @@ class TfrmModule final : public NativeControls {
   std::int32_t ListIndex() const override;
   void SetListIndex(std::int32_t index) override;
   bool LockChecked() const override;
+  void AddListEntry(const std::string& text) override;
+  void SetLockChecked(bool checked) override;
   // EnableWindow on the window itself: no input reaches any control, none is greyed.
   void SetWindowEnabled(bool enabled) override;
   // Kept for WM_SETCURSOR, which would put the arrow back over the window.
@@ -88,11 +97,13 @@ class TfrmModule final : public NativeControls {
   void OnMeasureItem(MEASUREITEMSTRUCT& item);
   bool OnActivate(bool active);
 
-  // module_layout.cpp
+  // main_window_layout.cpp
   void CreateControls();
   void CreateControl(const ControlRow& row);
   void Layout();
   void ApplyFonts(std::int32_t languageIndex);
+  // The buttons' pictures drawn at the window's resolution.
+  void ApplyPictures();
   void ResetLooks();
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   void CentreOnDesktop();
@@ -114,7 +125,7 @@ class TfrmModule final : public NativeControls {
   bool shown_ = false;
   HWND lastFocus_ = nullptr;
   ScreenCursor cursor_ = ScreenCursor::Default;
-  COLORREF lampColor_ = clRed;
+  COLORREF lampColor_ = ToColorref(RowOf(Control::shComm).colour);
   // Message, serial, version and customer panel, as InfoPanel counts them.
   std::array<PanelLook, kInfoPanels.size()> looks_{};
   std::int32_t fontLanguage_ = -1;

@@ -62,6 +62,8 @@ class TfrmModule : public QWidget, public NativeControls {
   std::int32_t ListIndex() const override;
   void SetListIndex(std::int32_t index) override;
   bool LockChecked() const override;
+  void AddListEntry(const std::string& text) override;
+  void SetLockChecked(bool checked) override;
   void StartBusyTimer() override;
   void StopBusyTimer() override;
   bool BusyTimerRunning() const override;
@@ -75,8 +77,8 @@ class TfrmModule : public QWidget, public NativeControls {
   // No close box; Exit closes the window.
   void RemoveCloseEntry() override;
   void Close() override;
-  // The fonts' families hold the Chinese glyphs too: nothing changes.
-  void UseLanguage(std::int32_t) override {}
+  // The fonts of the controls that show the language's texts.
+  void UseLanguage(std::int32_t languageIndex) override;
 
  signals:
   // After the window's Enabled has changed.
