@@ -56,6 +56,7 @@ class HandleKeeper final : public SerialPortBackend {
     return backend_.Write(h, data, count);
   }
   bool ReadByte(PortHandle h, std::uint8_t& byte) override { return backend_.ReadByte(h, byte); }
+  LineErrors ReadLineErrors(PortHandle h) override { return backend_.ReadLineErrors(h); }
   void Close(PortHandle h) override { backend_.Close(h); }
 
  private:
