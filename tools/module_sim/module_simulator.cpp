@@ -253,7 +253,9 @@ void ModuleSimulator::ReadFromTool() {
   {
     std::lock_guard lock(mutex_);
     bytesReceived_ += static_cast<std::size_t>(got);
-    if (responder_.faults().echo) {  // queued before any reply these bytes bring
+    // Queued before any reply these bytes bring; lost while the tool's side is full, as on
+    // a real line, so a tool that writes and never reads cannot grow the queue.
+    if (responder_.faults().echo && !writeBlocked_) {
       Enqueue({Clock::now(), std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + got),
                std::nullopt, false});
     }
