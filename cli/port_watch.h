@@ -53,6 +53,7 @@ class PortWatch final : public SerialPortBackend {
     backend_->WaitReadable(handle, limit);
   }
   PortWaitHandle WaitHandle(PortHandle handle) override { return backend_->WaitHandle(handle); }
+  LineErrors ReadLineErrors(PortHandle handle) override { return backend_->ReadLineErrors(handle); }
   void Close(PortHandle handle) override;
 
  private:

@@ -33,6 +33,9 @@ class ModuleLink {
   bool SendByte(int byte);
   bool SendBytes(const std::uint8_t* bytes, std::int32_t count);
   bool IsOpen() const { return open_; }
+  // The open port's line error counts since its open, where its driver keeps them; not
+  // counted while no port is open.
+  LineErrors ReadLineErrors();
 
   // Command transactions: module frame (0x0F/0x0F) and reader frame (0x09/0x0A).
   bool ModuleTransact(const char* command);

@@ -99,6 +99,10 @@ class RoutingSerialPort final : public SerialPortBackend {
     NetworkPort* port = Find(handle);
     return port ? port->WaitHandle() : local_->WaitHandle(handle);
   }
+  // A device server's line errors never reach the tool: not counted there.
+  LineErrors ReadLineErrors(PortHandle handle) override {
+    return Find(handle) ? std::nullopt : local_->ReadLineErrors(handle);
+  }
   void Close(PortHandle handle) override {
     if (network_.erase(handle) == 0) {
       local_->Close(handle);
