@@ -60,6 +60,9 @@ class ModuleLink {
   using EventWait =
       std::function<void(const PortWaitHandle& port, std::chrono::microseconds limit)>;
   void SetEventWait(EventWait wait) { eventWait_ = std::move(wait); }
+  // Handles the window's pending messages once, through the pump (or the event wait, not
+  // waiting), as the operations do at their own pump points; nothing without either.
+  void PumpMessages() { Pump(); }
 
  private:
   TransactResult Transact(const char* command, std::uint8_t commandLead, std::uint8_t replyLead);
