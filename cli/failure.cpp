@@ -16,6 +16,12 @@ std::string ErrorOf(const Failure& failure) {
 
 }  // namespace
 
+JsonObject ResultObject(std::string_view command, bool ok) {
+  JsonObject json;
+  json.Text("command", command).Bool("ok", ok);
+  return json;
+}
+
 void PrintFailure(const Failure& failure, std::string_view command, bool json, std::ostream& out,
                   std::ostream& err) {
   const auto say = [&](const std::string& line) {
@@ -26,11 +32,8 @@ void PrintFailure(const Failure& failure, std::string_view command, bool json, s
   say(failure.message);
   if (!json)
     return;
-  JsonObject object;
-  object.Text("command", command)
-      .Bool("ok", false)
-      .Text("message", failure.message)
-      .Text("error", ErrorOf(failure));
+  JsonObject object = ResultObject(command, false);
+  object.Text("message", failure.message).Text("error", ErrorOf(failure));
   if (failure.more)
     failure.more(object);
   out << object.Str() << std::endl;

@@ -13,6 +13,9 @@
 
 namespace korvel::cli {
 
+// The start of every JSON result, a failure's too: the command's name and whether it succeeded.
+JsonObject ResultObject(std::string_view command, bool ok);
+
 struct Failure {
   // What explains the failure (a port's refusal, what escaped the operation), said first.
   std::vector<std::string> lines = {};

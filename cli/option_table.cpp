@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 
-#include "cli/commands/commands.h"
 #include "cli/commands/journal.h"
 #include "core/commands.h"
 #include "core/languages.h"
@@ -42,14 +41,6 @@ std::optional<std::int32_t> NumberIn(std::string_view text, std::int32_t low, st
 bool IsSerialNumberText(std::string_view text) {
   const std::optional<std::size_t> characters = Utf8Length(text);
   return characters && *characters <= static_cast<std::size_t>(kSerialNumberLength);
-}
-
-std::optional<std::int32_t> LineSettingIndexOf(std::string_view text) {
-  for (std::size_t i = 0; i < LineSettingTable.size(); ++i) {
-    if (text == LineSettingTable[i])
-      return static_cast<std::int32_t>(i);
-  }
-  return std::nullopt;
 }
 
 std::string BadValue(const OptionRow& row, std::string_view value, const std::string& hint) {
@@ -176,10 +167,6 @@ std::vector<std::string> PortNames() {
   return words;
 }
 
-std::vector<std::string> LineSettings() {
-  return {LineSettingTable.begin(), LineSettingTable.end()};
-}
-
 constexpr std::string_view kMapPlace = "--assign and --unassign belong to ports";
 constexpr std::string_view kModulePlace =
     "--device, --setting and --serial belong to info, set-baud, clear and read-cards "
@@ -278,7 +265,7 @@ const std::array<OptionRow, 19> kOptionRows = {{
      .read = ReadSetting,
      .misplaced = kModulePlace,
      .completion = ValueCompletion::Words,
-     .words = LineSettings},
+     .words = LineSettingWords},
     {.name = "--serial",
      .alias = "",
      .commands = {Command::Info, Command::SetBaud, Command::Clear, Command::ReadCards,
@@ -321,85 +308,10 @@ const std::array<OptionRow, 19> kOptionRows = {{
      .misplaced = "--yes belongs to clear"},
 }};
 
-// ports --assign COMn DEVICE: the device.
-std::optional<std::string> PortsOperand(Options& o, std::string_view word) {
-  if (!o.assign || !o.assignDevice.empty())
-    return std::nullopt;
-  o.assignDevice = std::string(word);
-  return "";
-}
-
-// set-baud SETTING.
-std::optional<std::string> SetBaudOperand(Options& o, std::string_view word) {
-  if (o.settingIndex >= 0)
-    return std::nullopt;
-  o.settingIndex = LineSettingIndexOf(word).value_or(-1);
-  if (o.settingIndex < 0)
-    return "unknown line setting '" + std::string(word) + "' (e.g. 38400,e,8,1)";
-  return "";
-}
-
-std::string SetBaudComplete(const Options& o) {
-  return o.settingIndex < 0 ? "set-baud needs a line setting (e.g. 38400,e,8,1)" : "";
-}
-
-std::string ClearComplete(const Options& o) {
-  return o.yes ? "" : "clear wipes the module's customer text for good; add --yes to do it";
-}
-
-const std::array<CommandRow, 7> kCommandRows = {{
-    {.name = "ports",
-     .command = Command::Ports,
-     .run = RunPorts,
-     .usage = {{"ports",
-                "COM1-COM16: device, present, terminal, free or busy,\n"
-                "the adapter and who holds it; unmapped serial devices"},
-               {"ports --assign COMn DEVICE | --unassign COMn",
-                "name DEVICE as COMn in the port map (or none)"}},
-     .operand = PortsOperand},
-    {.name = "scan",
-     .command = Command::Scan,
-     .run = RunScan,
-     .usage = {{"scan [--no-lock] [--port N]",
-                "find the module (remembered port first) and remember it"},
-               {"scan --all [--no-lock]",
-                "every port at once: each module found, none remembered"}}},
-    {.name = "info",
-     .command = Command::Info,
-     .run = RunInfo,
-     .usage = {{"info [MODULE]", "the module on the remembered port and setting"}}},
-    {.name = "set-baud",
-     .command = Command::SetBaud,
-     .run = RunSetBaud,
-     .usage = {{"set-baud [MODULE] SETTING", "switch the module to SETTING (not remembered)"}},
-     .operand = SetBaudOperand,
-     .operandWords = LineSettings,
-     .complete = SetBaudComplete},
-    {.name = "clear",
-     .command = Command::Clear,
-     .run = RunClear,
-     .usage = {{"clear [MODULE] --yes", "wipe the module's customer text"}},
-     .complete = ClearComplete},
-    {.name = "read-cards",
-     .command = Command::ReadCards,
-     .run = RunReadCards,
-     .usage = {{"read-cards [MODULE] [--count N] [--seconds S]",
-                "print every card read until N cards, S seconds or Ctrl-C"}}},
-    {.name = "journal",
-     .command = Command::Journal,
-     .run = RunJournal,
-     .usage = {{"journal [--since DATE] [--serial SN] [--csv]",
-                "every finished operation of every face, oldest first"}}},
-}};
-
 }  // namespace
 
 std::span<const OptionRow> OptionRows() {
   return kOptionRows;
-}
-
-std::span<const CommandRow> CommandRows() {
-  return kCommandRows;
 }
 
 const OptionRow* OptionNamed(std::string_view name) {
@@ -410,20 +322,16 @@ const OptionRow* OptionNamed(std::string_view name) {
   return nullptr;
 }
 
-const CommandRow* CommandNamed(std::string_view name) {
-  for (const CommandRow& row : kCommandRows) {
-    if (name == row.name)
-      return &row;
+std::optional<std::int32_t> LineSettingIndexOf(std::string_view text) {
+  for (std::size_t i = 0; i < LineSettingTable.size(); ++i) {
+    if (text == LineSettingTable[i])
+      return static_cast<std::int32_t>(i);
   }
-  return nullptr;
+  return std::nullopt;
 }
 
-const CommandRow* CommandRowOf(Command command) {
-  for (const CommandRow& row : kCommandRows) {
-    if (row.command == command)
-      return &row;
-  }
-  return nullptr;
+std::vector<std::string> LineSettingWords() {
+  return {LineSettingTable.begin(), LineSettingTable.end()};
 }
 
 }  // namespace korvel::cli

@@ -103,6 +103,11 @@ const OptionRow* OptionNamed(std::string_view name);
 const CommandRow* CommandNamed(std::string_view name);
 const CommandRow* CommandRowOf(Command command);
 
+// The line setting as typed ("38400,e,8,1"): its index in LineSettingTable.
+std::optional<std::int32_t> LineSettingIndexOf(std::string_view text);
+// Every line setting as typed.
+std::vector<std::string> LineSettingWords();
+
 // The bash completion of korvel-cli, as cli/korvel-cli.bash holds it.
 std::string CompletionScript();
 

@@ -91,9 +91,7 @@ void Session::Complain(const std::string& line) const {
 }
 
 JsonObject Session::Result(bool ok) const {
-  JsonObject json;
-  json.Text("command", CommandText(options.command)).Bool("ok", ok);
-  return json;
+  return ResultObject(CommandText(options.command), ok);
 }
 
 void Session::Print(const JsonObject& json, const std::vector<std::string>& lines) const {

@@ -5,7 +5,6 @@
 
 #include "cli/arguments.h"
 #include "cli/option_table.h"
-#include "platform/line_setting.h"
 
 namespace korvel::cli {
 namespace {
@@ -57,11 +56,6 @@ std::string CommonSynopsis() {
   return text;
 }
 
-std::string SettingsLine() {
-  std::vector<std::string> settings(LineSettingTable.begin(), LineSettingTable.end());
-  return Joined(settings, " ");
-}
-
 }  // namespace
 
 std::string UsageText() {
@@ -85,7 +79,7 @@ std::string UsageText() {
          "\nMODULE, instead of the remembered port and setting (which are then left as they "
          "are):\n" +
          module + "\nOptions:\n" + common + "  " + Joined(bare, ", ") +
-         "\n\nLine settings: " + SettingsLine() +
+         "\n\nLine settings: " + Joined(LineSettingWords(), " ") +
          "\nExit status: 0 done, 1 module not found or operation failed, 2 usage error.\n";
 }
 
