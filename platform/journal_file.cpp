@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/journal_file_os.h"
+#include "platform/detail/journal_file/os_files.h"
 
 namespace korvel {
 

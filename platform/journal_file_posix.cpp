@@ -1,6 +1,6 @@
 // The journal's files on POSIX: flock(2) on journal.lock beside them, and each line one
 // write(2) to a file opened with O_APPEND, so writers in any number of processes never mix
-// their lines. The files are taken as the settings file is (platform/registry/reg_paths.h):
+// their lines. The files are taken as the settings file is (platform/detail/regular_file.h):
 // plain files only, a symbolic link followed only to a plain file of this user, the lock
 // never through a link.
 #include <fcntl.h>
@@ -12,10 +12,10 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/home_folder_posix.h"
+#include "platform/detail/home_folder.h"
+#include "platform/detail/journal_file/os_files.h"
+#include "platform/detail/regular_file.h"
 #include "platform/journal_file.h"
-#include "platform/journal_file_os.h"
-#include "platform/registry/reg_paths.h"
 
 namespace korvel {
 

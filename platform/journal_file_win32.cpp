@@ -11,8 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/detail/journal_file/os_files.h"
 #include "platform/journal_file.h"
-#include "platform/journal_file_os.h"
 #include "platform/product_key.h"
 #include "platform/system_error.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/network_port.h"
+#include "platform/detail/network_port/connection.h"
 #include "platform/port_id.h"
 
 namespace korvel {

@@ -1,6 +1,6 @@
 // The registry accessor: what the tool needs of a registry and nothing more. On Windows
 // it is the system registry; elsewhere a stand-in that keeps keys and values in one text
-// file in the Windows .reg format (platform/registry/), and this is the one way in to it.
+// file in the Windows .reg format (platform/detail/registry/), and this is the one way in to it.
 #pragma once
 
 #include <cstdint>

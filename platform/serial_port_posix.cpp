@@ -15,12 +15,12 @@
 #include <thread>
 #include <utility>
 
+#include "platform/detail/serial_timing.h"
 #include "platform/fds/unique_fd.h"
 #include "platform/line_setting.h"
 #include "platform/network_port.h"
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
-#include "platform/serial_timing.h"
 
 namespace korvel {
 

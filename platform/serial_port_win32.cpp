@@ -5,8 +5,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/detail/port_error_win32.h"
 #include "platform/network_port.h"
-#include "platform/port_error_win32.h"
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
 

@@ -7,6 +7,10 @@
 # the project's own includes too (cmake/Floors.cmake); this also reads the system headers,
 # and files no build of this machine compiles.
 #
+# In platform/, an OS backend is <seam>_posix or <seam>_win32 beside its seam's header: a file
+# that includes a POSIX-only or Win32 header is named so, each such file has its seam, and a
+# file named after a seam with any other last word is refused.
+#
 # Usage: layering_test.sh SOURCE_DIR
 set -uo pipefail
 cd "${1:?usage: layering_test.sh SOURCE_DIR}" || exit 1
@@ -60,6 +64,10 @@ win32_headers='windows|winsock2|ws2tcpip|winioctl|winreg|winerror|windowsx|commc
 win32_headers+='|uxtheme|vsstyle|shlobj|shellapi|objbase|knownfolders|setupapi|devguid|dbt|sddl'
 win32_headers+='|mmsystem|tlhelp32|io'
 
+# The POSIX-only system headers (the C and C++ standard headers are everywhere).
+posix_headers='unistd|fcntl|termios|poll|pwd|grp|netdb|iconv|dirent|pty|signal|dlfcn|pthread'
+posix_headers+='|sys/[a-z_]+|netinet/[a-z_]+|arpa/[a-z_]+|alsa/[a-z_]+'
+
 status=0
 breach() {
   echo "$1"
@@ -88,6 +96,43 @@ check_system() {
   if [[ "${header,,}" =~ ^($win32_headers)\.h$ ]] && ! win32_allowed "$file"; then
     breach "$file: a Win32 header outside the Win32 backends and window: <$header>"
   fi
+  if [[ "$file" == platform/* && "$header" =~ ^($posix_headers)\.h$ &&
+    "$file" != *_posix.cpp && "$file" != *_posix.h ]]; then
+    breach "$file: a POSIX header outside a POSIX backend (<seam>_posix.cpp): <$header>"
+  fi
+}
+
+# seam_header DIR SEAM: the seam's header, in DIR or a folder above it within platform/
+seam_header() {
+  local dir=$1
+  while :; do
+    [ -f "$dir/$2.h" ] && return 0
+    [ "$dir" = platform ] && return 1
+    dir=${dir%/*}
+  done
+}
+
+# The suffix rule for one file of platform/.
+check_suffix() {
+  local file=$1 dir=${1%/*} base=${1##*/} prefix rest
+  base=${base%.*}
+  if [[ "$base" =~ ^(.+)_(posix|win32)$ ]]; then
+    seam_header "$dir" "${BASH_REMATCH[1]}" ||
+      breach "$file: a backend of no seam: no ${BASH_REMATCH[1]}.h beside it or above it"
+    return
+  fi
+  # A seam's name followed by any other word: an OS backend under another name.
+  prefix=
+  rest=$base
+  while [[ "$rest" == *_* ]]; do
+    prefix+=${rest%%_*}
+    rest=${rest#*_}
+    if [ -f "$dir/$prefix.h" ]; then
+      breach "$file: a backend of $dir/$prefix.h is named ${prefix}_posix or ${prefix}_win32"
+      return
+    fi
+    prefix+=_
+  done
 }
 
 while IFS= read -r line; do
@@ -102,4 +147,7 @@ while IFS= read -r line; do
   fi
 done < <(grep -rHE '^[[:space:]]*#[[:space:]]*include' "${folders[@]}" \
   --include='*.h' --include='*.cpp' --include='*.rc.in')
+while IFS= read -r file; do
+  check_suffix "$file"
+done < <(find platform -name '*.h' -o -name '*.cpp')
 exit "$status"

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/detail/network_port/rfc2217.h"
+#include "platform/detail/network_port/tcp_socket.h"
 #include "platform/port_map.h"
-#include "platform/rfc2217.h"
 #include "platform/serial_port.h"
-#include "platform/tcp_socket.h"
 #include "tests/support/device_server.h"
 
 namespace korvel {

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/detail/registry/reg_file.h"
 #include "platform/registry.h"
-#include "platform/registry/reg_file.h"
 #include "tests/registry_test_support.h"
 
 namespace korvel {

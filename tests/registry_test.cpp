@@ -8,7 +8,7 @@
 
 #include <climits>
 
-#include "platform/registry/reg_file.h"
+#include "platform/detail/registry/reg_file.h"
 #include "tests/registry_test_support.h"
 
 namespace korvel {

@@ -14,9 +14,9 @@
 
 #include "core/settings.h"
 #include "link/module_link.h"
+#include "platform/detail/registry/reg_file.h"
 #include "platform/port_map.h"
 #include "platform/registry.h"
-#include "platform/registry/reg_file.h"
 #include "tests/registry_test_support.h"
 
 namespace korvel {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <set>
 
+#include "platform/detail/registry/reg_file.h"
 #include "platform/fds/unique_fd.h"
 #include "platform/registry.h"
-#include "platform/registry/reg_file.h"
 #include "tests/registry_test_support.h"
 
 namespace korvel {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "link/frame.h"
-#include "platform/serial_timing.h"
+#include "platform/detail/serial_timing.h"
 
 namespace korvel::test {
 

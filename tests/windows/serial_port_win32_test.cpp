@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "platform/port_error_win32.h"
+#include "platform/detail/port_error_win32.h"
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
 #include "platform/system_error.h"

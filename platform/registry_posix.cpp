@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/home_folder_posix.h"
+#include "platform/detail/home_folder.h"
+#include "platform/detail/registry/reg_store.h"
 #include "platform/product_key.h"
-#include "platform/registry/reg_store.h"
 
 namespace korvel {
 

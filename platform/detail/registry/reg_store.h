@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/registry/reg_file.h"
+#include "platform/detail/registry/reg_file.h"
 
 namespace korvel {
 

@@ -1,5 +1,5 @@
 // What each OS gives the journal's files; the order in which they are used, the same on
-// every OS, is journal_file.cpp's. Only the platform floor includes this.
+// every OS, is journal_file.cpp's. Private to the journal's seam.
 #pragma once
 
 #include <cstdint>

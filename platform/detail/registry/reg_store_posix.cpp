@@ -1,4 +1,4 @@
-#include "platform/registry/reg_store.h"
+#include "platform/detail/registry/reg_store.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,9 +9,9 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/detail/registry/registry_timing.h"
+#include "platform/detail/regular_file.h"
 #include "platform/fds/unique_fd.h"
-#include "platform/registry/reg_paths.h"
-#include "platform/registry/registry_timing.h"
 
 namespace korvel {
 
