@@ -32,7 +32,7 @@ int ReportModule(Session& s, const CliView& view, std::optional<std::int32_t> po
       .Text("customer", ModuleText(program.ModuleCustomer));
   // Only a command that saved says whether it did (the warning is on standard error).
   if (program.LastSave)
-    json.Bool("saved", program.LastSave->Done());
+    json.Bool("saved", program.LastSave->has_value());
   json.Text("message", s.Utf8(view.Text(InfoPanel::Message)));
   s.Print(json, {s.Utf8(view.Text(InfoPanel::Message)),
                  PortWithDevice(s, settings.ScanCommNo) + " " + settings.ScanBaudRate,

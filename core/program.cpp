@@ -64,8 +64,8 @@ bool Program::AnsweredRequiredSerial() const {
 
 void Program::LoadSettings() {
   const SettingsResult loaded = korvel::LoadSettings(registryFile_, ToolSettings, LanguageIndex);
-  if (!loaded.Done())
-    settingsReporter_(SettingsWarning(SettingsStep::Load, loaded));
+  if (!loaded)
+    settingsReporter_(SettingsWarning(SettingsStep::Load, loaded.error()));
   JournalOn = LoadJournalSetting(registryFile_);
 }
 
@@ -74,14 +74,14 @@ void Program::SaveLanguageFlag() {
 }
 
 void Program::NoteSave(SettingsResult result) {
-  if (!result.Done())
-    settingsReporter_(SettingsWarning(SettingsStep::Save, result));
+  if (!result)
+    settingsReporter_(SettingsWarning(SettingsStep::Save, result.error()));
   LastSave = std::move(result);
 }
 
 void Program::NoteJournalWrite(const JournalWrite& write) {
-  if (!write.Done())
-    journalReporter_("warning: the journal was not written: " + write.problem);
+  if (!write)
+    journalReporter_("warning: the journal was not written: " + write.error().problem);
 }
 
 }  // namespace korvel

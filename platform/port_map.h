@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/port_id.h"
+#include "platform/result.h"
 
 namespace korvel {
 
@@ -71,11 +72,18 @@ class RegistryPortMap final : public PortMap {
   mutable std::optional<std::map<std::string, std::string>> held_;
 };
 
+// Why the port map was not changed: the number or device it refuses, or where the store
+// refused and why ("<file>: <cause>").
+struct PortMapError {
+  std::string problem;
+  bool operator==(const PortMapError&) const = default;
+};
+
 // Names `device` as COMn in the registry file's port map ("": no device), under the file's
-// lock and in one replacement, like every save. False and the cause in `error` when it
-// cannot; always on Windows, which names its ports itself.
-bool WritePortMapEntry(const std::filesystem::path& registryFile, std::int32_t n,
-                       const std::string& device, std::string& error);
+// lock and in one replacement, like every save. On Windows, which names its ports itself,
+// only a device server's address may be named.
+Result<void, PortMapError> WritePortMapEntry(const std::filesystem::path& registryFile,
+                                             std::int32_t n, const std::string& device);
 
 inline std::optional<std::string> RegistryPortMap::StandInFor(std::int32_t n) const {
   if (standIn_ && standIn_->number() == n)

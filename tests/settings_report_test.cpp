@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "tests/registry_test_support.h"
 #include "tests/support/fake_module_backend.h"
+#include "tests/support/problem_of.h"
 #include "tests/support/program_parts.h"
 #include "tests/support/recording_view.h"
 #include "tests/support/virtual_clock.h"
@@ -86,7 +87,7 @@ TEST_F(SettingsReport, AScanThatSavesKeepsItsResultAndTellsNothing) {
   Program& program = Start(Trouble::None);
   ScanFindsTheModuleOn3();
   ASSERT_TRUE(program.LastSave.has_value());
-  EXPECT_TRUE(program.LastSave->Done());
+  EXPECT_TRUE(program.LastSave->has_value());
   EXPECT_EQ(warnings_, Texts{});
 }
 
@@ -129,7 +130,7 @@ TEST_P(SettingsTrouble, IsToldOnceForTheLoadAndOnceForEachSaveAndNeverShown) {
   expected.push_back(SettingsWarning(SettingsStep::Save, {problem}));
   EXPECT_EQ(warnings_, expected);
   ASSERT_TRUE(program.LastSave.has_value());
-  EXPECT_EQ(program.LastSave->problem, problem);
+  EXPECT_EQ(test::ProblemOf(*program.LastSave), problem);
   EXPECT_EQ(program.ToolSettings.ScanCommNo, 3);  // the run goes on with the module found
 
   program.ToolSettings.LanguageFlag = "ChineseGB";
