@@ -16,12 +16,17 @@ std::unique_ptr<Clock> ClockOf(ProgramParts& parts) {
   return parts.clock ? std::move(parts.clock) : MakeSystemClock();
 }
 
-std::unique_ptr<SerialPortBackend> BackendOf(ProgramParts& parts, const PortMap& map,
-                                             StopRequest stop) {
+std::unique_ptr<SerialPortBackend> BackendOf(ProgramParts& parts, StopRequest stop) {
   if (parts.backend)
     return std::move(parts.backend);
-  std::unique_ptr<SerialPortBackend> system = MakeSerialPortBackend(map, std::move(stop));
+  std::unique_ptr<SerialPortBackend> system = MakeSerialPortBackend(std::move(stop));
   return parts.wrapBackend ? parts.wrapBackend(std::move(system)) : std::move(system);
+}
+
+std::unique_ptr<PortMap> PortMapOf(ProgramParts& parts, const std::filesystem::path& file) {
+  if (parts.portMap)
+    return std::move(parts.portMap);
+  return std::make_unique<RegistryPortMap>(file, std::move(parts.portStandIn));
 }
 
 std::unique_ptr<Tone> ToneOf(ProgramParts& parts) {
@@ -46,10 +51,10 @@ std::filesystem::path JournalFolderOf(const ProgramParts& parts) {
 Program::Program(ProgramParts parts)
     : registryFile_(RegistryFileOf(parts)),
       clock_(ClockOf(parts)),
-      portMap_(registryFile_, std::move(parts.portStandIn)),
+      portMap_(PortMapOf(parts, registryFile_)),
       // A stop the face asks for also ends the backend's own long waits (a device server's).
-      backend_(BackendOf(parts, portMap_, [this] { return StopRequested && StopRequested(); })),
-      link_(*backend_, *clock_, parts.trace.value_or(Trace::FromEnvironment())),
+      backend_(BackendOf(parts, [this] { return StopRequested && StopRequested(); })),
+      link_(*backend_, *portMap_, *clock_, parts.trace.value_or(Trace::FromEnvironment())),
       tone_(ToneOf(parts)),
       settingsReporter_(ReporterOf(parts, parts.settingsReporter)),
       face_(std::move(parts.face)),

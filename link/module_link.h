@@ -12,6 +12,7 @@
 #include "link/frame.h"
 #include "link/trace.h"
 #include "link/transact_result.h"
+#include "platform/port_map.h"
 #include "platform/serial_port.h"
 
 namespace korvel {
@@ -20,7 +21,8 @@ class Clock;
 
 class ModuleLink {
  public:
-  ModuleLink(SerialPortBackend& backend, Clock& clock, Trace trace);
+  // `ports` resolves each port number to its device as the port is opened.
+  ModuleLink(SerialPortBackend& backend, const PortMap& ports, Clock& clock, Trace trace);
 
   // Serial port connection.
   bool OpenCommPort(std::int32_t n, const char* setting);
@@ -72,6 +74,7 @@ class ModuleLink {
   PortHandle Port() const;
 
   SerialPortBackend& backend_;
+  const PortMap& ports_;
   Clock& clock_;
   Trace trace_;
   PortHandle CommHandle = 0;

@@ -2,6 +2,10 @@
 #include "platform/network_port.h"
 
 #include <charconv>
+#include <map>
+#include <utility>
+
+#include "platform/detail/network_port/connection.h"
 
 namespace korvel {
 
@@ -19,7 +23,76 @@ std::optional<std::uint16_t> PortNumberOf(std::string_view digits) {
   return static_cast<std::uint16_t>(value);
 }
 
+// The ports behind device servers, each one connection by its handle.
+class NetworkSerialPort final : public SerialPortBackend {
+ public:
+  explicit NetworkSerialPort(StopRequest stop) : stop_(std::move(stop)) {}
+
+  PortOpenResult Open(const ResolvedPort& port) override {
+    PortOpenResult result;
+    const std::optional<NetworkAddress> address = ParseNetworkAddress(port.device);
+    if (!address) {
+      result.error = PortError{PortErrorKind::NoDevice};
+      return result;
+    }
+    if (auto connection = NetworkPort::Open(*address, stop_, result)) {
+      connections_.emplace(result.handle, std::move(connection));
+    }
+    return result;
+  }
+
+  // A server's line has no read time-outs of ours to save: the waiting is done here.
+  PortTimeouts GetTimeouts(PortHandle /*handle*/) override { return {}; }
+  bool SetTimeouts(PortHandle handle, const PortTimeouts& /*timeouts*/) override {
+    return Find(handle) != nullptr;
+  }
+  bool SetWorkingTimeouts(PortHandle handle) override { return Find(handle) != nullptr; }
+  bool ApplyLineSetting(PortHandle handle, const char* setting) override {
+    NetworkPort* port = Find(handle);
+    return port != nullptr && port->ApplyLineSetting(setting);
+  }
+  std::optional<PortError> LineSettingRefusal(PortHandle handle) override {
+    NetworkPort* port = Find(handle);
+    return port != nullptr ? port->lineSettingRefusal() : std::nullopt;
+  }
+  bool Purge(PortHandle handle) override {
+    NetworkPort* port = Find(handle);
+    return port != nullptr && port->Purge();
+  }
+  bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override {
+    NetworkPort* port = Find(handle);
+    return port != nullptr && port->Write(data, count);
+  }
+  bool ReadByte(PortHandle handle, std::uint8_t& byte) override {
+    NetworkPort* port = Find(handle);
+    return port != nullptr && port->ReadByte(byte);
+  }
+  void WaitReadable(PortHandle handle, std::chrono::microseconds limit) override {
+    if (NetworkPort* port = Find(handle)) {
+      port->WaitReadable(limit);
+    }
+  }
+  PortWaitHandle WaitHandle(PortHandle handle) override {
+    NetworkPort* port = Find(handle);
+    return port != nullptr ? port->WaitHandle() : PortWaitHandle{};
+  }
+  void Close(PortHandle handle) override { connections_.erase(handle); }
+
+ private:
+  NetworkPort* Find(PortHandle handle) const {
+    const auto found = connections_.find(handle);
+    return found != connections_.end() ? found->second.get() : nullptr;
+  }
+
+  StopRequest stop_;
+  std::map<PortHandle, std::unique_ptr<NetworkPort>> connections_;
+};
+
 }  // namespace
+
+std::unique_ptr<SerialPortBackend> MakeNetworkSerialPort(StopRequest stop) {
+  return std::make_unique<NetworkSerialPort>(std::move(stop));
+}
 
 bool IsNetworkAddress(std::string_view device) {
   return device.starts_with(kRfc2217Scheme) || device.starts_with(kTcpScheme);

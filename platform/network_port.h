@@ -4,13 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/port_map.h"
 #include "platform/serial_port.h"
 
 namespace korvel {
@@ -29,14 +27,9 @@ bool IsNetworkAddress(std::string_view device);
 // "rfc2217://10.0.0.20:2001" or "tcp://[::1]:4001"; nothing for any other text.
 std::optional<NetworkAddress> ParseNetworkAddress(std::string_view device);
 
-// Makes the platform's own backend over the map it is given.
-using LocalBackendMaker = std::function<std::unique_ptr<SerialPortBackend>(const PortMap&)>;
-
-// The platform's serial backend with COM numbers that the map points at a network address
-// reached through NetworkPort; every other port goes to the backend `makeLocal` makes, which
-// finds the map's answer already read. `stop` ends the network ports' waits.
-std::unique_ptr<SerialPortBackend> WithNetworkPorts(const PortMap& map,
-                                                    const LocalBackendMaker& makeLocal,
-                                                    StopRequest stop = {});
+// The serial backend of the ports behind device servers: it opens a device that is a network
+// address, one connection each, and serves the ports it opened. `stop` ends its waits on the
+// servers.
+std::unique_ptr<SerialPortBackend> MakeNetworkSerialPort(StopRequest stop = {});
 
 }  // namespace korvel

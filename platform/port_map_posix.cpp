@@ -81,22 +81,12 @@ Result<void, PortMapError> WritePortMapEntry(const std::filesystem::path& regist
   return {};
 }
 
-PortMapSnapshot::PortMapSnapshot(const RegistryPortMap& map) : map_(map) {
-  if (map_.held_) {
-    return;
+bool RegistryPortMap::HoldRead() const {
+  if (held_) {
+    return false;
   }
-  try {
-    map_.held_ = ReadRegistryStrings(map_.registryFile_, RootKey::LocalMachine, PortsKeyPath());
-    took_ = true;
-  } catch (const std::exception&) {
-    // Unreadable now: every lookup reads for itself, as without a snapshot.
-  }
-}
-
-PortMapSnapshot::~PortMapSnapshot() {
-  if (took_) {
-    map_.held_.reset();
-  }
+  held_ = ReadRegistryStrings(registryFile_, RootKey::LocalMachine, PortsKeyPath());
+  return true;
 }
 
 }  // namespace korvel

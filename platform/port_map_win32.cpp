@@ -66,7 +66,8 @@ Result<void, PortMapError> WritePortMapEntry(const std::filesystem::path& regist
 }
 
 // Each lookup reads the one value it needs, so there is nothing to hold.
-PortMapSnapshot::PortMapSnapshot(const RegistryPortMap& map) : map_(map) {}
-PortMapSnapshot::~PortMapSnapshot() = default;
+bool RegistryPortMap::HoldRead() const {
+  return false;
+}
 
 }  // namespace korvel

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "platform/detail/port_error_win32.h"
-#include "platform/network_port.h"
-#include "platform/port_map.h"
+#include "platform/detail/serial_port/local_port.h"
+#include "platform/port_id.h"
 #include "platform/serial_port.h"
 
 namespace korvel {
@@ -42,11 +42,17 @@ COMMTIMEOUTS ToCommTimeouts(const PortTimeouts& t) {
 
 class Win32SerialPort final : public SerialPortBackend {
  public:
-  PortOpenResult Open(const PortId& port) override {
+  // The device is the port's own name, "COMn", opened as "\\.\COMn".
+  PortOpenResult Open(const ResolvedPort& port) override {
     PortOpenResult result;
-    result.device = port.ValueName();
-    const HANDLE handle = ::CreateFileA(port.SystemName().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                        nullptr, OPEN_EXISTING, 0, nullptr);
+    const std::optional<std::int32_t> n = PortId::NumberOfName(port.device);
+    if (!n) {
+      result.error = PortError{PortErrorKind::NoDevice};
+      return result;
+    }
+    const HANDLE handle =
+        ::CreateFileA(PortId::Com(*n).SystemName().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       result.error = PortErrorFromLastError(::GetLastError());
       return result;
@@ -125,10 +131,8 @@ class Win32SerialPort final : public SerialPortBackend {
 
 }  // namespace
 
-// The map is the identity on Windows: the port name is opened as it is.
-std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map, StopRequest stop) {
-  return WithNetworkPorts(
-      map, [](const PortMap&) { return std::make_unique<Win32SerialPort>(); }, std::move(stop));
+std::unique_ptr<SerialPortBackend> MakeLocalSerialPort() {
+  return std::make_unique<Win32SerialPort>();
 }
 
 }  // namespace korvel

@@ -9,7 +9,10 @@
 #
 # In platform/, an OS backend is <seam>_posix or <seam>_win32 beside its seam's header: a file
 # that includes a POSIX-only or Win32 header is named so, each such file has its seam, and a
-# file named after a seam with any other last word is refused.
+# file named after a seam with any other last word is refused. What a seam keeps to itself is
+# under platform/detail/<seam>/ and only that seam's files include it (platform/<seam>.*,
+# platform/<seam>_<os>.*, the folder itself); platform/detail/ alone holds what several seams
+# share, for platform/ only. Tests may reach any of it; no public header includes it.
 #
 # Usage: layering_test.sh SOURCE_DIR
 set -uo pipefail
@@ -74,12 +77,50 @@ breach() {
   status=1
 }
 
+# seam_of FILE: the seam a file of platform/ belongs to, in $REPLY
+seam_of() {
+  case "$1" in
+    platform/detail/*/*)
+      REPLY=${1#platform/detail/}
+      REPLY=${REPLY%%/*}
+      ;;
+    *)
+      REPLY=${1##*/}
+      REPLY=${REPLY%.*}
+      REPLY=${REPLY%_posix}
+      REPLY=${REPLY%_win32}
+      ;;
+  esac
+}
+
+# check_private FILE HEADER: a private header of platform/ only within its seam
+check_private() {
+  local file=$1 header=$2 seam
+  [[ "$header" == platform/detail/* && "$file" != tests/* ]] || return 0
+  if [[ "$file" == platform/*.h && "$file" != platform/detail/* ]]; then
+    breach "$file: a public header includes a private one: \"$header\""
+  elif [[ "$header" == platform/detail/*/* ]]; then
+    seam=${header#platform/detail/}
+    seam=${seam%%/*}
+    if [[ "$file" != platform/* ]]; then
+      breach "$file: a private header of platform/$seam outside its seam: \"$header\""
+      return
+    fi
+    seam_of "$file"
+    [ "$REPLY" = "$seam" ] ||
+      breach "$file: a private header of platform/$seam outside its seam: \"$header\""
+  elif [[ "$file" != platform/* ]]; then
+    breach "$file: a private header of platform/ outside it: \"$header\""
+  fi
+}
+
 check_quoted() {
   local file=$1 from=$2 header=$3 target folder
   if [[ "$header" != */* || "$header" == *..* ]]; then
     breach "$file: include \"$header\" by its floor (\"link/frame.h\"), not by a relative path"
     return
   fi
+  check_private "$file" "$header"
   floor "$header"
   target=$REPLY
   for folder in ${allowed[$from]}; do

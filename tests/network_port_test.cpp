@@ -51,8 +51,8 @@ std::chrono::milliseconds Since(SteadyClock::time_point start) {
 struct OpenPort {
   OpenPort(const std::string& address, StopRequest stop = {})
       : map(address),
-        backend(MakeSerialPortBackend(map, std::move(stop))),
-        opened(backend->Open(PortId::Com(1))) {}
+        backend(MakeSerialPortBackend(std::move(stop))),
+        opened(backend->Open(map.Resolve(PortId::Com(1)))) {}
   ~OpenPort() {
     if (!opened.error)
       backend->Close(opened.handle);

@@ -7,10 +7,10 @@
 
 namespace korvel::test {
 
-PortOpenResult FakeSerialPort::Open(const PortId& port) {
+PortOpenResult FakeSerialPort::Open(const ResolvedPort& port) {
   // No device file stands behind a fake port.
   PortOpenResult result;
-  if (port != port_) {
+  if (port.number != port_.number()) {
     result.error = PortError{PortErrorKind::NoDevice};
   } else if (open_) {
     result.error = PortError{PortErrorKind::Busy};

@@ -54,13 +54,14 @@ TEST(PortErrorTextTest, ACodeGivesTheSystemsOwnWords) {
 
 TEST(Win32SerialPortTest, APortThatIsNotThereIsNoDeviceAndGivesNoHandle) {
   const RegistryPortMap map({});
-  const auto backend = MakeSerialPortBackend(map);
+  const auto backend = MakeSerialPortBackend();
   // Wine and Windows both name only the ports that exist; none has 250.
-  const PortOpenResult result = backend->Open(PortId::Com(250));
+  const ResolvedPort port = map.Resolve(PortId::Com(250));
+  const PortOpenResult result = backend->Open(port);
   EXPECT_EQ(result.handle, kInvalidPortHandle);
   ASSERT_TRUE(result.error.has_value());
   EXPECT_EQ(result.error->kind, PortErrorKind::NoDevice);
-  EXPECT_EQ(result.device, "COM250");
+  EXPECT_EQ(port.device, "COM250");
 }
 
 // Up to COM255: USB adapters often get numbers beyond 16 on Windows.
