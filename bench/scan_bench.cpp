@@ -62,27 +62,13 @@ class LatePauseClock final : public korvel::Clock {
 };
 
 // A window that draws nothing: what is measured is the tool's own work on the line.
-class HeadlessView final : public korvel::ModuleView {
+class HeadlessWindow final : public korvel::OperationObserver {
  public:
-  void ShowText(korvel::InfoPanel, const std::string&) override {}
-  std::int32_t ListIndex() const override { return index_; }
-  void SetListIndex(std::int32_t index) override { index_ = index; }
-  bool LockChecked() const override { return true; }
-  void SetBusy(std::uint8_t) override {}
-  void SetWindowEnabled(bool) override {}
-  void SetCursor(korvel::ScreenCursor) override {}
-  void ShowLamp(korvel::Outcome) override {}
-  void SetCardFlash(bool) override {}
-  void SetReadCardCaption(const std::string&) override {}
-  void SetOtherControlsEnabled(bool) override {}
-  bool OtherControlsEnabled() const override { return true; }
-  void ProcessMessages() override {}
-  void ShowError(const std::string& message) override {
-    std::fprintf(stderr, "%s\n", message.c_str());
+  void OnEvent(const korvel::OperationEvent& event) override {
+    if (const auto* ended = std::get_if<korvel::event::Ended>(&event.what);
+        ended != nullptr && !ended->result.error.empty())
+      std::fprintf(stderr, "%s\n", ended->result.error.c_str());
   }
-
- private:
-  std::int32_t index_ = 5;
 };
 
 struct Timing {
@@ -120,10 +106,13 @@ Timing TimeOneScan(const std::filesystem::path& file,
   parts.face = "window";
   parts.journalFolder = file.parent_path() / "korvel-tools";
   korvel::Program program(std::move(parts));
-  HeadlessView view;
+  HeadlessWindow window;
   timing.latePausesMs = 0;
   const auto start = Steady::now();
-  korvel::ScanModule(program, view);
+  korvel::ScanModule(
+      program, window,
+      korvel::ScanRequest{
+          .common = korvel::RequestOf(program), .reach = korvel::kFullScan, .locked = true});
   timing.ms = Ms(Steady::now() - start).count();
   found = program.ModuleReady;
   return timing;
@@ -213,7 +202,7 @@ int main() {
   const std::filesystem::path memory = "/dev/shm";
   constexpr int kRuns = 7;
   std::printf(
-      "Scan Module through the core on a view that draws nothing, lock box checked, one module\n"
+      "Scan Module through the core on a window that draws nothing, lock box checked, one module\n"
       "behind N silent ports; %d runs each. The settings file is in a new folder under\n"
       "  disk:  %s%s\n  tmpfs: %s%s\n\n"
       "floor = the pauses and windows the protocol prescribes, which no implementation avoids:\n"

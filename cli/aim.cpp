@@ -1,6 +1,5 @@
 #include "cli/aim.h"
 
-#include "cli/cli_view.h"
 #include "core/operations.h"
 #include "core/settings.h"
 #include "core/utf8.h"
@@ -35,8 +34,6 @@ int ReportNoModuleOnPort(Session& s, std::int32_t port) {
 int AimAtModule(Session& s, bool locate) {
   const Options& o = s.options;
   Program& program = s.program;
-  program.RequiredSerial = o.serial;
-  program.AnsweredSerial.clear();
   // --setting alone still talks to the remembered port.
   if (!o.port && !o.device && !s.Remembered())
     return kExitFailed;
@@ -55,11 +52,19 @@ int AimAtModule(Session& s, bool locate) {
   program.ModuleReady = false;
   if (!locate)
     return kExitOk;
-  // All twelve settings: the remembered one belongs to another port.
-  CliView view(kDefaultLineSettingIndex, false);
-  if (LocateModule(program, view, settings.ScanCommNo))
+  // All twelve settings (the remembered one belongs to another port), remembering nothing.
+  const std::int32_t port = settings.ScanCommNo;
+  PanelTexts texts = s.Texts();
+  const OperationResult located = s.Ran(LocateModule(
+      program, texts,
+      ScanRequest{.common = s.Request(),
+                  .reach = {.remembered = false, .first = port, .last = port, .remember = false},
+                  .locked = false}));
+  // Found, the program's settings name where (in memory only).
+  program.ModuleReady = located.found;
+  if (located.found)
     return kExitOk;
-  return ReportNoModuleOnPort(s, settings.ScanCommNo);
+  return ReportNoModuleOnPort(s, port);
 }
 
 std::string PortName(const Session& s, std::int32_t n) {
@@ -88,13 +93,12 @@ void AddModuleFields(const Session& s, JsonObject& json, std::int32_t port,
 }
 
 bool WrongModule(const Session& s) {
-  const Program& program = s.program;
-  return !program.AnsweredSerial.empty() && !program.AnsweredRequiredSerial();
+  return !s.answeredSerial.empty() && !IsRequiredSerial(s.options.serial, s.answeredSerial);
 }
 
 std::string WrongModuleText(const Session& s, std::int32_t port) {
-  return PortWithDevice(s, port) + " holds the module " + ToUtf8(s.program.AnsweredSerial, 0) +
-         ", not " + *s.program.RequiredSerial + ": nothing more was sent to it";
+  return PortWithDevice(s, port) + " holds the module " + ToUtf8(s.answeredSerial, 0) + ", not " +
+         *s.options.serial + ": nothing more was sent to it";
 }
 
 }  // namespace korvel::cli

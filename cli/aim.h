@@ -22,10 +22,11 @@ std::optional<PortId> PortStandIn(const Options& options);
 // True when the options name the module's port, device or line setting.
 bool AimedByOptions(const Options& options);
 
-// Points the program at the command's module and requires its serial number when --serial
-// gives one. With a port but no setting from the options, `locate` first finds the setting
-// as the sweep does (info's own scan does that itself, so it passes false). Gives kExitOk,
-// or the failure status after saying why there is no module to work with.
+// Points the program at the command's module (in memory only; the requests of Session then
+// require the serial number --serial gives). With a port but no setting from the options,
+// `locate` first finds the setting as the sweep does (info's own scan does that itself, so it
+// passes false). Gives kExitOk, or the failure status after saying why there is no module to work
+// with.
 int AimAtModule(Session& s, bool locate);
 
 // "COM3", or for a device no COM number maps the device itself.

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/aim.h"
-#include "cli/cli_view.h"
 #include "cli/session.h"
 #include "core/operations.h"
 #include "core/settings.h"
@@ -20,24 +19,22 @@ std::string ModuleText(const std::string& bytes) {
 }
 
 // The module the scan found: port, line setting and what it read.
-int ReportModule(Session& s, const CliView& view, std::optional<std::int32_t> port) {
-  Program& program = s.program;
-  if (!view.Succeeded() || !program.ModuleReady)
-    return ReportFailure(s, view, port);
-  const ToolSettings& settings = program.ToolSettings;
+int ReportModule(Session& s, const PanelTexts& texts, const OperationResult& result,
+                 std::optional<std::int32_t> port) {
+  if (!result.Succeeded() || !s.program.ModuleReady)
+    return ReportFailure(s, texts, result, port);
+  const ModulePlace& module = result.module;
   JsonObject json = s.Result(true);
-  AddModuleFields(s, json, settings.ScanCommNo, settings.ScanBaudRate,
-                  ModuleText(program.ModuleSerial));
-  json.Text("version", ModuleText(program.ModuleVersion))
-      .Text("customer", ModuleText(program.ModuleCustomer));
+  AddModuleFields(s, json, module.port, module.setting, ModuleText(result.serial));
+  json.Text("version", ModuleText(result.version)).Text("customer", ModuleText(result.customer));
   // Only a command that saved says whether it did (the warning is on standard error).
-  if (program.LastSave)
-    json.Bool("saved", program.LastSave->has_value());
-  json.Text("message", s.Utf8(view.Text(InfoPanel::Message)));
-  s.Print(json, {s.Utf8(view.Text(InfoPanel::Message)),
-                 PortWithDevice(s, settings.ScanCommNo) + " " + settings.ScanBaudRate,
-                 s.Utf8(view.Text(InfoPanel::Serial)), s.Utf8(view.Text(InfoPanel::Version)),
-                 s.Utf8(view.Text(InfoPanel::Customer))});
+  if (result.save)
+    json.Bool("saved", result.save->has_value());
+  const std::string message = s.Utf8(texts.Text(InfoPanel::Message));
+  json.Text("message", message);
+  s.Print(json, {message, PortWithDevice(s, module.port) + " " + module.setting,
+                 s.Utf8(texts.Text(InfoPanel::Serial)), s.Utf8(texts.Text(InfoPanel::Version)),
+                 s.Utf8(texts.Text(InfoPanel::Customer))});
   return kExitOk;
 }
 
@@ -50,14 +47,19 @@ ScanReach ReachOf(const Session& s) {
 }
 
 // A scan with the lock box checked tries one setting per port: say which, and the way out.
-int ReportNotFound(Session& s, const CliView& view) {
+int ReportNotFound(Session& s, const PanelTexts& texts, const OperationResult& result) {
   if (s.options.noLock)
-    return ReportFailure(s, view, s.options.port);
+    return ReportFailure(s, texts, result, s.options.port);
   std::vector<std::string> lines = s.RefusalLines(s.options.port);
   lines.push_back("only " + s.program.ToolSettings.ScanBaudRate +
                   " was tried (the remembered setting); 'korvel-cli scan --no-lock' tries all "
                   "twelve");
-  return s.Fail(lines, s.Utf8(view.Text(InfoPanel::Message)));
+  return s.Fail(lines, s.Utf8(texts.Text(InfoPanel::Message)));
+}
+
+// The sweep of one port, remembering nothing, or (`reach`) the module's port alone.
+ScanRequest InfoScan(const Session& s, const ScanReach& reach, bool locked) {
+  return ScanRequest{.common = s.Request(), .reach = reach, .locked = locked};
 }
 
 }  // namespace
@@ -65,31 +67,29 @@ int ReportNotFound(Session& s, const CliView& view) {
 int RunScan(Session& s) {
   if (s.options.all)
     return RunScanAll(s);
-  CliView view(kDefaultLineSettingIndex, !s.options.noLock);
-  s.program.AnsweredSerial.clear();
-  ScanModule(s.program, view, ReachOf(s));
-  const bool answered = !s.program.AnsweredSerial.empty();
-  if (!answered && !s.options.noLock && view.errors().empty())
-    return ReportNotFound(s, view);
-  return ReportModule(s, view, s.options.port);
+  PanelTexts texts = s.Texts();
+  const OperationResult result = s.Ran(ScanModule(
+      s.program, texts,
+      ScanRequest{.common = s.Request(), .reach = ReachOf(s), .locked = !s.options.noLock}));
+  if (!result.answered && !s.options.noLock && result.error.empty())
+    return ReportNotFound(s, texts, result);
+  return ReportModule(s, texts, result, s.options.port);
 }
 
 int RunInfo(Session& s) {
   if (const int status = AimAtModule(s, false); status != kExitOk)
     return status;
   const std::int32_t port = s.program.ToolSettings.ScanCommNo;
-  if (AimedByOptions(s.options)) {
-    // The sweep of that one port, remembering nothing: at the given setting alone (the
-    // lock box checked), or over all twelve.
-    CliView view(kDefaultLineSettingIndex, s.options.lineSetting.has_value());
-    ScanModule(s.program, view,
-               ScanReach{.remembered = false, .first = port, .last = port, .remember = false});
-    return ReportModule(s, view, port);
-  }
-  CliView view(kDefaultLineSettingIndex, true);
-  // No sweep: only the module's port at its setting.
-  ScanModule(s.program, view, ScanReach{.remembered = true, .first = kFirstPort, .last = 0});
-  return ReportModule(s, view, port);
+  PanelTexts texts = s.Texts();
+  // The sweep of that one port, remembering nothing: at the given setting alone (the lock
+  // box checked), or over all twelve. Not aimed: no sweep, the module's port at its setting.
+  const ScanRequest request =
+      AimedByOptions(s.options)
+          ? InfoScan(s, {.remembered = false, .first = port, .last = port, .remember = false},
+                     s.options.lineSetting.has_value())
+          : InfoScan(s, {.remembered = true, .first = kFirstPort, .last = 0}, true);
+  const OperationResult result = s.Ran(ScanModule(s.program, texts, request));
+  return ReportModule(s, texts, result, port);
 }
 
 int RunSetBaud(Session& s) {
@@ -97,14 +97,16 @@ int RunSetBaud(Session& s) {
   if (const int status = AimAtModule(s, true); status != kExitOk)
     return status;
   const ToolSettings before = s.program.ToolSettings;
-  CliView view(s.options.settingIndex, true);
-  SetModuleBaudRate(s.program, view);
-  if (!view.Succeeded())
-    return ReportFailure(s, view, before.ScanCommNo);
+  PanelTexts texts = s.Texts();
+  const OperationResult result = s.Ran(SetModuleBaudRate(
+      s.program, texts,
+      BaudRateRequest{.common = s.Request(), .settingIndex = s.options.settingIndex}));
+  if (!result.Succeeded())
+    return ReportFailure(s, texts, result, before.ScanCommNo);
   const std::string setting = LineSettingTable[static_cast<std::size_t>(s.options.settingIndex)];
-  const std::string message = s.Utf8(view.Text(InfoPanel::Message));
+  const std::string message = s.Utf8(texts.Text(InfoPanel::Message));
   JsonObject json = s.Result(true);
-  AddModuleFields(s, json, before.ScanCommNo, setting, ModuleText(s.program.AnsweredSerial));
+  AddModuleFields(s, json, before.ScanCommNo, setting, ModuleText(s.answeredSerial));
   json.Text("was", before.ScanBaudRate).Bool("saved", false).Text("message", message);
   const std::string keep = AimedByOptions(s.options)
                                ? "; not saved"
@@ -118,17 +120,17 @@ int RunClear(Session& s) {
   if (const int status = AimAtModule(s, true); status != kExitOk)
     return status;
   const ToolSettings& settings = s.program.ToolSettings;
-  CliView view(LineSettingIndex(settings.ScanBaudRateNo), true);
-  ClearCustomerRegister(s.program, view);
-  if (!view.Succeeded())
-    return ReportFailure(s, view, settings.ScanCommNo);
-  const std::string message = s.Utf8(view.Text(InfoPanel::Message));
+  PanelTexts texts = s.Texts();
+  const OperationResult result = s.Ran(ClearCustomerRegister(s.program, texts, s.Request()));
+  if (!result.Succeeded())
+    return ReportFailure(s, texts, result, settings.ScanCommNo);
+  const std::string message = s.Utf8(texts.Text(InfoPanel::Message));
   JsonObject json = s.Result(true);
   AddModuleFields(s, json, settings.ScanCommNo, settings.ScanBaudRate,
-                  ModuleText(s.program.AnsweredSerial));
+                  ModuleText(s.answeredSerial));
   json.Text("message", message);
   s.Print(json, {message, PortWithDevice(s, settings.ScanCommNo) + " " + settings.ScanBaudRate +
-                              ", module " + ModuleText(s.program.AnsweredSerial)});
+                              ", module " + ModuleText(s.answeredSerial)});
   return kExitOk;
 }
 

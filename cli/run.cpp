@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "cli/aim.h"
-#include "cli/cli_view.h"
 #include "cli/session.h"
 #include "cli/terminal_text.h"
+#include "core/operations.h"
 #include "core/settings.h"
 #include "core/start_up.h"
 #include "core/utf8.h"
@@ -47,6 +47,8 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
   parts.wrapBackend = Watching(watch);
   parts.portStandIn = PortStandIn(options);
   parts.tone = std::make_unique<SilentTone>();
+  // Ctrl-C also ends a device server's connect or answers under way, not only the operation.
+  parts.stop = [&interrupted] { return interrupted != 0; };
   parts.trace = options.trace ? Trace(true) : Trace::FromEnvironment();
   // Settings not read or not saved, and journal lines not written, are said on standard
   // error; the command goes on.
@@ -58,7 +60,6 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
   // One read of the map for the whole command, as the window reads it once per operation:
   // a large settings file is not parsed again for every port.
   const PortMapSnapshot mapRead(program.portMap());
-  program.StopRequested = [&interrupted] { return interrupted != 0; };
   program.LoadSettings();
   if (options.noJournal)
     program.JournalOn = false;
@@ -72,7 +73,9 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
                   .options = options,
                   .out = out,
                   .err = err,
-                  .interrupted = interrupted};
+                  .interrupted = interrupted,
+                  .stopped = false,
+                  .answeredSerial = {}};
   return Dispatch(session);
 }
 
@@ -80,6 +83,23 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
 
 std::string Session::Utf8(const std::string& bytes) const {
   return ToUtf8(bytes, program.LanguageIndex);
+}
+
+OperationRequest Session::Request() const {
+  OperationRequest request = RequestOf(program);
+  request.requiredSerial = options.serial;
+  request.knownSerial = answeredSerial;
+  request.stopRequested = [&stop = interrupted] { return stop != 0; };
+  return request;
+}
+
+OperationResult Session::Ran(std::optional<OperationResult> result) {
+  // The program's operations never overlap here: each runs.
+  OperationResult ran = result ? std::move(*result) : OperationResult{};
+  stopped = ran.stopped;
+  if (ran.answered)
+    answeredSerial = ran.answeredSerial;
+  return ran;
 }
 
 void Session::Complain(const std::string& line) const {
@@ -149,7 +169,7 @@ void PrintFailure(const Session& s, const std::vector<std::string>& lines,
 }  // namespace
 
 int Session::Fail(const std::vector<std::string>& lines, const std::string& message) const {
-  if (program.OperationStopped)
+  if (stopped)
     return Interrupted();
   PrintFailure(*this, lines, message);
   return kExitFailed;
@@ -162,15 +182,16 @@ int Session::Interrupted() const {
 
 // The failure as the user meets it: the port refusals that explain it, or the module that
 // answered in the required one's place, then the operation's own message; status 1.
-int ReportFailure(const Session& s, const CliView& view, std::optional<std::int32_t> port) {
+int ReportFailure(const Session& s, const PanelTexts& texts, const OperationResult& result,
+                  std::optional<std::int32_t> port) {
   std::vector<std::string> lines;
   if (WrongModule(s) && port)
     lines.push_back(WrongModuleText(s, *port));
   else
     lines = s.RefusalLines(port);
-  for (const std::string& error : view.errors())
-    lines.push_back(error);
-  return s.Fail(lines, s.Utf8(view.Text(InfoPanel::Message)));
+  if (!result.error.empty())
+    lines.push_back(result.error);
+  return s.Fail(lines, s.Utf8(texts.Text(InfoPanel::Message)));
 }
 
 int Run(const Options& options, std::ostream& out, std::ostream& err,

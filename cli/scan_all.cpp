@@ -1,7 +1,7 @@
 // scan --all: COM1-COM16 at once. Each port is swept on a thread of its own by the core's
-// scan, on a program of its own (link, port backend, clock) and a view of its own, so each
-// port gets exactly the frames and pauses the sweep sends it and no port's state is seen by
-// another. Nothing is remembered: the settings file is only read.
+// scan, on a link of its own (port backend, clock) with its own events, so each port gets
+// exactly the frames and pauses the sweep sends it and no port's state is seen by another.
+// Nothing is remembered: the settings file is only read.
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "cli/aim.h"
-#include "cli/cli_view.h"
 #include "cli/session.h"
 #include "core/journal.h"
 #include "core/messages.h"
 #include "core/operations.h"
 #include "core/utf8.h"
 #include "link/module_link.h"
+#include "platform/clock.h"
 
 namespace korvel::cli {
 namespace {
@@ -29,15 +29,16 @@ namespace {
 // and looking costs nothing beside a sweep's seconds.
 constexpr std::chrono::milliseconds kStopLook{20};
 
-// What one port's thread needs; copied into it, nothing shared but the stop flag.
+// What one port's thread needs; copied into it. The program is only read (its catalogue,
+// language and journal's words) while every port's thread runs; the stop flag is shared.
 struct PortJob {
   std::int32_t port;
   std::string device;
   std::filesystem::path registryFile;
-  ToolSettings settings;
-  std::int32_t language;
+  ModulePlace module;
   bool locked;
   Trace trace;
+  const Program* program;
   const std::atomic<bool>* stop;
 };
 
@@ -61,51 +62,57 @@ struct PortScan {
 
 // The window's sweep of one port, then the information phase, remembering nothing. Every
 // part is made here, on the port's own thread (the clock tunes the thread it is made on).
-void SweepOnePort(const PortJob& job, PortScan& scan) {
-  PortWatch* watch = nullptr;
-  ProgramParts parts;
-  parts.registryFile = job.registryFile;
-  parts.wrapBackend = Watching(watch);
-  // The port's device as the run's map named it at the start.
-  parts.portStandIn = PortId::Device(job.device, job.port);
-  parts.tone = std::make_unique<SilentTone>();
-  parts.trace = job.trace.Marked(PortId::Com(job.port).ValueName());
-  parts.face = kFaceName;
-  Program program(std::move(parts));
-  const PortWatch& ports = *watch;
+OperationResult SweepOnePort(const PortJob& job, const PortMap& map, PortWatch& ports,
+                             PanelTexts& texts) {
+  const std::unique_ptr<Clock> clock = MakeSystemClock();
+  ModuleLink link(ports, map, *clock, job.trace.Marked(PortId::Com(job.port).ValueName()));
+  SilentTone tone;
   // A stop asked for ends the sweep between two exchanges, the port given back.
-  program.StopRequested = [stop = job.stop] { return stop->load(); };
-  // Only a port that answered gets a line, and the waiting thread writes it.
-  program.JournalOn = false;
-  program.ToolSettings = job.settings;
-  program.LanguageIndex = job.language;
-  CliView view(kDefaultLineSettingIndex, job.locked);
-  ScanModule(
-      program, view,
-      ScanReach{.remembered = false, .first = job.port, .last = job.port, .remember = false});
+  OperationRequest common{.module = job.module,
+                          .ready = false,
+                          .requiredSerial = std::nullopt,
+                          .knownSerial = {},
+                          .stopRequested = [stop = job.stop] { return stop->load(); }};
+  return Scan(
+      Workbench{.link = link, .clock = *clock, .tone = tone, .registryFile = job.registryFile},
+      ScanRequest{
+          .common = std::move(common),
+          .reach = {.remembered = false, .first = job.port, .last = job.port, .remember = false},
+          .locked = job.locked},
+      texts);
+}
 
-  scan.answered = !program.AnsweredSerial.empty();
-  scan.informed = scan.answered && program.ModuleReady && view.Succeeded();
-  scan.setting = program.ToolSettings.ScanBaudRate;
-  scan.serial = program.ModuleSerial;
-  scan.version = program.ModuleVersion;
-  scan.customer = program.ModuleCustomer;
-  scan.message = view.Text(InfoPanel::Message);
-  scan.serialLine = view.Text(InfoPanel::Serial);
-  scan.versionLine = view.Text(InfoPanel::Version);
-  scan.customerLine = view.Text(InfoPanel::Customer);
+void ScanPort(const PortJob& job, PortScan& scan) {
+  // The port's device as the run's map named it at the start.
+  const RegistryPortMap map(job.registryFile, PortId::Device(job.device, job.port));
+  // A stop also ends the port's own long waits (a device server's connect or answers).
+  PortWatch ports(MakeSerialPortBackend([stop = job.stop] { return stop->load(); }));
+  PanelTexts texts(job.program->MessageCatalogue, job.program->LanguageIndex);
+  const OperationResult result = SweepOnePort(job, map, ports, texts);
+  scan.answered = result.answered;
+  scan.informed = result.answered && result.Succeeded();
+  scan.setting = result.module.setting;
+  scan.serial = result.serial;
+  scan.version = result.version;
+  scan.customer = result.customer;
+  scan.message = texts.Text(InfoPanel::Message);
+  scan.serialLine = texts.Text(InfoPanel::Serial);
+  scan.versionLine = texts.Text(InfoPanel::Version);
+  scan.customerLine = texts.Text(InfoPanel::Customer);
   if (const auto refusal = ports.refusals().find(job.port); refusal != ports.refusals().end())
     scan.refusal = refusal->second;
-  scan.errors = view.errors();
+  if (!result.error.empty())
+    scan.errors.push_back(result.error);
+  // Only a port that answered gets a line, and the waiting thread writes it.
   if (scan.answered)
-    scan.journal = JournalEntryOf(program);
+    scan.journal = JournalEntryOf(*job.program, result);
 }
 
 PortScan ScanOnePort(const PortJob& job) {
   PortScan scan;
   scan.port = job.port;
   try {
-    SweepOnePort(job, scan);
+    ScanPort(job, scan);
   } catch (const std::exception& error) {
     scan.errors.push_back(error.what());
   } catch (...) {
@@ -131,6 +138,13 @@ std::string DeviceOf(const Session& s, std::int32_t n) {
   }
 }
 
+// Port n as the sweep tries it: the remembered setting alone while the lock box is checked.
+ModulePlace ModuleOn(const Session& s, std::int32_t n) {
+  const ToolSettings& settings = s.program.ToolSettings;
+  return ModulePlace{
+      .port = n, .setting = settings.ScanBaudRate, .settingNo = settings.ScanBaudRateNo};
+}
+
 // Every port started, then each waited for in port order; a stop asked for meanwhile
 // reaches every port still at work.
 std::vector<PortScan> ScanEveryPort(const Session& s) {
@@ -141,10 +155,10 @@ std::vector<PortScan> ScanEveryPort(const Session& s) {
     pending.push_back(Start(PortJob{.port = n,
                                     .device = DeviceOf(s, n),
                                     .registryFile = s.program.registryFile(),
-                                    .settings = s.program.ToolSettings,
-                                    .language = s.program.LanguageIndex,
+                                    .module = ModuleOn(s, n),
                                     .locked = !s.options.noLock,
                                     .trace = trace,
+                                    .program = &s.program,
                                     .stop = &stop}));
   }
   std::vector<PortScan> scans;

@@ -12,11 +12,13 @@
 #include "cli/arguments.h"
 #include "cli/port_watch.h"
 #include "core/json.h"
+#include "core/operation_request.h"
+#include "core/operation_result.h"
+#include "core/operation_texts.h"
 #include "core/program.h"
+#include "platform/tone.h"
 
 namespace korvel::cli {
-
-class CliView;
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
@@ -35,6 +37,18 @@ struct Session {
   std::ostream& err;
   // Set from the SIGINT and SIGTERM handler; the operations ask it at their safe points.
   const volatile std::sig_atomic_t& interrupted;
+  // The last operation ended at such a stop.
+  bool stopped = false;
+  // The serial number of the last "S01" reply of this run, the required module's or not.
+  std::string answeredSerial;
+
+  // A request for the program's module, as the command aims it: the module --serial names
+  // required, and Ctrl-C stopping it.
+  OperationRequest Request() const;
+  // What an operation did, noted for the failure and the result to come.
+  OperationResult Ran(std::optional<OperationResult> result);
+  // The panels' texts of the operations to come, in the run's language.
+  PanelTexts Texts() const { return PanelTexts(program.MessageCatalogue, program.LanguageIndex); }
 
   // Catalogue bytes in the run's language as UTF-8.
   std::string Utf8(const std::string& bytes) const;
@@ -58,8 +72,16 @@ struct Session {
 };
 
 // The failure as the user meets it: the refusals of `port` (none: of any port) that explain
-// it, or the other module that answered, and the operation's own message; status 1.
-int ReportFailure(const Session& session, const CliView& view, std::optional<std::int32_t> port);
+// it, or the other module that answered, what escaped the operation, and its own message (the
+// last `texts` said); status 1.
+int ReportFailure(const Session& session, const PanelTexts& texts, const OperationResult& result,
+                  std::optional<std::int32_t> port);
+
+// A command line never beeps; the outcome is in the output and the exit status.
+class SilentTone final : public Tone {
+ public:
+  void Beep(ToneFrequency, ToneDuration) override {}
+};
 
 int RunPorts(Session& session);
 int RunScan(Session& session);

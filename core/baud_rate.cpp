@@ -1,5 +1,5 @@
 // Set Module Baud Rate: after a presence check, the module is switched to the line
-// setting selected in the list, and the tool uses that setting from then on.
+// setting the request names, and the tool uses that setting from then on.
 #include "core/commands.h"
 #include "core/messages.h"
 #include "core/operation_steps.h"
@@ -17,37 +17,37 @@ bool SelectsLineSetting(std::int32_t index) {
 
 // The presence check and, at once, the baud-rate command; the pair up to twice.
 bool SwitchModule(Operation& op, std::int32_t index) {
-  ModuleLink& link = op.program.link();
-  if (!AfterPresenceCheck(op, kAttempts, [&] { return SendBaudRate(link, index); }))
+  const std::string& setting = LineSettingTable[static_cast<std::size_t>(index)];
+  if (!AfterPresenceCheck(op, kAttempts, [&] {
+        return Asked(op, BaudRateCommand(index), SendBaudRate(op.link(), index));
+      }))
     return false;
-  // In memory only: the registry keeps the setting the last sweep found.
-  ToolSettings& settings = op.program.ToolSettings;
-  settings.ScanBaudRateNo = index;
-  settings.ScanBaudRate = LineSettingTable[static_cast<std::size_t>(index)];
+  // In memory only: the settings file keeps the setting the last sweep found.
+  op.Tell(event::Switched{index, setting});
   return true;
 }
 
-void SetBaudRate(Operation& op) {
-  DisableWindow(op);
+void SetBaudRateBody(Operation& op, std::int32_t index) {
+  PumpMessages(op);
   if (ReadyOrRefuse(op)) {
-    const std::int32_t index = op.view.ListIndex();
     bool done = false;
     // A list without a selection names no line setting: nothing goes to the module.
     if (SelectsLineSetting(index)) {
-      op.record().newSetting = LineSettingTable[static_cast<std::size_t>(index)];
-      op.Show(InfoPanel::Message, op.Message(msg::kSetBaudRate) + " = " +
-                                      LineSettingTable[static_cast<std::size_t>(index)]);
+      op.result.newSetting = LineSettingTable[static_cast<std::size_t>(index)];
+      op.Tell(event::Switching{index, op.result.newSetting});
       done = SwitchModule(op, index);
     }
-    ShowOutcome(op, done, msg::kSetBaudRateOk, msg::kSetBaudRateError);
+    Conclude(op, done, msg::kSetBaudRateOk, msg::kSetBaudRateError);
   }
-  EnableWindow(op);
+  Finish(op);
 }
 
 }  // namespace
 
-void SetModuleBaudRate(Program& program, ModuleView& view) {
-  RunOperation(program, view, OperationKind::SetBaudRate, SetBaudRate);
+OperationResult SetBaudRate(const Workbench& bench, const BaudRateRequest& request,
+                            OperationObserver& observer) {
+  return RunOperation(bench, request.common, observer, OperationKind::SetBaudRate,
+                      [&request](Operation& op) { SetBaudRateBody(op, request.settingIndex); });
 }
 
 }  // namespace korvel

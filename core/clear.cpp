@@ -14,27 +14,27 @@ constexpr int kAttempts = 2;
 
 // The presence check, a gap, the clear command; the whole up to twice.
 bool ClearModule(Operation& op) {
-  ModuleLink& link = op.program.link();
   return AfterPresenceCheck(op, kAttempts, [&] {
     Pause(op, timing::kClearGap);
-    return SendClear(link);
+    return Asked(op, kClearCommand, SendClear(op.link()));
   });
 }
 
-void Clear(Operation& op) {
-  DisableWindow(op);
+void ClearBody(Operation& op) {
+  PumpMessages(op);
   if (ReadyOrRefuse(op)) {
     // Not read back afterwards: the blank form is what a cleared register holds.
-    op.Show(InfoPanel::Customer, BlankCustomerText(op.Message(msg::kCustomerLabel)));
-    ShowOutcome(op, ClearModule(op), msg::kClearOk, msg::kClearError);
+    op.Tell(event::Clearing{});
+    Conclude(op, ClearModule(op), msg::kClearOk, msg::kClearError);
   }
-  EnableWindow(op);
+  Finish(op);
 }
 
 }  // namespace
 
-void ClearCustomerRegister(Program& program, ModuleView& view) {
-  RunOperation(program, view, OperationKind::ClearCustomer, Clear);
+OperationResult ClearCustomer(const Workbench& bench, const OperationRequest& request,
+                              OperationObserver& observer) {
+  return RunOperation(bench, request, observer, OperationKind::ClearCustomer, ClearBody);
 }
 
 }  // namespace korvel

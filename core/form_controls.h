@@ -275,6 +275,9 @@ constexpr std::optional<Control> ControlNamed(std::string_view name) {
   return std::nullopt;
 }
 
+// The screen cursor the window shows: the hourglass while an operation holds it.
+enum class ScreenCursor { Default, Hourglass };
+
 // The panels InfoPanel counts: message, serial, version and customer.
 inline constexpr std::array<Control, 4> kInfoPanels = {Control::pnMsg, Control::pnSerial,
                                                        Control::pnVersion, Control::pnCustomer};

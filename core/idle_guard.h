@@ -1,37 +1,41 @@
-// Marks an operation as running and brings the window back to idle when it is left
-// by any path, an escaping exception included.
+// Brings an operation back to idle when it is left by any path, an escaping exception
+// included: the port it opened closed, Released told.
 #pragma once
 
-#include "core/module_view.h"
-#include "core/program.h"
+#include <cstdint>
+
+#include "core/operation_events.h"
+#include "core/operations.h"
+#include "link/module_link.h"
 #include "platform/clock.h"
 
 namespace korvel {
 
-// Back to idle whatever state an operation left: window enabled, busy off, default
-// cursor, and the port closed when `closePort`. Never throws.
-void RestoreIdle(Program& program, ModuleView& view, bool closePort = true) noexcept;
+// Back to idle whatever state an operation left: the port closed when `closePort`, and
+// Released told of `port`. Never throws.
+void RestoreIdle(ModuleLink& link, OperationObserver& observer, std::int32_t port,
+                 bool closePort = true) noexcept;
 
 class IdleGuard {
  public:
-  IdleGuard(Program& program, ModuleView& view)
-      : program_(program),
-        view_(view),
-        portWasOpen_(program.link().IsOpen()),
-        finePrecision_(program.clock()) {
-    program_.OperationRunning = true;
-  }
+  // `port`, when given, is where the operation works when the guard ends.
+  IdleGuard(const Workbench& bench, OperationObserver& observer, const std::int32_t* port = nullptr)
+      : link_(bench.link),
+        observer_(observer),
+        port_(port),
+        portWasOpen_(bench.link.IsOpen()),
+        finePrecision_(bench.clock) {}
   ~IdleGuard() {
     // A port open before the operation began belongs to someone else.
-    RestoreIdle(program_, view_, !portWasOpen_);
-    program_.OperationRunning = false;
+    RestoreIdle(link_, observer_, port_ != nullptr ? *port_ : 0, !portWasOpen_);
   }
   IdleGuard(const IdleGuard&) = delete;
   IdleGuard& operator=(const IdleGuard&) = delete;
 
  private:
-  Program& program_;
-  ModuleView& view_;
+  ModuleLink& link_;
+  OperationObserver& observer_;
+  const std::int32_t* port_;
   bool portWasOpen_;
   // Sleep(1) and the 1 ms read wait last 1 ms for the whole operation (Windows' timer tick).
   FinePrecision finePrecision_;

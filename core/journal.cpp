@@ -8,7 +8,6 @@
 #include "core/json_read.h"
 #include "core/messages.h"
 #include "core/utf8.h"
-#include "link/module_link.h"
 #include "platform/clock.h"
 #include "platform/journal_file.h"
 #include "platform/port_map.h"
@@ -56,29 +55,19 @@ std::optional<std::string> Given(const std::string& text) {
   return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-const char* OutcomeName(const Program& program) {
-  if (program.OperationStopped)
+const char* OutcomeName(const OperationResult& result) {
+  if (result.stopped)
     return "stopped";
-  const OperationRecord& record = program.LastOperation;
-  return record.success == true && record.error.empty() ? "ok" : "failed";
-}
-
-// The device the operation resolved its port to; a port no device stands for has none.
-std::optional<std::string> DeviceOf(const Program& program) {
-  const std::string& device = program.link().LastDevice();
-  if (device.empty())
-    return std::nullopt;
-  return device;
+  return result.Succeeded() ? "ok" : "failed";
 }
 
 // The serial number this operation's module answered with. The card loop asks for none: its
 // module is the one last found answering on that port (by a scan, the sweep of a port, or a
-// presence check for a required serial number), when this program found one.
-std::optional<std::string> SerialOf(const Program& program) {
-  const OperationRecord& record = program.LastOperation;
-  if (!record.answered && record.kind != OperationKind::ReadCards)
+// presence check for a required serial number), as the request knew it.
+std::optional<std::string> SerialOf(const OperationResult& result) {
+  if (!result.answered && result.kind != OperationKind::ReadCards)
     return std::nullopt;
-  return Given(ModuleText(program.AnsweredSerial));
+  return Given(ModuleText(result.answeredSerial));
 }
 
 // A successful scan's line read back, when `line` is one that holds `mark`: most lines are
@@ -128,36 +117,35 @@ std::optional<ScannedModule> LastScanAt(const std::filesystem::path& folder,
 }
 
 // Version and customer text from the last scan of the module an operation worked on.
-void AddLastScan(const Program& program, JournalEntry& entry) {
+void AddLastScan(const Program& program, const OperationResult& result, JournalEntry& entry) {
   ScannedModule scanned;
-  if (!program.ModuleSerial.empty() && program.AnsweredSerial == program.ModuleSerial) {
+  if (!program.ModuleSerial.empty() && result.answeredSerial == program.ModuleSerial) {
     scanned = {entry.serial, Given(ModuleText(program.ModuleVersion)),
                Given(ModuleText(program.ModuleCustomer))};
   } else if (const auto found = LastScanOf(program.journalFolder(), *entry.serial)) {
     scanned = *found;
   }
   entry.version = scanned.version;
-  if (program.LastOperation.kind == OperationKind::ClearCustomer)
+  if (result.kind == OperationKind::ClearCustomer)
     entry.customerBefore = scanned.customer;
 }
 
 // Port, device, setting and module of an operation that reached one.
-void AddModule(const Program& program, JournalEntry& entry) {
-  const OperationRecord& record = program.LastOperation;
-  const bool scan = record.kind == OperationKind::Scan;
-  const std::int32_t port = scan ? program.ToolSettings.ScanCommNo : record.port;
-  if (port >= kFirstPort)
-    entry.port = port;
-  entry.device = DeviceOf(program);
-  entry.setting = scan ? program.ToolSettings.ScanBaudRate : record.setting;
-  entry.newSetting = Given(record.newSetting);
-  entry.serial = SerialOf(program);
-  if (scan && record.success == true) {
-    entry.version = ModuleText(program.ModuleVersion);
-    entry.customer = ModuleText(program.ModuleCustomer);
+void AddModule(const Program& program, const OperationResult& result, JournalEntry& entry) {
+  const bool scan = result.kind == OperationKind::Scan;
+  if (result.module.port >= kFirstPort)
+    entry.port = result.module.port;
+  // The device the operation resolved its port to; a port no device stands for has none.
+  entry.device = Given(result.device);
+  entry.setting = result.module.setting;
+  entry.newSetting = Given(result.newSetting);
+  entry.serial = SerialOf(result);
+  if (scan && result.success == true) {
+    entry.version = ModuleText(result.version);
+    entry.customer = ModuleText(result.customer);
   } else if (!scan && entry.serial) {
-    AddLastScan(program, entry);
-  } else if (record.kind == OperationKind::ReadCards && entry.setting) {
+    AddLastScan(program, result, entry);
+  } else if (result.kind == OperationKind::ReadCards && entry.setting) {
     if (const auto found = LastScanAt(program.journalFolder(), entry)) {
       entry.serial = found->serial;
       entry.version = found->version;
@@ -256,27 +244,26 @@ const char* OperationName(OperationKind kind) {
   return "";
 }
 
-JournalEntry JournalEntryOf(const Program& program) {
-  const OperationRecord& record = program.LastOperation;
+JournalEntry JournalEntryOf(const Program& program, const OperationResult& result) {
   JournalEntry entry;
   entry.time = LocalTimestamp();
   entry.face = program.face();
-  entry.operation = record.kind ? OperationName(*record.kind) : "";
-  entry.outcome = OutcomeName(program);
-  if (record.messageRow) {
-    entry.message = *record.messageRow;
-    entry.text = ModuleText(program.MessageCatalogue.Message(*record.messageRow, kEnglish) +
-                            record.messageSuffix);
+  entry.operation = result.kind ? OperationName(*result.kind) : "";
+  entry.outcome = OutcomeName(result);
+  if (result.messageRow) {
+    entry.message = *result.messageRow;
+    entry.text = ModuleText(program.MessageCatalogue.Message(*result.messageRow, kEnglish) +
+                            result.messageSuffix);
   }
-  entry.error = Given(record.error);
-  if (!entry.error && record.lineGone)
+  entry.error = Given(result.error);
+  if (!entry.error && result.lineGone)
     entry.error = kLineGoneText;
-  const bool refused = record.messageRow == msg::kStartScanModule;
-  const bool reachedNone = record.kind == OperationKind::Scan && !record.answered;
+  const bool refused = result.messageRow == msg::kStartScanModule;
+  const bool reachedNone = result.kind == OperationKind::Scan && !result.answered;
   if (!refused && !reachedNone)
-    AddModule(program, entry);
-  if (record.kind == OperationKind::ReadCards)
-    entry.cards = record.cardCount;
+    AddModule(program, result, entry);
+  if (result.kind == OperationKind::ReadCards)
+    entry.cards = result.cardCount;
   return entry;
 }
 
@@ -290,18 +277,34 @@ void WriteJournal(Program& program, const JournalEntry& entry) {
   program.NoteJournalWrite(AppendJournalLine(program.journalFolder(), JournalLine(entry)));
 }
 
-void JournalOperation(Program& program) noexcept {
-  NeverFailing(program, [&program] {
-    if (program.Journaling() && program.LastOperation.kind)
-      WriteJournal(program, JournalEntryOf(program));
+void JournalOperation(Program& program, const OperationResult& result) noexcept {
+  NeverFailing(program, [&] {
+    if (program.Journaling() && result.kind)
+      WriteJournal(program, JournalEntryOf(program, result));
   });
 }
 
-void CardLoopJournal::Started() noexcept {
-  NeverFailing(program_, [this] {
-    if (!program_.Journaling())
+void OperationJournal::OnEvent(const OperationEvent& event) {
+  std::visit(
+      Overloaded{[&](const event::CardLoopBegan& began) { LoopBegan(event.port, began); },
+                 [&](const event::Card& card) { CardRead(card); },
+                 [&](const event::CardLoopEnded&) { loop_.reset(); },
+                 [&](const event::Ended& ended) { JournalOperation(program_, ended.result); },
+                 [](const auto&) {}},
+      event.what);
+}
+
+void OperationJournal::LoopBegan(std::int32_t port, const event::CardLoopBegan& began) noexcept {
+  NeverFailing(program_, [&] {
+    if (!began.reading || !program_.Journaling())
       return;
-    JournalEntry entry = JournalEntryOf(program_);
+    // The loop as its last line will name it: its port, setting, device and module.
+    OperationResult loop;
+    loop.kind = OperationKind::ReadCards;
+    loop.module = {.port = port, .setting = began.setting, .settingNo = kDefaultLineSettingIndex};
+    loop.device = began.device;
+    loop.answeredSerial = began.serial;
+    JournalEntry entry = JournalEntryOf(program_, loop);
     entry.outcome = "started";
     entry.message = msg::kReadCard;
     entry.text = ModuleText(program_.MessageCatalogue.Message(msg::kReadCard, kEnglish));
@@ -312,18 +315,17 @@ void CardLoopJournal::Started() noexcept {
   });
 }
 
-void CardLoopJournal::Card() noexcept {
-  NeverFailing(program_, [this] {
+void OperationJournal::CardRead(const event::Card& card) noexcept {
+  NeverFailing(program_, [&] {
     if (!loop_ || !program_.Journaling())
       return;
-    const OperationRecord& record = program_.LastOperation;
     JournalEntry entry = *loop_;
-    entry.time = record.lastCard.time;
+    entry.time = card.card.time;
     entry.outcome = "card";
     entry.message.reset();
     entry.text.reset();
-    entry.cards = record.cardCount;
-    entry.card = ModuleText(record.lastCard.id);
+    entry.cards = card.count;
+    entry.card = ModuleText(card.card.id);
     WriteJournal(program_, entry);
   });
 }

@@ -10,7 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "core/operation_record.h"
+#include "core/operation_events.h"
+#include "core/operation_result.h"
 #include "core/program.h"
 
 namespace korvel {
@@ -43,11 +44,11 @@ struct JournalEntry {
 // "scan", "set-baud", "clear", "read-cards".
 const char* OperationName(OperationKind kind);
 
-// The entry for the operation that just ended on `program` (its LastOperation), timed now.
-// Version and customer text of a module an operation other than a scan worked on come from
-// the last scan of that module: this program's when the serial numbers agree, else the
+// The entry for `result`, an operation of the face `program` names that just ended, timed
+// now. Version and customer text of a module an operation other than a scan worked on come
+// from the last scan of that module: this program's when the serial numbers agree, else the
 // journal's last successful scan line of that serial number.
-JournalEntry JournalEntryOf(const Program& program);
+JournalEntry JournalEntryOf(const Program& program, const OperationResult& result);
 
 // The entry as one JSON object and a newline: every field in the order above, always present.
 // An entry whose texts would take the line past kJournalLineBound has each of them cut.
@@ -58,22 +59,23 @@ void WriteJournal(Program& program, const JournalEntry& entry);
 
 // At the end of one of the four operations: its line, when the program journals. Never
 // raises: the journal never fails an operation.
-void JournalOperation(Program& program) noexcept;
+void JournalOperation(Program& program, const OperationResult& result) noexcept;
 
-// The card loop's lines as it runs, before its last line (the operation's own, from
-// JournalOperation): "started" once the reader answered, then "card" for each card as it is
-// read, so a loop that is killed loses no card already read, and none is kept in memory.
-// Every line names the loop's port and module. Never raises, as the journal never fails an
-// operation; writes nothing when the program keeps no journal.
-class CardLoopJournal {
+// The journal as an observer of the operations on `program`: each of the four operations'
+// line once it has ended (before the face hears of the end), and the card loop's lines as it
+// runs: "started" once the reader answered, then "card" for each card as it is read, so a
+// loop that is killed loses no card already read, and none is kept in memory. Every line of
+// a loop names its port and module. Never raises, as the journal never fails an operation;
+// writes nothing when the program keeps no journal.
+class OperationJournal final : public OperationObserver {
  public:
-  explicit CardLoopJournal(Program& program) : program_(program) {}
-
-  void Started() noexcept;
-  // After the card went into the operation's record (OperationRecord::lastCard).
-  void Card() noexcept;
+  explicit OperationJournal(Program& program) : program_(program) {}
+  void OnEvent(const OperationEvent& event) override;
 
  private:
+  void LoopBegan(std::int32_t port, const event::CardLoopBegan& began) noexcept;
+  void CardRead(const event::Card& card) noexcept;
+
   Program& program_;
   std::optional<JournalEntry> loop_;  // what each line of this loop says of port and module
 };

@@ -12,11 +12,16 @@ MainForm::MainForm(Program& program, NativeControls& controls)
     : program_(program), controls_(controls) {}
 
 void MainForm::btnScanClick() {
-  ScanModule(program_, *this);
+  ScanModule(program_, *this,
+             ScanRequest{
+                 .common = ModuleRequest(), .reach = kFullScan, .locked = controls_.LockChecked()});
 }
 
 void MainForm::btnBaudRateClick() {
-  SetModuleBaudRate(program_, *this);
+  // The window is disabled while the change runs: the selection cannot change meanwhile.
+  SetModuleBaudRate(
+      program_, *this,
+      BaudRateRequest{.common = ModuleRequest(), .settingIndex = controls_.ListIndex()});
 }
 
 void MainForm::FormCreate() {
@@ -24,7 +29,7 @@ void MainForm::FormCreate() {
   controls_.RemoveCloseEntry();
   program_.CardReading = false;
   program_.ModuleReady = false;
-  SetListIndex(LineSettingIndex(program_.ToolSettings.ScanBaudRateNo));
+  controls_.SetListIndex(LineSettingIndex(program_.ToolSettings.ScanBaudRateNo));
 }
 
 void MainForm::tmrBusyTimer() {
@@ -38,7 +43,13 @@ void MainForm::tmrBusyTimer() {
 }
 
 void MainForm::btnClearClick() {
-  ClearCustomerRegister(program_, *this);
+  ClearCustomerRegister(program_, *this, ModuleRequest());
+}
+
+OperationRequest MainForm::ModuleRequest() const {
+  OperationRequest request = RequestOf(program_);
+  request.knownSerial = answeredSerial_;
+  return request;
 }
 
 void MainForm::btnExitClick() {
@@ -66,7 +77,16 @@ void MainForm::FormShow() {
 }
 
 void MainForm::btnReadCardClick() {
-  ReadCard(program_, *this);
+  // A click that comes while the loop runs, from inside its pumping, only ends it. So does
+  // one while it is ending (a double click), rather than start a loop inside the loop: the
+  // loop's other controls are still disabled then.
+  if (program_.CardReading || !OtherControlsEnabled()) {
+    program_.CardReading = false;
+    return;
+  }
+  // The loop runs while CardReading holds: a second click clears it.
+  ReadCard(program_, *this,
+           CardLoopRequest{.common = ModuleRequest(), .keepReading = {}, .lineGoneFails = false});
 }
 
 void MainForm::Click(Control control) {
@@ -129,12 +149,10 @@ void MainForm::SetWindowEnabled(bool enabled) {
   controls_.SetWindowEnabled(enabled);
 }
 
-void MainForm::SetCursor(ScreenCursor cursor) {
-  controls_.SetCursor(cursor);
-}
-
 void MainForm::SignalOutcome(Outcome outcome) {
-  korvel::SignalOutcome(program_, *this, outcome);
+  // The tone blocks the loop; the lamp shows first so it is seen while the tone sounds.
+  ShowLamp(outcome);
+  BeepOutcome(program_.tone(), outcome == Outcome::Success);
 }
 
 void MainForm::ShowLamp(Outcome outcome) {
@@ -146,10 +164,6 @@ void MainForm::SetCardFlash(bool on) {
   controls_.SetColour(Control::pnMsg, on ? Colour::Red : RowOf(Control::pnMsg).colour);
 }
 
-void MainForm::SetReadCardCaption(const std::string& bytes) {
-  controls_.SetCaption(Control::btnReadCard, bytes);
-}
-
 void MainForm::SetOtherControlsEnabled(bool enabled) {
   for (Control control : kOtherControls)
     controls_.SetEnabled(control, enabled);
@@ -159,28 +173,8 @@ bool MainForm::OtherControlsEnabled() const {
   return controls_.IsEnabled(kOtherControls[0]);
 }
 
-void MainForm::ProcessMessages() {
-  controls_.ProcessMessages();
-}
-
-void MainForm::ShowError(const std::string& message) {
-  controls_.ShowError(message);
-}
-
 void MainForm::ShowText(InfoPanel panel, const std::string& bytes) {
   controls_.SetCaption(kInfoPanels[static_cast<std::size_t>(panel)], bytes);
-}
-
-std::int32_t MainForm::ListIndex() const {
-  return controls_.ListIndex();
-}
-
-void MainForm::SetListIndex(std::int32_t index) {
-  controls_.SetListIndex(index);
-}
-
-bool MainForm::LockChecked() const {
-  return controls_.LockChecked();
 }
 
 }  // namespace korvel

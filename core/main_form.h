@@ -1,6 +1,7 @@
 // The main window whatever toolkit draws it: its handlers, the busy state with the
 // blinking lamp, the enabled rules, the outcome signal and the language switch. Each
-// window gives it its own controls through NativeControls and forwards its events.
+// window gives it its own controls through NativeControls and forwards its events; the
+// operations its handlers run tell it what happens, and it turns that into control changes.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,14 @@
 
 #include "core/form_controls.h"
 #include "core/languages.h"
-#include "core/module_view.h"
+#include "core/operation_events.h"
+#include "core/operation_request.h"
+#include "core/operation_texts.h"
 #include "core/program.h"
 
 namespace korvel {
+
+enum class Outcome { Success, Failure };
 
 // What the form needs of a window's own controls.
 class NativeControls {
@@ -56,7 +61,7 @@ struct BusyTimer {
   int Tag = 0;
 };
 
-class MainForm final : public ModuleView {
+class MainForm final : public OperationObserver {
  public:
   // Takes the window's controls; FormCreate runs when the window has built them.
   MainForm(Program& program, NativeControls& controls);
@@ -78,29 +83,25 @@ class MainForm final : public ModuleView {
   void FormShow();
   void btnReadCardClick();
 
+  // The request for the program's module as this window knows it: where the last scan found
+  // it, whether it is ready, and the serial number its last presence check read.
+  OperationRequest ModuleRequest() const;
+
   // A press of a button however it came (mouse, key, accessibility): nothing while the
   // window or the button is disabled, else the button's handler.
   void Click(Control control);
 
-  // The view the operations drive.
-  void ShowText(InfoPanel panel, const std::string& bytes) override;
-  std::int32_t ListIndex() const override;
-  void SetListIndex(std::int32_t index) override;
-  bool LockChecked() const override;
-  // Busy state: only 1 means on.
-  void SetBusy(std::uint8_t on) override;
-  void SetWindowEnabled(bool enabled) override;
-  void SetCursor(ScreenCursor cursor) override;
-  void ShowLamp(Outcome outcome) override;
-  void SetCardFlash(bool on) override;
-  void SetReadCardCaption(const std::string& bytes) override;
-  // btnScan, btnBaudRate, btnClear, cmbBaudRate and btnExit, in this order.
-  void SetOtherControlsEnabled(bool enabled) override;
-  bool OtherControlsEnabled() const override;
-  void ProcessMessages() override;
-  void ShowError(const std::string& message) override;
+  // What the operations the handlers run tell: each event as its control changes, in the
+  // order the window has always made them.
+  void OnEvent(const OperationEvent& event) override;
 
+  // Busy state: only 1 means on (lamp blinking, window disabled).
+  void SetBusy(std::uint8_t on);
+  void SetWindowEnabled(bool enabled);
   bool WindowEnabled() const { return windowEnabled_; }
+  // btnScan, btnBaudRate, btnClear, cmbBaudRate and btnExit, in this order.
+  void SetOtherControlsEnabled(bool enabled);
+  bool OtherControlsEnabled() const;
   // Lamp yellow and the high tone, or lamp red and the low tone; returns once the
   // tone has sounded.
   void SignalOutcome(Outcome outcome);
@@ -115,11 +116,21 @@ class MainForm final : public ModuleView {
   const std::string& moduleSerial() const { return program_.ModuleSerial; }
 
  private:
+  // The control changes of each event, those before its panel texts and those after.
+  struct Reactions;
+
   void SelectLanguage(const Language& language);
+  void ShowText(InfoPanel panel, const std::string& bytes);
+  // The lamp of the outcome, painted before this returns.
+  void ShowLamp(Outcome outcome);
+  // The message panel red while a card shows, then back.
+  void SetCardFlash(bool on);
 
   Program& program_;
   NativeControls& controls_;
   bool windowEnabled_ = true;
+  // The serial number of the last "S01" reply an operation of this window read.
+  std::string answeredSerial_;
 };
 
 }  // namespace korvel

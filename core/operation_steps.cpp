@@ -1,54 +1,60 @@
 #include "core/operation_steps.h"
 
 #include <exception>
+#include <optional>
 
 #include "core/commands.h"
 #include "core/idle_guard.h"
-#include "core/journal.h"
 #include "core/messages.h"
 #include "core/operation_timing.h"
+#include "platform/port_map.h"
 
 namespace korvel {
 namespace {
 
 constexpr char kUnknownError[] = "Unexpected error";
 
-// Raised at a safe point when the face asked for a stop, so the operation unwinds the way
+// Raised at a safe point when the request asks for a stop, so the operation unwinds the way
 // it ends, its ports closing on the way; RunOperation takes it.
 struct StopAtSafePoint {};
 
 }  // namespace
 
-void RestoreIdle(Program& program, ModuleView& view, bool closePort) noexcept {
+void RestoreIdle(ModuleLink& link, OperationObserver& observer, std::int32_t port,
+                 bool closePort) noexcept {
   try {
-    if (closePort && program.link().IsOpen())
-      program.link().CloseCommPort();
+    if (closePort && link.IsOpen())
+      link.CloseCommPort();
   } catch (...) {
-    // The port's own failure must not keep the window locked.
+    // The port's own failure must not keep the face busy.
   }
   try {
-    view.SetBusy(0);
-    view.SetCursor(ScreenCursor::Default);
+    observer.OnEvent({port, event::Released{}});
   } catch (...) {
-    // Nothing more can be done for the window here.
+    // Nothing more can be done for the face here.
   }
+}
+
+void Operation::FinishBackgroundWork() {
+  if (!background.valid())
+    return;
+  result.save = background.get();
+  Tell(event::Saved{*result.save});
 }
 
 namespace {
 
-// The body as one operation: whatever path it leaves by, the port is closed and the window
-// idle afterwards. Gives what escaped it, empty when nothing did.
-std::string RunGuarded(Program& program, ModuleView& view,
-                       const std::function<void(Operation&)>& body) {
-  program.OperationStopped = false;
+// The body as one operation: whatever path it leaves by, the port is closed and Released
+// told. Gives what escaped it, empty when nothing did.
+std::string RunGuarded(Operation& op, const std::function<void(Operation&)>& body) {
   try {
-    // The guard goes before the error shows: the display must not find the port held.
-    IdleGuard guard(program, view);
+    // The guard goes before the error is told: no face may find the port held.
+    IdleGuard guard(op.bench, op.observer, &op.at.port);
     // Every port this operation opens is looked up in one read of the map.
-    const PortMapSnapshot ports(program.portMap());
-    Operation op{program, view, {}};
+    const PortMapSnapshot ports(op.bench.link.ports());
     try {
       StopPoint(op);  // a stop asked for before it began: it does not begin
+      op.Tell(event::Began{op.result.kind});
       body(op);
     } catch (...) {
       op.FinishBackgroundWork();  // a save under way is finished, never cut
@@ -56,8 +62,8 @@ std::string RunGuarded(Program& program, ModuleView& view,
     }
     op.FinishBackgroundWork();
   } catch (const StopAtSafePoint&) {
-    // Not a failure to show: the user asked for it, and the guard has made all idle.
-    program.OperationStopped = true;
+    // Not a failure to show: the face asked for it, and the guard has made all idle.
+    op.result.stopped = true;
   } catch (const std::exception& raised) {
     return raised.what();
   } catch (...) {
@@ -68,40 +74,26 @@ std::string RunGuarded(Program& program, ModuleView& view,
 
 }  // namespace
 
-void RunOperation(Program& program, ModuleView& view, const std::function<void(Operation&)>& body) {
-  // A press that arrives while another operation pumps its messages starts nothing.
-  if (program.OperationRunning)
-    return;
-  program.LastOperation = OperationRecord{};
-  const std::string error = RunGuarded(program, view, body);
-  if (!error.empty())
-    view.ShowError(error);
-}
-
-void RunOperation(Program& program, ModuleView& view, OperationKind kind,
-                  const std::function<void(Operation&)>& body) {
-  if (program.OperationRunning)
-    return;
-  OperationRecord& record = program.LastOperation;
-  record = OperationRecord{};
-  record.kind = kind;
-  record.port = program.ToolSettings.ScanCommNo;
-  record.setting = program.ToolSettings.ScanBaudRate;
-  program.LastOperation.error = RunGuarded(program, view, body);
-  // After the wire work and before an error display that waits for the user.
-  JournalOperation(program);
-  if (!program.LastOperation.error.empty())
-    view.ShowError(program.LastOperation.error);
+OperationResult RunOperation(const Workbench& bench, const OperationRequest& request,
+                             OperationObserver& observer, std::optional<OperationKind> kind,
+                             const std::function<void(Operation&)>& body) {
+  Operation op{bench, request, observer, {}, request.module, {}};
+  op.result.kind = kind;
+  op.result.module = request.module;
+  op.result.answeredSerial = request.knownSerial;
+  op.result.error = RunGuarded(op, body);
+  op.result.device = bench.link.LastDevice();
+  op.Tell(event::Ended{op.result});
+  return std::move(op.result);
 }
 
 bool AfterPresenceCheck(Operation& op, int attempts, const std::function<bool()>& command) {
-  Program& program = op.program;
-  ScopedCommPort port(op, program.ToolSettings.ScanCommNo, program.ToolSettings.ScanBaudRate);
+  ScopedCommPort port(op);
   if (!port.IsOpen())
     return false;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     PauseBeforeAttempt(op);
-    if (!ProbeModule(program.link()))
+    if (!Asked(op, kProbeCommand, ProbeModule(op.link())))
       continue;
     if (!RequiredModuleAnswered(op))
       return false;
@@ -112,16 +104,18 @@ bool AfterPresenceCheck(Operation& op, int attempts, const std::function<bool()>
 }
 
 bool RequiredModuleAnswered(Operation& op) {
-  Program& program = op.program;
-  program.AnsweredSerial = SerialNumber(program.link().LastReply());
-  op.record().answered = true;
-  return program.AnsweredRequiredSerial();
+  OperationResult& result = op.result;
+  result.answered = true;
+  result.answeredSerial = SerialNumber(op.link().LastReply());
+  result.module = op.at;
+  op.Tell(event::ModuleAnswered{op.at.setting, op.at.settingNo, result.answeredSerial});
+  return IsRequiredSerial(op.request.requiredSerial, result.answeredSerial);
 }
 
 bool RequiredModulePresent(Operation& op, int attempts) {
   for (int attempt = 0; attempt < attempts; ++attempt) {
     PauseBeforeAttempt(op);
-    if (ProbeModule(op.program.link()))
+    if (Asked(op, kProbeCommand, ProbeModule(op.link())))
       return RequiredModuleAnswered(op);
   }
   return false;
@@ -134,61 +128,61 @@ void PauseBeforeAttempt(Operation& op) {
 // Work started beside the operation has this pause to finish in; whatever follows the
 // pause may rely on it being done.
 void Pause(Operation& op, std::chrono::milliseconds duration) {
-  op.program.clock().Sleep(static_cast<std::uint32_t>(duration.count()));
+  op.bench.clock.Sleep(static_cast<std::uint32_t>(duration.count()));
   op.FinishBackgroundWork();
   StopPoint(op);  // the transaction before is over and the next not begun
 }
 
 void StopPoint(Operation& op) {
-  if (op.program.StopRequested && op.program.StopRequested())
+  if (op.request.stopRequested && op.request.stopRequested())
     throw StopAtSafePoint{};
 }
 
-std::string PortNumberText(std::int32_t n) {
-  return " : #" + std::to_string(n);
+void PumpMessages(Operation& op) {
+  op.link().PumpMessages();
 }
 
-void DisableWindow(Operation& op) {
-  op.view.SetCursor(ScreenCursor::Hourglass);
-  op.view.SetWindowEnabled(false);
-  op.view.ProcessMessages();
+bool Asked(Operation& op, const std::string& command, bool accepted) {
+  op.Tell(event::Attempt{command, accepted, op.link().LastError()});
+  return accepted;
 }
 
-void EnableWindow(Operation& op) {
-  op.view.SetWindowEnabled(true);
-  op.view.SetCursor(ScreenCursor::Default);
+void Finish(Operation& op) {
+  op.Tell(event::Finished{op.result.kind});
 }
 
-void SignalOutcome(Program& program, ModuleView& view, Outcome outcome) {
-  const bool success = outcome == Outcome::Success;
-  // The tone blocks the loop; the lamp shows first so it is seen while the tone sounds.
-  view.ShowLamp(outcome);
-  program.tone().Beep(success ? timing::kSuccessTone : timing::kFailureTone, timing::kOutcomeTone);
+void BeepOutcome(Tone& tone, bool success) {
+  tone.Beep(success ? timing::kSuccessTone : timing::kFailureTone, timing::kOutcomeTone);
 }
 
 bool ReadyOrRefuse(Operation& op) {
-  if (op.program.ModuleReady)
+  if (op.request.ready)
     return true;
-  op.Show(InfoPanel::Message, op.Message(msg::kStartScanModule));
   Conclude(op, false, msg::kStartScanModule);
   return false;
 }
 
-void ShowOutcome(Operation& op, bool success, int successRow, int failureRow) {
-  const int row = success ? successRow : failureRow;
-  op.Show(InfoPanel::Message, op.Message(row));
-  Conclude(op, success, row);
-}
-
-void Conclude(Operation& op, bool success, int row, const std::string& suffix) {
-  // A failure while a stop was asked for may be the stop's own doing (a reply that a device
-  // server's port no longer took once the stop came): it ends as the stop does.
+void Conclude(Operation& op, bool success, int row, bool announced, const std::string& suffix) {
   if (!success)
     StopPoint(op);
-  op.record().success = success;
-  op.record().messageRow = row;
-  op.record().messageSuffix = suffix;
-  SignalOutcome(op.program, op.view, success ? Outcome::Success : Outcome::Failure);
+  op.result.success = success;
+  op.result.messageRow = row;
+  op.result.messageSuffix = suffix;
+  // The face shows the outcome first, so it is seen while the tone blocks.
+  op.Tell(event::Concluded{success, row, announced});
+  BeepOutcome(op.bench.tone, success);
+}
+
+void Conclude(Operation& op, bool success, int successRow, int failureRow) {
+  Conclude(op, success, success ? successRow : failureRow);
+}
+
+ScopedCommPort::ScopedCommPort(Operation& op)
+    : link_(op.link()), open_(link_.OpenCommPort(op.at.port, op.at.setting.c_str())) {
+  if (open_)
+    return;
+  StopPoint(op);
+  op.Tell(event::PortNotOpened{op.at.setting, link_.LastOpenError()});
 }
 
 }  // namespace korvel

@@ -1,6 +1,5 @@
-// Steps the four operations share: running one safely, the attempt pause, the
-// port held for one stretch of work, the refusal before a scan, the outcome and
-// the window disabled without the blinking lamp.
+// Steps the operations share: running one safely, the attempt pause, the port held for one
+// stretch of work, the refusal before a module is known, the presence check and the outcome.
 #pragma once
 
 #include <chrono>
@@ -9,71 +8,70 @@
 #include <future>
 #include <string>
 
-#include "core/module_view.h"
-#include "core/program.h"
+#include "core/operations.h"
 #include "link/module_link.h"
 
 namespace korvel {
 
-// What an operation works with: the program-wide state and the window.
+// One operation under way: its workbench, request and observer, what it did so far, and
+// where it works now (the port it opened last and the line setting there).
 struct Operation {
-  Program& program;
-  ModuleView& view;
+  const Workbench& bench;
+  const OperationRequest& request;
+  OperationObserver& observer;
+  OperationResult result;
+  ModulePlace at;
   // Work the operation started beside itself, the scan settings' save with its fsync: it
   // runs during the next pause and is waited for at that pause's end, or at the operation's
-  // end when no pause comes; its result then goes to the Program.
+  // end when no pause comes.
   std::future<SettingsResult> background;
 
-  void FinishBackgroundWork() {
-    if (background.valid())
-      program.NoteSave(background.get());
-  }
-
-  // Message `row` in the current language.
-  const std::string& Message(int row) const { return program.Message(row); }
-  // What this operation did so far, for the journal.
-  OperationRecord& record() const { return program.LastOperation; }
-  void Show(InfoPanel panel, const std::string& bytes) const { view.ShowText(panel, bytes); }
+  ModuleLink& link() const { return bench.link; }
+  // Tells the observer, of the port the operation works at.
+  void Tell(EventWhat what) const { observer.OnEvent({at.port, std::move(what)}); }
+  void FinishBackgroundWork();
 };
 
-// Runs `body` as one operation, unless one is running already. Whatever path it
-// leaves by, the port it opened is closed and the window idle afterwards; an
-// exception stops here and goes to the view's error display. A stop the face asked for
-// (Program::StopRequested) ends it at a safe point and sets Program::OperationStopped.
-void RunOperation(Program& program, ModuleView& view, const std::function<void(Operation&)>& body);
-// The same for one of the four operations: its record starts afresh, and once it is over (the
-// port closed, the window idle) it goes to the journal.
-void RunOperation(Program& program, ModuleView& view, OperationKind kind,
-                  const std::function<void(Operation&)>& body);
+// Runs `body` as one operation of `kind`: the body begins unless a stop was asked for
+// before; whatever path it leaves by, the port it opened is closed and Released told; an
+// exception stops here and becomes the result's error; a stop the request asked for ends it
+// at a safe point. Ended, with the result, is told last.
+OperationResult RunOperation(const Workbench& bench, const OperationRequest& request,
+                             OperationObserver& observer, std::optional<OperationKind> kind,
+                             const std::function<void(Operation&)>& body);
 
-// A safe point, between transactions: the operation ends here when the face asks it to.
+// A safe point, between transactions: the operation ends here when the request asks it to.
 void StopPoint(Operation& op);
 
 // The pause that opens every attempt. Each pause ends at a safe point.
 void PauseBeforeAttempt(Operation& op);
 void Pause(Operation& op, std::chrono::milliseconds duration);
 
-// " : #" and the port number, as the scan texts end.
-std::string PortNumberText(std::int32_t n);
+// Lets the face handle what waits for it, once (the window's messages): the link's pump.
+void PumpMessages(Operation& op);
 
-// Hourglass, window disabled through its Enabled alone (the lamp keeps its colour), pump.
-void DisableWindow(Operation& op);
-// Window enabled, default cursor.
-void EnableWindow(Operation& op);
+// Tells the transaction of `command` just made, and gives whether its reply was accepted.
+bool Asked(Operation& op, const std::string& command, bool accepted);
 
-// The lamp and the tone of `outcome`; returns once the tone has sounded.
-void SignalOutcome(Program& program, ModuleView& view, Outcome outcome);
+// The operation's own work is over: tells Finished.
+void Finish(Operation& op);
 
-// Gives true when a scan has made the module ready; otherwise refuses with message 1,
-// the red lamp and the low tone, the port untouched.
+// Gives true when a scan has made the module ready; otherwise refuses with message 1, the
+// red lamp and the low tone, the port untouched.
 bool ReadyOrRefuse(Operation& op);
 
-// Shows message `row` in pnMsg and gives the lamp and tone of `success`.
-void ShowOutcome(Operation& op, bool success, int successRow, int failureRow);
-// The lamp and tone of `success`, message `row` being the one shown with them, followed by
-// `suffix` where the shown text goes on (a scan's port). A failure while a stop is asked for
-// ends at that stop instead.
-void Conclude(Operation& op, bool success, int row, const std::string& suffix = {});
+// The outcome of `success`, message `row` with it: told, then the tone, which returns once
+// it has sounded. `announced`: the operation said the message already, followed by `suffix`
+// where the shown text goes on (a scan's port). A failure while a stop is asked for ends at
+// that stop instead: the stop may have cut short what failed (a reply that a device server's
+// port no longer took once the stop came).
+void Conclude(Operation& op, bool success, int row, bool announced = false,
+              const std::string& suffix = {});
+// The same with message `successRow` or `failureRow`.
+void Conclude(Operation& op, bool success, int successRow, int failureRow);
+
+// The outcome tone: high for success, low for failure; returns once it has sounded.
+void BeepOutcome(Tone& tone, bool success);
 
 // On the module's port at its present setting, up to `attempts` times: the attempt
 // pause, the presence check "S01" (15 bytes) and, when it passes, `command`. True at the
@@ -81,26 +79,23 @@ void Conclude(Operation& op, bool success, int row, const std::string& suffix = 
 // module that answered is not the required one.
 bool AfterPresenceCheck(Operation& op, int attempts, const std::function<bool()>& command);
 
-// After a presence check that passed: keeps the serial number of the "S01" reply just read
-// in Program::AnsweredSerial; true unless Program::RequiredSerial names another module, and
-// then the operation must send nothing more.
+// After a presence check that passed, where the operation is: tells ModuleAnswered with the
+// serial number of the "S01" reply just read and keeps it; true unless the request requires
+// another module, and then the operation must send nothing more.
 bool RequiredModuleAnswered(Operation& op);
 
 // On the open port, up to `attempts` times: the attempt pause and the presence check.
 // True when a module answered and it is the required one.
 bool RequiredModulePresent(Operation& op, int attempts);
 
-// The port, open from construction to Close or destruction; closed only when this
-// object opened it. An open that failed while a stop was asked for ends the operation there:
-// the stop may have cut it short (a device server's connect or answers), and a port that did
-// not open is then no port without a module.
+// The port where the operation is, open from construction to Close or destruction; closed
+// only when this object opened it. A port that does not open is told (PortNotOpened); when a
+// stop was asked for meanwhile, the operation ends there instead: the stop may have cut the
+// open short (a device server's connect or answers), and the port is then no port without a
+// module.
 class ScopedCommPort {
  public:
-  ScopedCommPort(Operation& op, std::int32_t n, const std::string& setting)
-      : link_(op.program.link()), open_(link_.OpenCommPort(n, setting.c_str())) {
-    if (!open_)
-      StopPoint(op);
-  }
+  explicit ScopedCommPort(Operation& op);
   ~ScopedCommPort() { Close(); }
   ScopedCommPort(const ScopedCommPort&) = delete;
   ScopedCommPort& operator=(const ScopedCommPort&) = delete;

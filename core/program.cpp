@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/utf8.h"
+#include "core/operations.h"
 #include "platform/registry.h"
 
 namespace korvel {
@@ -16,10 +16,10 @@ std::unique_ptr<Clock> ClockOf(ProgramParts& parts) {
   return parts.clock ? std::move(parts.clock) : MakeSystemClock();
 }
 
-std::unique_ptr<SerialPortBackend> BackendOf(ProgramParts& parts, StopRequest stop) {
+std::unique_ptr<SerialPortBackend> BackendOf(ProgramParts& parts) {
   if (parts.backend)
     return std::move(parts.backend);
-  std::unique_ptr<SerialPortBackend> system = MakeSerialPortBackend(std::move(stop));
+  std::unique_ptr<SerialPortBackend> system = MakeSerialPortBackend(std::move(parts.stop));
   return parts.wrapBackend ? parts.wrapBackend(std::move(system)) : std::move(system);
 }
 
@@ -52,20 +52,13 @@ Program::Program(ProgramParts parts)
     : registryFile_(RegistryFileOf(parts)),
       clock_(ClockOf(parts)),
       portMap_(PortMapOf(parts, registryFile_)),
-      // A stop the face asks for also ends the backend's own long waits (a device server's).
-      backend_(BackendOf(parts, [this] { return StopRequested && StopRequested(); })),
+      backend_(BackendOf(parts)),
       link_(*backend_, *portMap_, *clock_, parts.trace.value_or(Trace::FromEnvironment())),
       tone_(ToneOf(parts)),
       settingsReporter_(ReporterOf(parts, parts.settingsReporter)),
       face_(std::move(parts.face)),
       journalFolder_(JournalFolderOf(parts)),
       journalReporter_(ReporterOf(parts, parts.journalReporter)) {}
-
-bool Program::AnsweredRequiredSerial() const {
-  // The module's own bytes, whatever the language shows the messages in.
-  constexpr std::int32_t kModuleTextLanguage = 0;
-  return !RequiredSerial || ToUtf8(AnsweredSerial, kModuleTextLanguage) == *RequiredSerial;
-}
 
 void Program::LoadSettings() {
   const SettingsResult loaded = korvel::LoadSettings(registryFile_, ToolSettings, LanguageIndex);
@@ -74,14 +67,19 @@ void Program::LoadSettings() {
   JournalOn = LoadJournalSetting(registryFile_);
 }
 
-void Program::SaveLanguageFlag() {
-  NoteSave(korvel::SaveLanguageFlag(registryFile_, ToolSettings));
+SettingsResult Program::SaveLanguageFlag() {
+  SettingsResult result = korvel::SaveLanguageFlag(registryFile_, ToolSettings);
+  NoteSave(result);
+  return result;
 }
 
-void Program::NoteSave(SettingsResult result) {
+void Program::NoteSave(const SettingsResult& result) {
   if (!result)
     settingsReporter_(SettingsWarning(SettingsStep::Save, result.error()));
-  LastSave = std::move(result);
+}
+
+Workbench Program::workbench() {
+  return Workbench{.link = link_, .clock = *clock_, .tone = *tone_, .registryFile = registryFile_};
 }
 
 void Program::NoteJournalWrite(const JournalWrite& write) {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/catalogue.h"
-#include "core/operation_record.h"
 #include "core/settings.h"
 #include "link/module_link.h"
 #include "link/trace.h"
@@ -21,6 +20,8 @@
 #include "platform/tone.h"
 
 namespace korvel {
+
+struct Workbench;
 
 // Where a face hears of settings that were not read or not saved: a SettingsWarning line.
 using SettingsReporter = std::function<void(const std::string& warning)>;
@@ -45,6 +46,11 @@ struct ProgramParts {
   // What a face puts around the system's backend (korvel-cli: a watch of refusals); null:
   // nothing. Not used with a backend of the face's own.
   BackendWrapper wrapBackend;
+  // Asked during the system backend's own long waits (a device server's connect and
+  // answers), so a stop the face's user asks for ends them at once: korvel-cli's Ctrl-C, the
+  // same stop its requests carry. None: they run to their bounds. Not used with a backend of
+  // the face's own.
+  StopRequest stop;
   // A port the face was given by its device (korvel-cli --device): in this program's port
   // map its number, or no number, stands for that device. None: the settings file's map.
   std::optional<PortId> portStandIn;
@@ -70,42 +76,20 @@ class Program {
   std::string ModuleSerial;
   std::string ModuleVersion;
   std::string ModuleCustomer;
-  // From an operation's first step to its last: no other operation may start, nor
-  // may the window close, however a press arrives.
+  // From an operation's first step until it is idle again: no other operation may start,
+  // nor may the window close, however a press arrives.
   bool OperationRunning = false;
-  // Set by a face that aims an operation at one module (the windows never do): a presence
-  // check whose "S01" reply names another serial number ends the operation there, before
-  // anything else is sent. UTF-8 text, as the user typed what the faces show.
-  std::optional<std::string> RequiredSerial;
-  // The serial number of the last "S01" reply an operation accepted or refused for it.
-  std::string AnsweredSerial;
-  // True when no serial number is required or AnsweredSerial is the required one: the
-  // module's bytes compared as the faces show them, each the Latin-1 character of its value,
-  // so that a typed "Ä" is the module's byte 0xC4 on every system.
-  bool AnsweredRequiredSerial() const;
-  // Set by a face whose user can stop an operation from outside it (the windows never do):
-  // asked at each safe point, between transactions. True there ends the operation the way
-  // its own end does, the port closed and the window idle, with no outcome and no error.
-  std::function<bool()> StopRequested;
-  // Whether the last operation ended at such a stop.
-  bool OperationStopped = false;
-
-  // What became of the last save of this run, none before the first: the language's, or the
-  // scan settings' once the operation has waited for it.
-  std::optional<SettingsResult> LastSave;
 
   // Whether finished operations go to the journal: the settings' Journal value, as
   // LoadSettings read it, and a face's own switch (korvel-cli --no-journal).
   bool JournalOn = true;
-  // What the operation running now, or the last one, did.
-  OperationRecord LastOperation;
 
   // LoadSettings and SaveLanguageFlag on this program's file and fields; what was not done is
   // told to the settings reporter.
   void LoadSettings();
-  void SaveLanguageFlag();
-  // Keeps a save's result as LastSave; a failed one is told to the settings reporter.
-  void NoteSave(SettingsResult result);
+  SettingsResult SaveLanguageFlag();
+  // A save that was not done is told to the settings reporter.
+  void NoteSave(const SettingsResult& result);
   // A journal line not written is told to the journal reporter.
   void NoteJournalWrite(const JournalWrite& write);
   // True when this program journals its operations: a face named, and the journal on.
@@ -123,6 +107,9 @@ class Program {
   ModuleLink& link() { return link_; }
   const ModuleLink& link() const { return link_; }
   Tone& tone() { return *tone_; }
+  // What the operations on this program work with: its link, clock, tone, settings file and
+  // port map.
+  Workbench workbench();
 
  private:
   std::filesystem::path registryFile_;

@@ -1,8 +1,7 @@
-// Read Card: a loop that shows every card the reader reads, until a second click
-// on the same button ends it. The window stays enabled meanwhile, so that click
-// (and a language button) can reach it from inside the loop's own pumping.
+// Read Card: a loop that shows every card the reader reads, until the request's keepReading
+// ends it (in the window, a second click on the same button, which reaches it from inside
+// the loop's own pumping) or a stop does.
 #include "core/commands.h"
-#include "core/journal.h"
 #include "core/messages.h"
 #include "core/operation_steps.h"
 #include "core/operation_timing.h"
@@ -15,24 +14,17 @@ namespace {
 
 constexpr int kStartAttempts = 2;
 
-// The window as the loop wants it from the moment the start attempts are over until
-// the loop ends; taken back on every way out, also when something throws.
-class LoopControls {
+// The loop's span from the moment the start attempts are over until it ends, told at both
+// ends on every way out, also when something throws.
+class LoopSpan {
  public:
-  explicit LoopControls(Operation& op) : op_(op) {
-    op.view.SetReadCardCaption(op.Message(msg::kCancelReadCard));
-    op.view.SetOtherControlsEnabled(false);
-    op.view.SetWindowEnabled(true);
-    op.view.SetCursor(ScreenCursor::Default);
+  LoopSpan(Operation& op, bool reading) : op_(op) {
+    op.Tell(event::CardLoopBegan{reading, op.at.setting, op.result.answeredSerial,
+                                 op.link().LastDevice()});
   }
-  ~LoopControls() {
-    op_.program.CardReading = false;
-    op_.view.SetCardFlash(false);
-    op_.view.SetReadCardCaption(op_.Message(msg::kReadCard));
-    op_.view.SetOtherControlsEnabled(true);
-  }
-  LoopControls(const LoopControls&) = delete;
-  LoopControls& operator=(const LoopControls&) = delete;
+  ~LoopSpan() { op_.Tell(event::CardLoopEnded{}); }
+  LoopSpan(const LoopSpan&) = delete;
+  LoopSpan& operator=(const LoopSpan&) = delete;
 
  private:
   Operation& op_;
@@ -42,71 +34,67 @@ class LoopControls {
 bool StartReader(Operation& op) {
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     PauseBeforeAttempt(op);
-    if (PollCardReader(op.program.link())) {
-      op.program.CardReading = true;
+    if (Asked(op, kReadCardCommand, PollCardReader(op.link())))
       return true;
-    }
   }
   return false;
 }
 
-// One turn: a 17-byte answer shows its card with a red flash; anything else passes. The card
-// goes to the journal at once, so a loop that is killed loses none already read.
-void ReadOnce(Operation& op, CardLoopJournal& journal) {
-  ModuleLink& link = op.program.link();
-  op.view.ProcessMessages();
+// One turn: a 17-byte answer is a card, shown for kCardFlash; anything else passes. Only the
+// last card is kept: each is told as it comes (the journal writes it at once, so a loop that
+// is killed loses none already read). True when the request ends the loop after this turn.
+bool ReadOnce(Operation& op, const CardLoopRequest& request) {
+  ModuleLink& link = op.link();
+  PumpMessages(op);
+  // The turn before found its line taking no more bytes: this one is the last.
+  const bool last = request.lineGoneFails && link.LastError() == TransactError::WriteFailed;
+  op.result.lineGone = op.result.lineGone || last;
   PauseBeforeAttempt(op);
-  if (!korvel::ReadCard(link))
-    return;
-  OperationRecord& record = op.record();
-  record.lastCard = {CardId(link.LastReply()), LocalTimestamp()};
-  ++record.cardCount;
-  journal.Card();
-  op.view.SetCardFlash(true);
-  op.Show(InfoPanel::Message, CardIdText(CardId(link.LastReply())));
-  op.view.ProcessMessages();
+  if (!Asked(op, kReadCardCommand, korvel::ReadCard(link)))
+    return last;
+  op.result.lastCard = {CardId(link.LastReply()), LocalTimestamp()};
+  ++op.result.cardCount;
+  op.Tell(event::Card{op.result.lastCard, op.result.cardCount});
+  PumpMessages(op);
   Pause(op, timing::kCardFlash);
-  op.view.SetCardFlash(false);
-  op.view.ProcessMessages();
+  op.Tell(event::CardShown{});
+  PumpMessages(op);
+  return last;
 }
 
-void ReadCards(Operation& op) {
-  Program& program = op.program;
-  DisableWindow(op);
+bool KeepReading(const CardLoopRequest& request) {
+  return !request.keepReading || request.keepReading();
+}
+
+void CardLoopBody(Operation& op, const CardLoopRequest& request) {
+  PumpMessages(op);
   if (ReadyOrRefuse(op)) {
-    op.Show(InfoPanel::Message, op.Message(msg::kReadCard));
+    op.Tell(event::CardLoopStarting{});
     bool started = false;
-    ScopedCommPort port(op, program.ToolSettings.ScanCommNo, program.ToolSettings.ScanBaudRate);
+    ScopedCommPort port(op);
     if (port.IsOpen()) {
       // Aimed at one module, the loop first makes sure it is that one.
-      started =
-          (!program.RequiredSerial || RequiredModulePresent(op, kStartAttempts)) && StartReader(op);
-      CardLoopJournal journal(program);
-      if (started)
-        journal.Started();
+      started = (!op.request.requiredSerial || RequiredModulePresent(op, kStartAttempts)) &&
+                StartReader(op);
       {
-        LoopControls loop(op);
-        while (program.CardReading)
-          ReadOnce(op, journal);
+        LoopSpan loop(op, started);
+        bool last = !started;
+        while (!last && KeepReading(request))
+          last = ReadOnce(op, request);
       }
       port.Close();
     }
-    ShowOutcome(op, started && !op.record().lineGone, msg::kReadCardOk, msg::kReadCardError);
+    Conclude(op, started && !op.result.lineGone, msg::kReadCardOk, msg::kReadCardError);
   }
-  EnableWindow(op);
+  Finish(op);
 }
 
 }  // namespace
 
-void ReadCard(Program& program, ModuleView& view) {
-  // A click that comes while the loop runs, from inside its pumping, only ends it.
-  // So does one while it is ending (a double click), rather than start a loop
-  // inside the loop: the loop's other controls are still disabled then.
-  if (program.CardReading || !view.OtherControlsEnabled()) {
-    program.CardReading = false;
-    return;
-  }
-  RunOperation(program, view, OperationKind::ReadCards, ReadCards);
+OperationResult ReadCards(const Workbench& bench, const CardLoopRequest& request,
+                          OperationObserver& observer) {
+  return RunOperation(bench, request.common, observer, OperationKind::ReadCards,
+                      [&request](Operation& op) { CardLoopBody(op, request); });
 }
 
 }  // namespace korvel

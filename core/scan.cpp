@@ -6,11 +6,10 @@
 #include "core/commands.h"
 #include "core/messages.h"
 #include "core/operation_steps.h"
+#include "core/operation_texts.h"
 #include "core/operations.h"
 #include "core/settings.h"
 #include "link/module_link.h"
-#include "platform/port_id.h"
-#include "platform/port_map.h"
 
 namespace korvel {
 namespace {
@@ -19,193 +18,145 @@ constexpr int kRememberedAttempts = 3;
 constexpr int kSweepAttempts = 2;
 constexpr int kInformationAttempts = 2;
 
-// " (COM:1-16)....": the ports a sweep tries; without a sweep, the remembered port.
-std::string ScanRangeText(const ScanReach& reach, std::int32_t remembered) {
-  if (reach.first > reach.last)
-    return " (COM:" + std::to_string(remembered) + ")....";
-  return " (COM:" + std::to_string(reach.first) + "-" + std::to_string(reach.last) + ")....";
-}
-
 // Up to `attempts` probes on the open port; true at the first 15-byte answer.
 bool Probe(Operation& op, int attempts) {
   for (int attempt = 0; attempt < attempts; ++attempt) {
     PauseBeforeAttempt(op);
-    if (ProbeModule(op.program.link()))
+    if (Asked(op, kProbeCommand, ProbeModule(op.link())))
       return true;
   }
   return false;
-}
-
-void ShowScanningPort(Operation& op, std::int32_t n) {
-  op.Show(InfoPanel::Message, op.Message(msg::kScanCom) + PortNumberText(n));
 }
 
 // The port and setting a module answered at last time. Found here, nothing is saved.
 bool ProbeRememberedPort(Operation& op) {
-  const ToolSettings& settings = op.program.ToolSettings;
-  op.view.SetListIndex(LineSettingIndex(settings.ScanBaudRateNo));
-  ScopedCommPort port(op, settings.ScanCommNo, settings.ScanBaudRate);
+  op.Tell(event::SettingTried{LineSettingIndex(op.at.settingNo), op.at.setting});
+  ScopedCommPort port(op);
   if (!port.IsOpen())
     return false;
-  ShowScanningPort(op, settings.ScanCommNo);
+  op.Tell(event::Probing{});
   return Probe(op, kRememberedAttempts);
 }
 
-// Port n and setting `index` become the scan settings for the rest of this run.
-void UseModuleAt(Operation& op, std::int32_t n, std::int32_t index) {
-  ToolSettings& settings = op.program.ToolSettings;
-  settings.ScanCommNo = n;
-  settings.ScanBaudRate = LineSettingTable[static_cast<std::size_t>(index)];
-  settings.ScanBaudRateNo = index;
-}
-
-// The same, saved at once. The save (a disk's fsync) runs beside the scan, inside the
-// pause before "V01", which waits for it to end.
-void RememberModule(Operation& op, std::int32_t n, std::int32_t index) {
-  UseModuleAt(op, n, index);
-  auto save = [file = op.program.registryFile(), settings = op.program.ToolSettings] {
-    return SaveScanSettings(file, settings);
-  };
+// Where the module answered is saved at once. The save (a disk's fsync) runs beside the
+// scan, inside the pause before "V01", which waits for it to end.
+void RememberModule(Operation& op) {
+  ToolSettings found;
+  found.ScanCommNo = op.at.port;
+  found.ScanBaudRate = op.at.setting;
+  found.ScanBaudRateNo = op.at.settingNo;
+  auto save = [file = op.bench.registryFile, found] { return SaveScanSettings(file, found); };
   try {
     op.background = std::async(std::launch::async, save);
   } catch (const std::system_error&) {
-    op.program.NoteSave(save());  // no thread to be had: save here, as the scan always could
+    // No thread to be had: save here, as the scan always could.
+    op.result.save = save();
+    op.Tell(event::Saved{*op.result.save});
   }
 }
 
-// The settings of port n in index order, or only the remembered one while the lock
-// box is checked; a port that does not open is left at once.
-bool SweepPort(Operation& op, std::int32_t n, bool remember) {
-  const bool locked = op.view.LockChecked();
+// The settings of port n in index order, or only the module's own while the lock box is
+// checked; a port that does not open is left at once.
+bool SweepPort(Operation& op, std::int32_t n, const ScanRequest& request) {
+  const std::int32_t own = LineSettingIndex(request.common.module.settingNo);
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(LineSettingTable.size()); ++i) {
     StopPoint(op);  // between ports and settings, where a port that does not open has no pause
-    const std::int32_t index =
-        locked ? LineSettingIndex(op.program.ToolSettings.ScanBaudRateNo) : i;
-    op.view.SetListIndex(index);
-    ScopedCommPort port(op, n, LineSettingTable[static_cast<std::size_t>(index)]);
+    const std::int32_t index = request.locked ? own : i;
+    op.at = {n, LineSettingTable[static_cast<std::size_t>(index)], index};
+    op.Tell(event::SettingTried{index, op.at.setting});
+    ScopedCommPort port(op);
     if (!port.IsOpen())
       return false;
-    ShowScanningPort(op, n);
+    op.Tell(event::Probing{});
     if (Probe(op, kSweepAttempts)) {
-      if (remember)
-        RememberModule(op, n, index);
-      else
-        UseModuleAt(op, n, index);
+      if (request.reach.remember)
+        RememberModule(op);
       return true;
     }
-    if (locked)
+    if (request.locked)
       return false;
   }
   return false;
 }
 
-bool Sweep(Operation& op, const ScanReach& reach) {
-  for (std::int32_t n = reach.first; n <= reach.last; ++n) {
-    if (SweepPort(op, n, reach.remember))
+bool Sweep(Operation& op, const ScanRequest& request) {
+  for (std::int32_t n = request.reach.first; n <= request.reach.last; ++n) {
+    if (SweepPort(op, n, request))
       return true;
   }
   return false;
-}
-
-// What follows message 19 or 20: " : #3)"; a device no COM number maps (korvel-cli --device)
-// is named by itself, never as "#0".
-std::string PortSuffix(const Program& program) {
-  const std::int32_t n = program.ToolSettings.ScanCommNo;
-  const std::string& device = program.link().LastDevice();
-  return (n == PortId::kNoNumber && !device.empty() ? " : " + device : PortNumberText(n)) + ")";
 }
 
 // "V01" up to twice; once answered, "G06" at once and never again.
 bool ReadModuleInformation(Operation& op) {
-  Program& program = op.program;
-  ModuleLink& link = program.link();
-  const std::int32_t n = program.ToolSettings.ScanCommNo;
-  ScopedCommPort port(op, n, program.ToolSettings.ScanBaudRate);
+  ScopedCommPort port(op);
   if (!port.IsOpen())
     return false;
   for (int attempt = 0; attempt < kInformationAttempts; ++attempt) {
     PauseBeforeAttempt(op);
-    if (!RequestVersion(link))
+    if (!Asked(op, kVersionCommand, RequestVersion(op.link())))
       continue;
-    program.ModuleVersion = VersionText(link.LastReply());
-    op.Show(InfoPanel::Version, FieldText(op.Message(msg::kVersionLabel), program.ModuleVersion));
-    op.view.ProcessMessages();
-    if (!RequestCustomer(link))
+    op.result.version = VersionText(op.link().LastReply());
+    op.Tell(event::VersionRead{op.result.version});
+    PumpMessages(op);
+    if (!Asked(op, kCustomerCommand, RequestCustomer(op.link())))
       return false;
-    program.ModuleCustomer = CustomerText(link.LastReply());
-    op.Show(InfoPanel::Customer,
-            FieldText(op.Message(msg::kCustomerLabel), program.ModuleCustomer));
-    op.Show(InfoPanel::Message, op.Message(msg::kModuleInfoOk) + PortSuffix(program));
-    program.ModuleReady = true;
+    op.result.customer = CustomerText(op.link().LastReply());
+    op.Tell(event::CustomerRead{op.result.customer});
+    op.Tell(event::ModuleInformed{op.link().LastDevice()});
     return true;
   }
   return false;
 }
 
-// The module answered: show its serial number, then read and show the rest.
+// The module answered: its serial number, then the rest read.
 void InformAboutModule(Operation& op) {
-  Program& program = op.program;
-  op.view.SetListIndex(LineSettingIndex(program.ToolSettings.ScanBaudRateNo));
   // LastReply still holds the accepted "S01" reply.
-  program.ModuleSerial = SerialNumber(program.link().LastReply());
-  op.Show(InfoPanel::Serial, FieldText(op.Message(msg::kSerialLabel), program.ModuleSerial));
-  if (ReadModuleInformation(op)) {
-    op.view.SetBusy(0);
-    Conclude(op, true, msg::kModuleInfoOk, PortSuffix(program));
-    return;
-  }
-  op.Show(InfoPanel::Message, op.Message(msg::kModuleInfoError) + PortSuffix(program));
-  op.view.SetBusy(0);
-  Conclude(op, false, msg::kModuleInfoError, PortSuffix(program));
+  op.result.serial = SerialNumber(op.link().LastReply());
+  op.Tell(event::SerialRead{op.at.settingNo, op.result.serial});
+  const bool informed = ReadModuleInformation(op);
+  if (!informed)
+    op.Tell(event::InformationMissing{op.link().LastDevice()});
+  op.Tell(event::Busy{false});
+  Conclude(op, informed, informed ? msg::kModuleInfoOk : msg::kModuleInfoError, true,
+           ScanPortSuffix(op.at.port, op.link().LastDevice()));
 }
 
 void ReportModuleNotFound(Operation& op) {
-  op.view.SetBusy(0);
-  op.view.SetListIndex(kDefaultLineSettingIndex);
-  op.Show(InfoPanel::Message, op.Message(msg::kModuleNotFind));
-  Conclude(op, false, msg::kModuleNotFind);
+  op.Tell(event::Busy{false});
+  op.Tell(event::ModuleNotFound{});
+  Conclude(op, false, msg::kModuleNotFind, true);
 }
 
-void Scan(Operation& op, const ScanReach& reach) {
-  Program& program = op.program;
-  op.view.SetCursor(ScreenCursor::Hourglass);
-  op.view.ProcessMessages();
-  op.view.SetBusy(1);
-  op.Show(InfoPanel::Message,
-          op.Message(msg::kScanModule) + ScanRangeText(reach, program.ToolSettings.ScanCommNo));
-  op.Show(InfoPanel::Serial, BlankSerialText(op.Message(msg::kSerialLabel)));
-  op.Show(InfoPanel::Version, BlankVersionText(op.Message(msg::kVersionLabel)));
-  op.Show(InfoPanel::Customer, BlankCustomerText(op.Message(msg::kCustomerLabel)));
-  op.view.ProcessMessages();
-  program.ModuleReady = false;
+void ScanBody(Operation& op, const ScanRequest& request) {
+  PumpMessages(op);
+  op.Tell(event::Busy{true});
+  op.Tell(event::ScanStarted{request.reach.first, request.reach.last});
+  PumpMessages(op);
   const bool found =
-      (reach.remembered && program.ToolSettings.ScanCommNo > 0 && ProbeRememberedPort(op)) ||
-      Sweep(op, reach);
-  if (found && RequiredModuleAnswered(op))
+      (request.reach.remembered && request.common.module.port > 0 && ProbeRememberedPort(op)) ||
+      Sweep(op, request);
+  op.result.found = found && RequiredModuleAnswered(op);
+  if (op.result.found)
     InformAboutModule(op);
   else
     ReportModuleNotFound(op);
-  op.view.SetCursor(ScreenCursor::Default);
+  Finish(op);
 }
 
 }  // namespace
 
-void ScanModule(Program& program, ModuleView& view) {
-  ScanModule(program, view, kFullScan);
+OperationResult Scan(const Workbench& bench, const ScanRequest& request,
+                     OperationObserver& observer) {
+  return RunOperation(bench, request.common, observer, OperationKind::Scan,
+                      [&request](Operation& op) { ScanBody(op, request); });
 }
 
-void ScanModule(Program& program, ModuleView& view, ScanReach reach) {
-  RunOperation(program, view, OperationKind::Scan, [&reach](Operation& op) { Scan(op, reach); });
-}
-
-bool LocateModule(Program& program, ModuleView& view, std::int32_t n) {
-  bool found = false;
-  RunOperation(program, view, [&](Operation& op) {
-    program.ModuleReady = false;
-    found = SweepPort(op, n, false) && RequiredModuleAnswered(op);
-    program.ModuleReady = found;
+OperationResult Locate(const Workbench& bench, const ScanRequest& request,
+                       OperationObserver& observer) {
+  return RunOperation(bench, request.common, observer, std::nullopt, [&request](Operation& op) {
+    op.result.found = Sweep(op, request) && RequiredModuleAnswered(op);
   });
-  return found;
 }
 
 }  // namespace korvel

@@ -1,4 +1,5 @@
-// The port half of the module link: open, close and the two write primitives.
+// The port half of the module link: open, close, the two write primitives and the line's
+// error counts.
 #include <string>
 #include <utility>
 
@@ -66,6 +67,10 @@ bool ModuleLink::SendBytes(const std::uint8_t* bytes, std::int32_t count) {
   const bool written = count <= 0 || backend_.Write(Port(), bytes, static_cast<std::size_t>(count));
   clock_.Sleep(timing::ClockMs(timing::kSendBlockPause));
   return written;
+}
+
+LineErrors ModuleLink::ReadLineErrors() {
+  return open_ ? backend_.ReadLineErrors(CommHandle) : std::nullopt;
 }
 
 PortHandle ModuleLink::Port() const {

@@ -30,11 +30,16 @@ class ModuleLink {
   const std::optional<PortError>& LastOpenError() const { return lastOpenError_; }
   // The device the last OpenCommPort resolved its port to, opened or not; "" before any.
   const std::string& LastDevice() const { return lastDevice_; }
+  // The map each open resolves its port by.
+  const PortMap& ports() const { return ports_; }
   void CloseCommPort();
   // Each pauses after writing, whatever the port did; false when it did not take every byte.
   bool SendByte(int byte);
   bool SendBytes(const std::uint8_t* bytes, std::int32_t count);
   bool IsOpen() const { return open_; }
+  // The open port's line error counts since its open, where its driver keeps them; not
+  // counted while no port is open.
+  LineErrors ReadLineErrors();
 
   // Command transactions: module frame (0x0F/0x0F) and reader frame (0x09/0x0A).
   bool ModuleTransact(const char* command);
@@ -59,6 +64,9 @@ class ModuleLink {
   using EventWait =
       std::function<void(const PortWaitHandle& port, std::chrono::microseconds limit)>;
   void SetEventWait(EventWait wait) { eventWait_ = std::move(wait); }
+  // Handles the window's pending messages once, through the pump (or the event wait, not
+  // waiting), as the operations do at their own pump points; nothing without either.
+  void PumpMessages() { Pump(); }
 
  private:
   TransactResult Transact(const char* command, std::uint8_t commandLead, std::uint8_t replyLead);

@@ -76,6 +76,8 @@ class NetworkSerialPort final : public SerialPortBackend {
     NetworkPort* port = Find(handle);
     return port != nullptr ? port->WaitHandle() : PortWaitHandle{};
   }
+  // A device server's line errors never reach the tool: not counted there.
+  LineErrors ReadLineErrors(PortHandle /*handle*/) override { return std::nullopt; }
   void Close(PortHandle handle) override { connections_.erase(handle); }
 
  private:

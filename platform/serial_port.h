@@ -53,6 +53,21 @@ struct PortOpenResult {
   std::string note;                // what the trace should say of an open port, or ""
 };
 
+// What the driver counted of faults in the bytes received since the port was opened. A
+// driver that only flags them (Windows) counts the looks that found each one: at most one of
+// a kind between two looks.
+struct LineErrorCounts {
+  std::uint64_t framing = 0;  // a character without its stop bit: another speed or framing
+  std::uint64_t parity = 0;
+  std::uint64_t overrun = 0;  // characters lost because the receiver or its buffer was full
+  std::uint64_t breaks = 0;   // the line held at space for longer than a character
+  bool operator==(const LineErrorCounts&) const = default;
+};
+
+// The counts, or nothing: not counted by this device (a pseudo-terminal, a device server, a
+// driver without counters, or no open port).
+using LineErrors = std::optional<LineErrorCounts>;
+
 // One backend per OS and one for ports behind device servers; a call added here is also
 // forwarded by ForwardingSerialPort below, so every wrapper passes it on.
 class SerialPortBackend {
@@ -87,6 +102,9 @@ class SerialPortBackend {
   virtual void WaitReadable(PortHandle /*handle*/, std::chrono::microseconds /*limit*/) {}
   // What a window can watch for this port's bytes; by default nothing.
   virtual PortWaitHandle WaitHandle(PortHandle /*handle*/) { return {}; }
+  // The line's error counts where the driver keeps them. Every backend says, and every
+  // wrapper passes the question on, so no default could hide a device's counts.
+  virtual LineErrors ReadLineErrors(PortHandle handle) = 0;
   // Gives the port back with the line state Open found on it (speed, framing, modes;
   // the time-outs too where they are part of it), then releases it for others.
   virtual void Close(PortHandle handle) = 0;
@@ -125,6 +143,9 @@ class ForwardingSerialPort : public SerialPortBackend {
   }
   PortWaitHandle WaitHandle(PortHandle handle) override {
     return Server(handle).WaitHandle(handle);
+  }
+  LineErrors ReadLineErrors(PortHandle handle) override {
+    return Server(handle).ReadLineErrors(handle);
   }
   void Close(PortHandle handle) override { Server(handle).Close(handle); }
 

@@ -1,6 +1,7 @@
 // POSIX backend of the serial port seam: a port is the tty device the port map resolved it
 // to, held exclusively while open, read one byte at a time.
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -54,6 +55,21 @@ int TakeExclusive(int fd) {
   return 0;
 }
 
+// The driver's error counts, kept since it started for every program that used the line;
+// nothing where it keeps none (a pty refuses with EINVAL or ENOTTY).
+std::optional<serial_icounter_struct> DriverCounts(int fd) {
+  serial_icounter_struct counts{};
+  if (::ioctl(fd, TIOCGICOUNT, &counts) != 0) {
+    return std::nullopt;
+  }
+  return counts;
+}
+
+// How far a driver's counter moved; its int wraps, so the difference is taken modulo 2^32.
+std::uint64_t Since(int now, int then) {
+  return static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(then);
+}
+
 // Pads a read that ended early (hang-up, error) to its full wait, so no caller spins.
 void SleepUntil(SteadyClock::time_point deadline) {
   std::this_thread::sleep_until(deadline);
@@ -86,6 +102,10 @@ class PosixSerialPort final : public SerialPortBackend {
     termios found{};
     if (::tcgetattr(fd.get(), &found) == 0) {
       found_[fd.get()] = found;
+    }
+    // The counts as found, so ours start at 0 with this open.
+    if (const auto counts = DriverCounts(fd.get())) {
+      countedFrom_[fd.get()] = *counts;
     }
     result.handle = fd.Release();
     return result;
@@ -129,10 +149,13 @@ class PosixSerialPort final : public SerialPortBackend {
     return handle < 0 ? PortWaitHandle{} : PortWaitHandle{.watchable = true, .native = handle};
   }
 
+  LineErrors ReadLineErrors(PortHandle handle) override;
+
   void Close(PortHandle handle) override {
     if (handle < 0) {
       return;
     }
+    countedFrom_.erase(handle);
     // At once, not after a drain: every exchange has had its reply or its window, so the
     // line is idle, and a drain could hang on an adapter that stopped taking bytes.
     if (const auto found = found_.find(handle); found != found_.end()) {
@@ -156,7 +179,24 @@ class PosixSerialPort final : public SerialPortBackend {
 
   // Each open port's line state as Open found it.
   std::map<PortHandle, termios> found_;
+  // Each open port's driver counts as Open found them, where the driver keeps any.
+  std::map<PortHandle, serial_icounter_struct> countedFrom_;
 };
+
+LineErrors PosixSerialPort::ReadLineErrors(PortHandle handle) {
+  const auto from = countedFrom_.find(handle);
+  const auto now = from != countedFrom_.end() ? DriverCounts(FdOf(handle)) : std::nullopt;
+  if (!now) {
+    return std::nullopt;
+  }
+  const serial_icounter_struct& then = from->second;
+  return LineErrorCounts{
+      .framing = Since(now->frame, then.frame),
+      .parity = Since(now->parity, then.parity),
+      .overrun = Since(now->overrun, then.overrun) + Since(now->buf_overrun, then.buf_overrun),
+      .breaks = Since(now->brk, then.brk),
+  };
+}
 
 // Waits for room before each piece, so a peer that stops reading cannot hang the caller.
 bool PosixSerialPort::Write(PortHandle handle, const std::uint8_t* data, std::size_t count) {

@@ -40,6 +40,14 @@ COMMTIMEOUTS ToCommTimeouts(const PortTimeouts& t) {
   return {t.values[0], t.values[1], t.values[2], t.values[3], t.values[4]};
 }
 
+// ClearCommError's flags of the faults met since the last look, one count each.
+void AddFlags(LineErrorCounts& counts, DWORD errors) {
+  counts.framing += (errors & CE_FRAME) != 0 ? 1 : 0;
+  counts.parity += (errors & CE_RXPARITY) != 0 ? 1 : 0;
+  counts.overrun += (errors & (CE_OVERRUN | CE_RXOVER)) != 0 ? 1 : 0;
+  counts.breaks += (errors & CE_BREAK) != 0 ? 1 : 0;
+}
+
 class Win32SerialPort final : public SerialPortBackend {
  public:
   // The device is the port's own name, "COMn", opened as "\\.\COMn".
@@ -63,6 +71,11 @@ class Win32SerialPort final : public SerialPortBackend {
     found.DCBlength = sizeof found;
     if (::GetCommState(handle, &found) != FALSE) {
       found_[result.handle] = found;
+    }
+    // Flags raised before this open are not this line's: cleared unread, and counting starts.
+    DWORD before = 0;
+    if (::ClearCommError(handle, &before, nullptr) != FALSE) {
+      counted_[result.handle] = LineErrorCounts{};
     }
     return result;
   }
@@ -113,10 +126,22 @@ class Win32SerialPort final : public SerialPortBackend {
     return read == 1;
   }
 
+  // The system flags the faults, it does not count them: each look adds what it finds.
+  LineErrors ReadLineErrors(PortHandle handle) override {
+    const auto counts = counted_.find(handle);
+    DWORD errors = 0;
+    if (counts == counted_.end() || ::ClearCommError(HandleOf(handle), &errors, nullptr) == FALSE) {
+      return std::nullopt;
+    }
+    AddFlags(counts->second, errors);
+    return counts->second;
+  }
+
   void Close(PortHandle handle) override {
     if (handle == kInvalidPortHandle) {
       return;
     }
+    counted_.erase(handle);
     if (const auto found = found_.find(handle); found != found_.end()) {
       ::SetCommState(HandleOf(handle), &found->second);
       found_.erase(found);
@@ -127,6 +152,8 @@ class Win32SerialPort final : public SerialPortBackend {
  private:
   // Each open port's line state as Open found it.
   std::map<PortHandle, DCB> found_;
+  // Each open port's error counts since its open, where the system reports its flags.
+  std::map<PortHandle, LineErrorCounts> counted_;
 };
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/operations.h"
+#include "core/main_form.h"
 #include "platform/journal_file.h"
 #include "tests/support/fake_module_backend.h"
 #include "tests/support/module_contents.h"
 #include "tests/support/program_parts.h"
-#include "tests/support/recording_view.h"
+#include "tests/support/recording_controls.h"
 #include "tests/support/virtual_clock.h"
 
 namespace korvel {
@@ -41,10 +41,11 @@ TEST(CardLoopMemory, TenThousandReadsKeepMemoryFlatAndEveryLineWithinTheBound) {
   ports.recordWire = false;
   static_cast<test::VirtualClock&>(*parts.clock).recordSleeps = false;
   Program program(std::move(parts));
-  test::RecordingView view;
+  test::RecordingControls view;
   program.link().SetMessagePump([&view] { view.ProcessMessages(); });
+  MainForm form(program, view);
   ports.AddModule(3, test::ContentWithCard("0A1B2C3D"));
-  ScanModule(program, view);
+  form.btnScanClick();
   ASSERT_TRUE(program.ModuleReady);
 
   std::size_t settled = 0;
@@ -56,9 +57,9 @@ TEST(CardLoopMemory, TenThousandReadsKeepMemoryFlatAndEveryLineWithinTheBound) {
       settled = HeapInUse();
     highest = std::max(highest, HeapInUse());
     if (view.flashes == kReads)
-      ReadCard(program, view);
+      form.btnReadCardClick();
   };
-  ReadCard(program, view);
+  form.btnReadCardClick();
 
   ASSERT_EQ(view.flashes, kReads);
   EXPECT_LT(highest - settled, kMostGrowth) << "from " << settled << " bytes to " << highest;

@@ -152,6 +152,18 @@ TEST(CommPortTest, PortInExclusiveModeOfAnotherProgramGivesFalse) {
   EXPECT_TRUE(ut.link.OpenCommPort(12, "19200,e,8,1"));
 }
 
+// A pty keeps no error counts, before or after bytes crossed it; nor does a closed link.
+TEST(CommPortTest, APtysLineErrorsAreNotCounted) {
+  test::PtyPeer peer;
+  LinkUnderTest ut({{12, peer.path()}});
+  EXPECT_EQ(ut.link.ReadLineErrors(), std::nullopt);
+  ASSERT_TRUE(ut.link.OpenCommPort(12, "19200,e,8,1"));
+  EXPECT_EQ(ut.link.ReadLineErrors(), std::nullopt);
+  ut.link.SendByte('A');
+  peer.Write("B");
+  EXPECT_EQ(ut.link.ReadLineErrors(), std::nullopt);
+}
+
 struct NotATtyCase {
   const char* name;
   PortErrorKind kind;

@@ -1,18 +1,19 @@
-// The four operations on the core alone: simulated modules at the serial seam, a
-// recording view in the window's place and a clock that never waits, so each runs
-// in microseconds. The same paths run end to end on ptys and the real window elsewhere.
+// The four operations on the core alone: simulated modules at the serial seam, the main
+// form over recording controls in the window's place and a clock that never waits, so each
+// runs in microseconds. The same paths run end to end on ptys and the real window elsewhere.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/main_form.h"
 #include "core/operations.h"
 #include "core/settings.h"
 #include "tests/support/fake_module_backend.h"
 #include "tests/support/module_contents.h"
 #include "tests/support/program_parts.h"
-#include "tests/support/recording_view.h"
+#include "tests/support/recording_controls.h"
 #include "tests/support/virtual_clock.h"
 
 namespace korvel {
@@ -45,9 +46,11 @@ class CoreOperations : public testing::Test {
     parts.backend = std::move(backend);
     program_ = std::make_unique<Program>(std::move(parts));
     program_->link().SetMessagePump([this] { view_.ProcessMessages(); });
+    form_ = std::make_unique<MainForm>(*program_, view_);
   }
 
   Program& program() { return *program_; }
+  MainForm& form() { return *form_; }
   FakeModuleBackend& ports() { return *ports_; }
   // As a scan leaves it: the module on COMn found, ready and remembered.
   void ReadyOn(std::int32_t n) {
@@ -72,19 +75,20 @@ class CoreOperations : public testing::Test {
     EXPECT_FALSE(program().OperationRunning);
   }
 
-  test::RecordingView view_;
+  test::RecordingControls view_;
   test::TempDir dir_;
   std::shared_ptr<std::vector<ToneCall>> beeps_ = std::make_shared<std::vector<ToneCall>>();
   test::VirtualClock* clock_ = nullptr;
   FakeModuleBackend* ports_ = nullptr;
   std::unique_ptr<Program> program_;
+  std::unique_ptr<MainForm> form_;
 };
 
 TEST_F(CoreOperations, ScanFindsTheModuleBehindTwoSilentPortsAndSavesWhereItWas) {
   ports().AddSilentPort(1);
   ports().AddSilentPort(2);
   ports().AddModule(3);
-  ScanModule(program(), view_);
+  form().btnScanClick();
 
   EXPECT_EQ(ports().wire(),
             (Texts{Frame(1, "S01"), Frame(1, "S01"), Frame(2, "S01"), Frame(2, "S01"),
@@ -106,7 +110,7 @@ TEST_F(CoreOperations, ScanFindsTheModuleBehindTwoSilentPortsAndSavesWhereItWas)
 TEST_F(CoreOperations, ScanWithTheLockBoxClearTriesEverySettingInOrder) {
   ports().AddModule(2, ContentAt("9600,n,8,1"));
   view_.lockChecked = false;
-  ScanModule(program(), view_);
+  form().btnScanClick();
 
   EXPECT_EQ(ports().wire(), (Texts{Frame(2, "S01", "4800,n,8,1"), Frame(2, "S01", "4800,n,8,1"),
                                    Frame(2, "S01", "4800,e,8,1"), Frame(2, "S01", "4800,e,8,1"),
@@ -123,7 +127,7 @@ TEST_F(CoreOperations, ScanTakesTheRememberedPortFirstAndSavesNothing) {
   ports().AddModule(1);
   ports().AddModule(4);
   program().ToolSettings.ScanCommNo = 4;
-  ScanModule(program(), view_);
+  form().btnScanClick();
 
   EXPECT_EQ(ports().wire(), (Texts{Frame(4, "S01"), Frame(4, "V01"), Frame(4, "G06")}));
   EXPECT_FALSE(std::filesystem::exists(program().registryFile()));
@@ -132,7 +136,7 @@ TEST_F(CoreOperations, ScanTakesTheRememberedPortFirstAndSavesNothing) {
 
 TEST_F(CoreOperations, ScanThatFindsNothingSaysSoAndResetsTheList) {
   ports().AddSilentPort(16);
-  ScanModule(program(), view_);
+  form().btnScanClick();
 
   EXPECT_EQ(ports().wire(), (Texts{Frame(16, "S01"), Frame(16, "S01")}));
   EXPECT_EQ(view_.listIndex, 5);
@@ -150,7 +154,7 @@ TEST_F(CoreOperations, ScanSavesWhereItFoundTheModuleBeforeItAsksForTheVersion) 
     if (!ports().wire().empty() && ports().wire().back() == Frame(2, "V01"))
       storedWhileAskingVersion.push_back(StoredSettings().ScanCommNo);
   };
-  ScanModule(program(), view_);
+  form().btnScanClick();
 
   ASSERT_FALSE(storedWhileAskingVersion.empty());
   EXPECT_EQ(storedWhileAskingVersion.front(), 2);
@@ -160,7 +164,7 @@ TEST_F(CoreOperations, ScanSavesWhereItFoundTheModuleBeforeItAsksForTheVersion) 
 
 TEST_F(CoreOperations, ScanWhoseCustomerTextGoesUnansweredFailsAfterOneRequest) {
   ports().AddModule(3, {}, Unanswered({"G06"}));
-  ScanModule(program(), view_);
+  form().btnScanClick();
 
   EXPECT_EQ(ports().wire(), (Texts{Frame(3, "S01"), Frame(3, "V01"), Frame(3, "G06")}));
   EXPECT_FALSE(program().ModuleReady);
@@ -170,10 +174,11 @@ TEST_F(CoreOperations, ScanWhoseCustomerTextGoesUnansweredFailsAfterOneRequest) 
 
 TEST_F(CoreOperations, ModuleOperationsBeforeAScanSendNothingAndSayToScanFirst) {
   ports().AddModule(3);
-  for (auto* operation : {&SetModuleBaudRate, &ClearCustomerRegister, &ReadCard}) {
+  for (auto operation :
+       {&MainForm::btnBaudRateClick, &MainForm::btnClearClick, &MainForm::btnReadCardClick}) {
     beeps_->clear();
     view_.lamps.clear();
-    operation(program(), view_);
+    (form().*operation)();
     EXPECT_TRUE(ports().wire().empty());
     ExpectOutcome(false, "Start Scan Module!");
   }
@@ -183,7 +188,7 @@ TEST_F(CoreOperations, BaudRateSwitchesTheModuleAndTheToolButSavesNothing) {
   ports().AddModule(3);
   ReadyOn(3);
   view_.listIndex = 7;
-  SetModuleBaudRate(program(), view_);
+  form().btnBaudRateClick();
 
   EXPECT_EQ(ports().wire(), (Texts{Frame(3, "S01"), Frame(3, "E017")}));
   EXPECT_EQ(view_.messages.front(), "Set Module BaudRate = 38400,e,8,1");
@@ -196,7 +201,7 @@ TEST_F(CoreOperations, BaudRateSwitchesTheModuleAndTheToolButSavesNothing) {
 TEST_F(CoreOperations, ClearChecksPresenceWaitsAndClears) {
   ports().AddModule(3);
   ReadyOn(3);
-  ClearCustomerRegister(program(), view_);
+  form().btnClearClick();
 
   EXPECT_EQ(ports().wire(),
             (Texts{Frame(3, "S01"), Frame(3, "F06********************************")}));
@@ -210,9 +215,9 @@ TEST_F(CoreOperations, CardLoopShowsCardsUntilASecondClickEndsIt) {
   ReadyOn(3);
   view_.onPump = [&] {
     if (view_.flashes == 3 && !view_.flashing)
-      ReadCard(program(), view_);
+      form().btnReadCardClick();
   };
-  ReadCard(program(), view_);
+  form().btnReadCardClick();
 
   EXPECT_EQ(view_.flashes, 3);
   EXPECT_EQ(view_.messages, (Texts{"Read Card", "Card ID: 0A1B2C3D", "Read Card Ok"}));
@@ -229,12 +234,12 @@ TEST_F(CoreOperations, NoOperationStartsWhileAnotherRuns) {
   ports().AddSilentPort(1);
   ports().AddModule(2);
   view_.onPump = [&] {
-    SetModuleBaudRate(program(), view_);
-    ClearCustomerRegister(program(), view_);
-    ReadCard(program(), view_);
-    ScanModule(program(), view_);
+    form().btnBaudRateClick();
+    form().btnClearClick();
+    form().btnReadCardClick();
+    form().btnScanClick();
   };
-  ScanModule(program(), view_);
+  form().btnScanClick();
 
   EXPECT_EQ(ports().wire(), (Texts{Frame(1, "S01"), Frame(1, "S01"), Frame(2, "S01"),
                                    Frame(2, "V01"), Frame(2, "G06")}));

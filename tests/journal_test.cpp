@@ -1,6 +1,7 @@
-// The journal on the core alone: simulated modules at the serial seam and a recording view,
-// each operation's line as the journal file holds it afterwards, where a wiped customer text
-// comes from, and that a journal that cannot be written leaves the operation as it was.
+// The journal on the core alone: simulated modules at the serial seam and the main form over
+// recording controls, each operation's line as the journal file holds it afterwards, where a
+// wiped customer text comes from, and that a journal that cannot be written leaves the
+// operation as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,19 +15,18 @@
 
 #include "core/journal.h"
 #include "core/json_read.h"
+#include "core/main_form.h"
 #include "core/operations.h"
 #include "platform/journal_file.h"
 #include "platform/registry.h"
 #include "tests/support/fake_module_backend.h"
 #include "tests/support/module_contents.h"
 #include "tests/support/program_parts.h"
-#include "tests/support/recording_view.h"
+#include "tests/support/recording_controls.h"
 #include "tests/support/virtual_clock.h"
 
 namespace korvel {
 namespace {
-
-using OperationFunction = void (*)(Program&, ModuleView&);
 
 constexpr std::int32_t kModulePort = 3;
 constexpr char kCustomer[] = "VORDA DEMO CUSTOMER 0000000042";
@@ -58,15 +58,18 @@ struct Field {
 
 class JournalTest : public testing::Test {
  protected:
-  JournalTest() { program_ = MakeProgram(test::TestParts(dir_, beeps_)); }
+  JournalTest() { Start(test::TestParts(dir_, beeps_)); }
 
-  std::unique_ptr<Program> MakeProgram(ProgramParts parts) {
+  // The program and the form over the recording controls, the window's way.
+  void Start(ProgramParts parts) {
+    form_.reset();
     parts.face = "window";
     ports_ = &test::UseFakePorts(parts);
-    auto program = std::make_unique<Program>(std::move(parts));
-    program->link().SetMessagePump([this] { view_.ProcessMessages(); });
-    return program;
+    program_ = std::make_unique<Program>(std::move(parts));
+    program_->link().SetMessagePump([this] { view_.ProcessMessages(); });
+    form_ = std::make_unique<MainForm>(*program_, view_);
   }
+  MainForm& form() { return *form_; }
 
   std::filesystem::path journalFolder() const { return test::StateFolder(dir_) / "korvel-tools"; }
 
@@ -88,12 +91,13 @@ class JournalTest : public testing::Test {
       EXPECT_EQ(Shown(line.Field(field.key)), field.value) << field.key;
   }
 
-  test::RecordingView view_;
+  test::RecordingControls view_;
   test::TempDir dir_;
   std::shared_ptr<std::vector<test::ToneCall>> beeps_ =
       std::make_shared<std::vector<test::ToneCall>>();
   test::FakeModuleBackend* ports_ = nullptr;
   std::unique_ptr<Program> program_;
+  std::unique_ptr<MainForm> form_;
 };
 
 // A row names what differs from a scan that finds the module on COM3 at 19200,e,8,1.
@@ -102,8 +106,8 @@ struct JournalCase {
   bool module = true;  // a module on COM3
   sim::ModuleContent content = {};
   sim::Faults faults = {};
-  bool scannedFirst = false;  // a scan found it before; that scan's line comes first
-  OperationFunction operation = &ScanModule;
+  bool scannedFirst = false;          // a scan found it before; that scan's line comes first
+  Control button = Control::btnScan;  // the click that runs the operation
   std::int32_t listIndex = 5;
   int cardsToRead = 0;                                  // the card loop ends after this many cards
   std::optional<std::size_t> stopAfter = std::nullopt;  // a stop once this many frames went out
@@ -128,16 +132,15 @@ TEST_P(JournalLines, SayWhatTheOperationDidAndNothingElse) {
   if (c.module)
     ports_->AddModule(kModulePort, c.content, c.faults);
   if (c.scannedFirst)
-    ScanModule(*program_, view_);
+    form().btnScanClick();
   view_.listIndex = c.listIndex;
   view_.onPump = [&] {
     if (c.cardsToRead > 0 && view_.flashes == c.cardsToRead && !view_.flashing)
-      ReadCard(*program_, view_);
+      form().btnReadCardClick();
   };
-  if (c.stopAfter)
-    program_->StopRequested = [&] { return ports_->wire().size() >= *c.stopAfter; };
 
-  c.operation(*program_, view_);
+  test::RunClick(form(), view_, c.button,
+                 [&] { return c.stopAfter && ports_->wire().size() >= *c.stopAfter; });
 
   const std::vector<JsonValue> lines = Lines();
   ASSERT_EQ(lines.size(), (c.scannedFirst ? 2u : 1u) + c.linesBefore);
@@ -197,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              {"text", "Get Module Info Error. (COM : #3)"}}},
                     JournalCase{.name = "BaudRateChange",
                                 .scannedFirst = true,
-                                .operation = &SetModuleBaudRate,
+                                .button = Control::btnBaudRate,
                                 .listIndex = 7,
                                 .expected = {{"operation", "set-baud"},
                                              {"outcome", "ok"},
@@ -212,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              {"text", "Set Module BaudRate Ok"}}},
                     JournalCase{.name = "ClearKeepsTheTextItWiped",
                                 .scannedFirst = true,
-                                .operation = &ClearCustomerRegister,
+                                .button = Control::btnClear,
                                 .expected = {{"operation", "clear"},
                                              {"outcome", "ok"},
                                              {"serial", "KV500123"},
@@ -223,14 +226,14 @@ INSTANTIATE_TEST_SUITE_P(
                     JournalCase{.name = "ClearTheModuleDidNotAnswer",
                                 .faults = test::Unanswered({"F06"}),
                                 .scannedFirst = true,
-                                .operation = &ClearCustomerRegister,
+                                .button = Control::btnClear,
                                 .expected = {{"outcome", "failed"},
                                              {"serial", "KV500123"},
                                              {"customer_before", kCustomer},
                                              {"message", "38"},
                                              {"text", "Clear Customer Register Error"}}},
                     JournalCase{.name = "ClearBeforeAnyScan",
-                                .operation = &ClearCustomerRegister,
+                                .button = Control::btnClear,
                                 .expected = {{"operation", "clear"},
                                              {"outcome", "failed"},
                                              {"port", "null"},
@@ -241,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              {"text", "Start Scan Module!"}}},
                     JournalCase{.name = "ClearStoppedBeforeItsCommand",
                                 .scannedFirst = true,
-                                .operation = &ClearCustomerRegister,
+                                .button = Control::btnClear,
                                 .stopAfter = 4,  // the scan's three frames and the clear's "S01"
                                 .expected = {{"outcome", "stopped"},
                                              {"serial", "KV500123"},
@@ -251,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                     JournalCase{.name = "CardLoopWithTwoCards",
                                 .content = test::ContentWithCard("0A1B2C3D"),
                                 .scannedFirst = true,
-                                .operation = &ReadCard,
+                                .button = Control::btnReadCard,
                                 .cardsToRead = 2,
                                 .linesBefore = 3,  // its start and its two cards
                                 .expected = {{"operation", "read-cards"},
@@ -320,15 +323,15 @@ TEST(JournalLine, StaysWithinItsBoundWhateverItsTextsHold) {
 // names the port and the module, so a look for the module's serial number finds its cards.
 TEST_F(JournalTest, TheCardLoopLeavesItsStartEachCardAndItsEnd) {
   ports_->AddModule(kModulePort, test::ContentWithCard("0A1B2C3D"));
-  ScanModule(*program_, view_);
+  form().btnScanClick();
   std::vector<std::size_t> linesAtCard;
   view_.onPump = [&] {
     if (view_.flashing && linesAtCard.size() < static_cast<std::size_t>(view_.flashes))
       linesAtCard.push_back(Lines().size());
     if (view_.flashes == 3 && !view_.flashing)
-      ReadCard(*program_, view_);
+      form().btnReadCardClick();
   };
-  ReadCard(*program_, view_);
+  form().btnReadCardClick();
 
   const std::vector<JsonValue> lines = Lines();
   ASSERT_EQ(lines.size(), 6u);
@@ -378,7 +381,7 @@ TEST_F(JournalTest, ClearTakesTheWipedTextFromTheLastScanOfThatModuleInTheJourna
   program_->ToolSettings.ScanCommNo = kModulePort;
   program_->ModuleReady = true;
 
-  ClearCustomerRegister(*program_, view_);
+  form().btnClearClick();
 
   const std::vector<JsonValue> lines = Lines();
   ASSERT_EQ(lines.size(), 5u);
@@ -393,7 +396,7 @@ TEST_F(JournalTest, ClearOfAModuleNoScanReadKeepsNoText) {
   ports_->AddModule(kModulePort);
   program_->ToolSettings.ScanCommNo = kModulePort;
   program_->ModuleReady = true;
-  ClearCustomerRegister(*program_, view_);
+  form().btnClearClick();
 
   const std::vector<JsonValue> lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -410,7 +413,7 @@ TEST_F(JournalTest, TheSettingsValueJournal0TurnsItOff) {
   program_->LoadSettings();
   EXPECT_FALSE(program_->JournalOn);
   ports_->AddModule(kModulePort);
-  ScanModule(*program_, view_);
+  form().btnScanClick();
 
   EXPECT_TRUE(program_->ModuleReady);
   EXPECT_FALSE(std::filesystem::exists(journalFolder()));
@@ -429,11 +432,11 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenFailsNoOperation) {
   const std::filesystem::path folder = blocked / "korvel-tools";
   ProgramParts parts = test::TestParts(dir_, beeps_);
   parts.journalFolder = folder;
-  program_ = MakeProgram(std::move(parts));
+  Start(std::move(parts));
   ports_->AddModule(kModulePort);
 
   testing::internal::CaptureStderr();
-  ScanModule(*program_, view_);
+  form().btnScanClick();
   const std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_TRUE(program_->ModuleReady);

@@ -69,7 +69,7 @@ win32_headers+='|mmsystem|tlhelp32|io'
 
 # The POSIX-only system headers (the C and C++ standard headers are everywhere).
 posix_headers='unistd|fcntl|termios|poll|pwd|grp|netdb|iconv|dirent|pty|signal|dlfcn|pthread'
-posix_headers+='|sys/[a-z_]+|netinet/[a-z_]+|arpa/[a-z_]+|alsa/[a-z_]+'
+posix_headers+='|sys/[a-z_]+|netinet/[a-z_]+|arpa/[a-z_]+|alsa/[a-z_]+|linux/[a-z_]+'
 
 status=0
 breach() {

@@ -206,5 +206,23 @@ TEST(OpenTest, ASuccessfulOpenForgetsTheLastRefusal) {
   EXPECT_FALSE(link.LastOpenError().has_value());
 }
 
+// The counts are the open port's, as its driver gives them; a closed link has none to give.
+TEST(LineErrorsTest, TheLinkGivesTheOpenPortsCounts) {
+  test::VirtualClock clock;
+  test::FakeSerialPort port(clock, PortId::Com(kPort));
+  const test::FakePortMap map;
+  ModuleLink link(port, map, clock, Trace(false));
+  const LineErrorCounts counts{.framing = 3, .parity = 2, .overrun = 1, .breaks = 4};
+  port.SetLineErrors(counts);
+  EXPECT_EQ(link.ReadLineErrors(), std::nullopt);
+  ASSERT_TRUE(link.OpenCommPort(kPort, "19200,e,8,1"));
+  EXPECT_EQ(link.ReadLineErrors(), counts);
+  port.SetLineErrors(std::nullopt);  // a driver without counters
+  EXPECT_EQ(link.ReadLineErrors(), std::nullopt);
+  port.SetLineErrors(counts);
+  link.CloseCommPort();
+  EXPECT_EQ(link.ReadLineErrors(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace korvel

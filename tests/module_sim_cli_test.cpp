@@ -1,8 +1,12 @@
 // Line-setting texts, the command line and the port-map names of korvel-module-sim.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/module_sim/cli_options.h"
@@ -105,6 +109,23 @@ INSTANTIATE_TEST_SUITE_P(
                               "--answer-from", "2", "--s01-length", "16", "--unanswered", "G06",
                               "--register", "com3", "--unregister"},
                              true},
+                      CliRow{"LineFaults",
+                             {"--echo", "--silent", "--s01-lead", "0A", "--lose-rate=0.25",
+                              "--seed", "4294967295", "--delay", "60000"},
+                             true},
+                      CliRow{"LeadWithPrefix", {"--s01-lead", "0x02"}, true},
+                      CliRow{"LeadCarriageReturn", {"--s01-lead", "0D"}, false},
+                      CliRow{"LeadBeyondAByte", {"--s01-lead", "10F"}, false},
+                      CliRow{"LeadNotHex", {"--s01-lead", "0G"}, false},
+                      CliRow{"LoseRateWhole", {"--lose-rate", "1"}, true},
+                      CliRow{"LoseRateAboveOne", {"--lose-rate", "1.5"}, false},
+                      CliRow{"LoseRateNegative", {"--lose-rate", "-0.1"}, false},
+                      CliRow{"LoseRatePercent", {"--lose-rate", "25%"}, false},
+                      CliRow{"LoseRateNotANumber", {"--lose-rate", "nan"}, false},
+                      CliRow{"SeedNegative", {"--seed", "-1"}, false},
+                      CliRow{"SeedBeyond32Bits", {"--seed", "4294967296"}, false},
+                      CliRow{"DelayBeyondAMinute", {"--delay", "60001"}, false},
+                      CliRow{"EchoWithValue", {"--echo=yes"}, false},
                       CliRow{"Unknown", {"--frobnicate"}, false},
                       CliRow{"MissingValue", {"--serial"}, false},
                       CliRow{"ShortSerial", {"--serial", "SN1"}, false},
@@ -128,6 +149,37 @@ TEST(CliOptionsTest, OptionsReachTheModuleAndItsFaults) {
   EXPECT_FALSE(options->faults.silent);
   EXPECT_EQ(options->faults.unanswered, std::vector<std::string>{"G06"});
   EXPECT_EQ(options->registerAs, "COM12");
+}
+
+TEST(CliOptionsTest, LineFaultsReachTheFaults) {
+  std::string error;
+  const auto options = ParseCli(
+      {"--echo", "--s01-lead", "0x0a", "--lose-rate", "0.125", "--seed", "42", "--delay", "35"},
+      error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->faults.echo);
+  EXPECT_EQ(options->faults.s01Lead, std::uint8_t{0x0A});
+  EXPECT_EQ(options->faults.loseRate, 0.125);
+  EXPECT_EQ(options->faults.seed, 42u);
+  EXPECT_EQ(options->faults.delay, std::chrono::milliseconds(35));
+  const Faults none;
+  EXPECT_FALSE(none.echo || none.s01Lead || none.loseRate != 0 || none.delay.count() != 0);
+}
+
+// Every option the parser takes is in --help and in the man page.
+TEST(CliOptionsTest, EveryOptionIsDocumented) {
+  std::ifstream page(KORVEL_MODULE_SIM_MAN);
+  ASSERT_TRUE(page);
+  const std::string man((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  for (const std::string_view name : OptionNames()) {
+    EXPECT_NE(CliUsage().find("\n  " + std::string(name) + ' '), std::string::npos) << name;
+    std::string troff;  // every '-' written as "\-"
+    for (const char c : name) {
+      troff += c == '-' ? "\\-" : std::string(1, c);
+    }
+    const bool flag = man.find("\n.B " + troff + '\n') != std::string::npos;
+    EXPECT_TRUE(flag || man.find("\n.BI " + troff + " \"") != std::string::npos) << name;
+  }
 }
 
 TEST(CliOptionsTest, ALatin1SerialIsSentAsOneByteACharacter) {

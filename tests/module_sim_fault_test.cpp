@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/support/module_sim_tool_side.h"
 #include "tools/module_sim/module_simulator.h"
@@ -120,6 +122,123 @@ TEST_P(S01LengthTest, ReplyHasTheAskedLengthAndARightCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, S01LengthTest, ::testing::Values(14, 16));
+
+struct EchoRow {
+  const char* name;
+  bool silent;              // with --silent: a loopback plug
+  const char* toolSetting;  // the module hears only its own, 19200,e,8,1
+  bool answered;            // the reply follows the echo
+};
+
+void PrintTo(const EchoRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class EchoTest : public FaultTest, public ::testing::WithParamInterface<EchoRow> {};
+
+TEST_P(EchoTest, TheToolsOwnFrameComesBackFirst) {
+  StartWith([](Faults& f) {
+    f.echo = true;
+    f.silent = GetParam().silent;
+  });
+  ASSERT_TRUE(tool_->Apply(GetParam().toolSetting));
+  tool_->Send(kModuleLead, "S01");
+  ASSERT_TRUE(sim_->WaitForFrames(1, kReplyWait));
+  const auto bytes = tool_->ReadFor(kQuiet);
+  std::vector<std::uint8_t> expected = BuildFrame(kModuleLead, "S01");
+  if (GetParam().answered) {
+    const auto reply = BuildFrame(kModuleLead, "S01KV500123");
+    expected.insert(expected.end(), reply.begin(), reply.end());
+  }
+  EXPECT_EQ(bytes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, EchoTest,
+    ::testing::Values(EchoRow{"AdapterWithoutEchoSuppression", false, "19200,e,8,1", true},
+                      EchoRow{"AdapterAtAnotherSetting", false, "9600,n,8,1", false},
+                      EchoRow{"LoopbackPlug", true, "19200,e,8,1", false},
+                      EchoRow{"LoopbackPlugAtAnotherSetting", true, "9600,n,8,1", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class S01LeadTest : public FaultTest, public ::testing::WithParamInterface<std::uint8_t> {};
+
+TEST_P(S01LeadTest, ReplyComesUnderThatLeadAndChecks) {
+  StartWith([](Faults& f) { f.s01Lead = GetParam(); });
+  tool_->Send(kModuleLead, "S01");
+  const auto reply = tool_->ReadReply(GetParam(), kReplyWait);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(FrameText(*reply).substr(1, 11), "S01KV500123");
+  EXPECT_TRUE(reply->CheckReplyChecksum());
+  EXPECT_TRUE(Ask("V01"));  // only "S01" changes
+}
+
+INSTANTIATE_TEST_SUITE_P(Leads, S01LeadTest,
+                         ::testing::Values(kReaderReplyLead, std::uint8_t{0x02}),
+                         [](const auto& info) {
+                           return info.param == kReaderReplyLead ? "ReadersLead" : "OtherLead";
+                         });
+
+struct LossRow {
+  const char* name;
+  double rate;
+  std::uint32_t seed;
+};
+
+void PrintTo(const LossRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class LoseRateTest : public FaultTest, public ::testing::WithParamInterface<LossRow> {};
+
+// The commands lost are those the seed's draws name, so a tool's count can be checked.
+TEST_P(LoseRateTest, LosesTheCommandsTheSeedNames) {
+  constexpr int kCommands = 16;
+  StartWith([](Faults& f) {
+    f.loseRate = GetParam().rate;
+    f.seed = GetParam().seed;
+  });
+  AnswerLoss expected(GetParam().rate, GetParam().seed);
+  for (int i = 0; i < kCommands; ++i) {
+    EXPECT_EQ(Ask().has_value(), !expected.NextLost()) << "command " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LoseRateTest,
+                         ::testing::Values(LossRow{"Never", 0.0, 1}, LossRow{"Always", 1.0, 1},
+                                           LossRow{"AQuarter", 0.25, 7},
+                                           LossRow{"HalfOtherSeed", 0.5, 12345}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AnswerLossTest, ASeedGivesTheSameLossesAndAboutItsRate) {
+  constexpr int kDraws = 4000;
+  AnswerLoss first(0.25, 7);
+  AnswerLoss again(0.25, 7);
+  AnswerLoss other(0.25, 8);
+  int lost = 0;
+  int differ = 0;
+  for (int i = 0; i < kDraws; ++i) {
+    const bool drawn = first.NextLost();
+    EXPECT_EQ(drawn, again.NextLost());
+    differ += drawn != other.NextLost() ? 1 : 0;
+    lost += drawn ? 1 : 0;
+  }
+  EXPECT_NEAR(lost, kDraws / 4, kDraws / 20);
+  EXPECT_GT(differ, 0);
+}
+
+TEST_F(FaultTest, DelayHoldsEveryReplyBack) {
+  constexpr auto kDelay = 120ms;
+  StartWith([&](Faults& f) { f.delay = kDelay; });
+  const auto sent = std::chrono::steady_clock::now();
+  tool_->Send(kModuleLead, "S01");
+  const auto reply = tool_->ReadReply(kModuleLead, kReplyWait + kDelay);
+  const auto took = std::chrono::steady_clock::now() - sent;
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->CheckReplyChecksum());
+  EXPECT_GE(took, kDelay);
+  EXPECT_LT(took, kDelay + kReplyWait);  // generous: the machine is shared
+}
 
 TEST_F(FaultTest, UnansweredCommandsGetNothingWhileOthersAreAnswered) {
   StartWith([](Faults& f) { f.unanswered = {"G06"}; });

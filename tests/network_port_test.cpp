@@ -84,6 +84,14 @@ TEST(NetworkPortTest, SendsNoByteBeforeTheServerAcknowledgedTheLineSetting) {
   EXPECT_GE(heard.dataCame, heard.acknowledged);
 }
 
+// A device server keeps its line's errors to itself.
+TEST(NetworkPortTest, ItsLineErrorsAreNotCounted) {
+  test::ScriptedServer server({});
+  OpenPort port(server.Address());
+  ASSERT_FALSE(port.opened.error);
+  EXPECT_EQ(port.backend->ReadLineErrors(port.opened.handle), std::nullopt);
+}
+
 struct RefusalCase {
   const char* name;
   test::ServerScript script;

@@ -5,25 +5,25 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/main_form.h"
 #include "core/operations.h"
 #include "core/settings.h"
 #include "tests/support/fake_module_backend.h"
 #include "tests/support/module_contents.h"
 #include "tests/support/program_parts.h"
-#include "tests/support/recording_view.h"
+#include "tests/support/recording_controls.h"
 #include "tests/support/virtual_clock.h"
 
 namespace korvel {
 namespace {
 
 using Texts = std::vector<std::string>;
-using OperationFunction = void (*)(Program&, ModuleView&);
-
 constexpr std::int32_t kModulePort = 3;
 
 std::string Frame(const char* command) {
@@ -32,7 +32,7 @@ std::string Frame(const char* command) {
 
 struct StopCase {
   const char* name;
-  OperationFunction operation;
+  Control button;          // the click that runs the operation
   bool silentPortsBefore;  // COM1 and COM2 open and answer nothing
   sim::ModuleContent content;
   sim::Faults faults;
@@ -53,14 +53,21 @@ class OperationStopTest : public testing::Test {
     ports_ = &test::UseFakePorts(parts);
     program_ = std::make_unique<Program>(std::move(parts));
     program_->link().SetMessagePump([this] { view_.ProcessMessages(); });
+    form_ = std::make_unique<MainForm>(*program_, view_);
   }
 
-  test::RecordingView view_;
+  // The click on `button`, with the stop `stop` asks for.
+  std::optional<OperationResult> Click(Control button, std::function<bool()> stop) {
+    return test::RunClick(*form_, view_, button, std::move(stop));
+  }
+
+  test::RecordingControls view_;
   test::TempDir dir_;
   std::shared_ptr<std::vector<test::ToneCall>> beeps_ =
       std::make_shared<std::vector<test::ToneCall>>();
   test::FakeModuleBackend* ports_ = nullptr;
   std::unique_ptr<Program> program_;
+  std::unique_ptr<MainForm> form_;
 };
 
 class OperationStop : public OperationStopTest, public testing::WithParamInterface<StopCase> {};
@@ -76,12 +83,12 @@ TEST_P(OperationStop, EndsAtTheNextSafePointAsItsOwnEndWould) {
     program_->ToolSettings.ScanCommNo = kModulePort;
     program_->ModuleReady = true;
   }
-  program_->StopRequested = [&] { return ports_->wire().size() >= c.stopAfter; };
-
-  c.operation(*program_, view_);
+  const std::optional<OperationResult> result =
+      Click(c.button, [&] { return ports_->wire().size() >= c.stopAfter; });
 
   EXPECT_EQ(ports_->wire(), c.wire);
-  EXPECT_TRUE(program_->OperationStopped);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->stopped);
   EXPECT_TRUE(view_.errors.empty()) << "a stop is no error: " << view_.errors.front();
   EXPECT_TRUE(view_.lamps.empty());
   EXPECT_TRUE(beeps_->empty());
@@ -106,7 +113,7 @@ TEST_P(OperationStop, EndsAtTheNextSafePointAsItsOwnEndWould) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, OperationStop,
     testing::Values(StopCase{.name = "ScanAskedBeforeItBegins",
-                             .operation = &ScanModule,
+                             .button = Control::btnScan,
                              .silentPortsBefore = false,
                              .content = {},
                              .faults = {},
@@ -115,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                              .wire = {},
                              .stored = std::nullopt},
                     StopCase{.name = "ScanAtThePauseBetweenAttempts",
-                             .operation = &ScanModule,
+                             .button = Control::btnScan,
                              .silentPortsBefore = true,
                              .content = {},
                              .faults = {},
@@ -124,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                              .wire = {"COM1 S01 19200,e,8,1"},
                              .stored = std::nullopt},
                     StopCase{.name = "ScanBetweenTwoPorts",
-                             .operation = &ScanModule,
+                             .button = Control::btnScan,
                              .silentPortsBefore = true,
                              .content = {},
                              .faults = {},
@@ -133,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                              .wire = {"COM1 S01 19200,e,8,1", "COM1 S01 19200,e,8,1"},
                              .stored = std::nullopt},
                     StopCase{.name = "ScanAfterItFoundTheModuleKeepsTheSave",
-                             .operation = &ScanModule,
+                             .button = Control::btnScan,
                              .silentPortsBefore = false,
                              .content = {},
                              .faults = {},
@@ -142,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                              .wire = {Frame("S01")},
                              .stored = kModulePort},
                     StopCase{.name = "BaudRateBetweenAttempts",
-                             .operation = &SetModuleBaudRate,
+                             .button = Control::btnBaudRate,
                              .silentPortsBefore = false,
                              .content = {},
                              .faults = test::Unanswered({"E01"}),
@@ -151,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                              .wire = {Frame("S01"), Frame("E015")},
                              .stored = std::nullopt},
                     StopCase{.name = "ClearInTheGapBeforeTheClearCommand",
-                             .operation = &ClearCustomerRegister,
+                             .button = Control::btnClear,
                              .silentPortsBefore = false,
                              .content = {},
                              .faults = {},
@@ -161,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                              .stored = std::nullopt},
                     // No pause follows the last attempt: the failure it ends in is the stop's.
                     StopCase{.name = "ClearWhenTheStopCameInItsLastAttempt",
-                             .operation = &ClearCustomerRegister,
+                             .button = Control::btnClear,
                              .silentPortsBefore = false,
                              .content = {},
                              .faults = test::Silent(),
@@ -170,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                              .wire = {Frame("S01"), Frame("S01")},
                              .stored = std::nullopt},
                     StopCase{.name = "CardLoopBetweenPolls",
-                             .operation = &ReadCard,
+                             .button = Control::btnReadCard,
                              .silentPortsBefore = false,
                              .content = test::ContentWithCard("0A1B2C3D"),
                              .faults = {},
@@ -182,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OpenStopCase {
   const char* name;
-  OperationFunction operation;
+  Control button;  // the click that runs the operation; none: the search for a port's setting
 };
 
 void PrintTo(const OpenStopCase& c, std::ostream* os) {
@@ -197,11 +204,25 @@ class StopWhileOpening : public OperationStopTest,
 TEST_P(StopWhileOpening, EndsAsTheStopNotAsAMissingModule) {
   program_->ToolSettings.ScanCommNo = kModulePort;
   program_->ModuleReady = true;
-  program_->StopRequested = [this] { return program_->link().LastOpenError().has_value(); };
+  const auto stop = [this] { return program_->link().LastOpenError().has_value(); };
 
-  GetParam().operation(*program_, view_);
+  std::optional<OperationResult> result;
+  if (GetParam().button == Control::frmModule) {
+    OperationRequest common = form_->ModuleRequest();
+    common.stopRequested = stop;
+    result = LocateModule(*program_, *form_,
+                          ScanRequest{.common = common,
+                                      .reach = {.remembered = false,
+                                                .first = kModulePort,
+                                                .last = kModulePort,
+                                                .remember = false},
+                                      .locked = false});
+  } else {
+    result = Click(GetParam().button, stop);
+  }
 
-  EXPECT_TRUE(program_->OperationStopped);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->stopped);
   EXPECT_TRUE(ports_->wire().empty());
   EXPECT_TRUE(view_.lamps.empty());
   EXPECT_TRUE(beeps_->empty());
@@ -209,28 +230,22 @@ TEST_P(StopWhileOpening, EndsAsTheStopNotAsAMissingModule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, StopWhileOpening,
-                         testing::Values(OpenStopCase{"Scan", &ScanModule},
-                                         OpenStopCase{"Locate",
-                                                      [](Program& program, ModuleView& view) {
-                                                        LocateModule(program, view, kModulePort);
-                                                      }},
-                                         OpenStopCase{"BaudRate", &SetModuleBaudRate},
-                                         OpenStopCase{"Clear", &ClearCustomerRegister},
-                                         OpenStopCase{"CardLoop", &ReadCard}),
+                         testing::Values(OpenStopCase{"Scan", Control::btnScan},
+                                         OpenStopCase{"Locate", Control::frmModule},
+                                         OpenStopCase{"BaudRate", Control::btnBaudRate},
+                                         OpenStopCase{"Clear", Control::btnClear},
+                                         OpenStopCase{"CardLoop", Control::btnReadCard}),
                          [](const testing::TestParamInfo<OpenStopCase>& info) {
                            return std::string(info.param.name);
                          });
 
 TEST_F(OperationStopTest, TheNextOperationRunsAsEverAndIsNotStopped) {
   ports_->AddModule(kModulePort);
-  program_->StopRequested = [] { return true; };
-  ScanModule(*program_, view_);
-  ASSERT_TRUE(program_->OperationStopped);
+  ASSERT_TRUE(Click(Control::btnScan, [] { return true; })->stopped);
 
-  program_->StopRequested = [] { return false; };
-  ScanModule(*program_, view_);
+  const std::optional<OperationResult> result = Click(Control::btnScan, [] { return false; });
 
-  EXPECT_FALSE(program_->OperationStopped);
+  EXPECT_FALSE(result->stopped);
   EXPECT_TRUE(program_->ModuleReady);
   EXPECT_EQ(view_.Text(InfoPanel::Message), "Get Module Info Ok. (COM : #3)");
 }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/operation_texts.h"
 #include "core/operations.h"
 #include "core/settings.h"
 #include "tests/support/fake_module_backend.h"
 #include "tests/support/program_parts.h"
-#include "tests/support/recording_view.h"
 #include "tests/support/virtual_clock.h"
 
 namespace korvel {
@@ -53,9 +53,10 @@ TEST_P(ScanReachTest, TriesOnlyItsPorts) {
     ports.AddSilentPort(n);
   Program program(std::move(parts));
   program.ToolSettings.ScanCommNo = c.remembered;
-  test::RecordingView view;
+  PanelTexts texts(program.MessageCatalogue, program.LanguageIndex);
 
-  ScanModule(program, view, c.reach);
+  ScanModule(program, texts,
+             ScanRequest{.common = RequestOf(program), .reach = c.reach, .locked = true});
 
   EXPECT_EQ(ports.wire(), c.wire);
   EXPECT_EQ(program.ModuleReady, c.foundOn != 0);
@@ -63,7 +64,7 @@ TEST_P(ScanReachTest, TriesOnlyItsPorts) {
     EXPECT_EQ(program.ToolSettings.ScanCommNo, c.foundOn);
     EXPECT_EQ(program.ModuleVersion, "KORVEL V5 R1.07 ");
     EXPECT_EQ(program.ModuleCustomer, "VORDA DEMO CUSTOMER 0000000042");
-    EXPECT_EQ(view.Text(InfoPanel::Version), "VER : " + program.ModuleVersion);
+    EXPECT_EQ(texts.Text(InfoPanel::Version), "VER : " + program.ModuleVersion);
   }
   ToolSettings stored;
   std::int32_t language = 0;

@@ -1,6 +1,6 @@
 // Settings that were not read or not saved, as the Program tells them: the scan's save
-// (made beside the scan) and the language's hand their result to the Program, which keeps
-// the last one and tells its reporter of what was not done. What the window shows stays
+// (made beside the scan, its result kept in what the scan did) and the language's go to the
+// Program, which tells its reporter of what was not done. What the window shows stays
 // as it is.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/main_form.h"
 #include "core/operations.h"
 #include "core/settings.h"
 #include "tests/registry_test_support.h"
 #include "tests/support/fake_module_backend.h"
 #include "tests/support/problem_of.h"
 #include "tests/support/program_parts.h"
-#include "tests/support/recording_view.h"
+#include "tests/support/recording_controls.h"
 #include "tests/support/virtual_clock.h"
 
 namespace korvel {
@@ -44,6 +45,7 @@ class SettingsReport : public ::testing::Test {
       parts.settingsReporter = [this](const std::string& line) { warnings_.push_back(line); };
     program_ = std::make_unique<Program>(std::move(parts));
     program_->LoadSettings();
+    form_ = std::make_unique<MainForm>(*program_, view_);
     return *program_;
   }
   void MakeTrouble(Trouble trouble) const {
@@ -61,15 +63,20 @@ class SettingsReport : public ::testing::Test {
         break;
     }
   }
+  // The window's scan, and what became of its save.
+  std::optional<SettingsResult> Scan() {
+    return test::RunClick(*form_, view_, Control::btnScan)->save;
+  }
   // COM1 and COM2 silent, the module on COM3: the sweep finds it there and saves.
-  void ScanFindsTheModuleOn3() {
+  std::optional<SettingsResult> ScanFindsTheModuleOn3() {
     ports_->AddSilentPort(1);
     ports_->AddSilentPort(2);
     ports_->AddModule(3);
-    ScanModule(*program_, view_);
+    std::optional<SettingsResult> save = Scan();
     EXPECT_EQ(view_.messages, kScanMessages);
     EXPECT_EQ(view_.lamps, std::vector<Outcome>{Outcome::Success});
     EXPECT_TRUE(view_.errors.empty());
+    return save;
   }
   fs::path file() const { return dir_.path() / "KORVEL_Tools.reg"; }
 
@@ -78,27 +85,28 @@ class SettingsReport : public ::testing::Test {
       std::make_shared<std::vector<test::ToneCall>>();
   test::FakeModuleBackend* ports_ = nullptr;
   std::unique_ptr<Program> program_;
-  test::RecordingView view_;
+  test::RecordingControls view_;
+  std::unique_ptr<MainForm> form_;
   Texts warnings_;
   std::string before_;
 };
 
 TEST_F(SettingsReport, AScanThatSavesKeepsItsResultAndTellsNothing) {
-  Program& program = Start(Trouble::None);
-  ScanFindsTheModuleOn3();
-  ASSERT_TRUE(program.LastSave.has_value());
-  EXPECT_TRUE(program.LastSave->has_value());
+  Start(Trouble::None);
+  const std::optional<SettingsResult> save = ScanFindsTheModuleOn3();
+  ASSERT_TRUE(save.has_value());
+  EXPECT_TRUE(save->has_value());
   EXPECT_EQ(warnings_, Texts{});
 }
 
 TEST_F(SettingsReport, AScanAtTheRememberedPortSavesNothingAndHasNoResult) {
   testing::WriteBytes(file(), testing::RegText("[HKEY_LOCAL_MACHINE\\Software\\VORDA\\KORVEL_"
                                                "Tools]\n\"ScanCommNo\"=dword:00000003\n"));
-  Program& program = Start(Trouble::None);
+  Start(Trouble::None);
   ports_->AddModule(3);
-  ScanModule(program, view_);
+  const std::optional<SettingsResult> save = Scan();
   EXPECT_EQ(view_.lamps, std::vector<Outcome>{Outcome::Success});
-  EXPECT_FALSE(program.LastSave.has_value());
+  EXPECT_FALSE(save.has_value());
   EXPECT_EQ(warnings_, Texts{});
 }
 
@@ -126,11 +134,11 @@ TEST_P(SettingsTrouble, IsToldOnceForTheLoadAndOnceForEachSaveAndNeverShown) {
     expected.push_back(SettingsWarning(SettingsStep::Load, {problem}));
   EXPECT_EQ(warnings_, expected);
 
-  ScanFindsTheModuleOn3();
+  const std::optional<SettingsResult> save = ScanFindsTheModuleOn3();
   expected.push_back(SettingsWarning(SettingsStep::Save, {problem}));
   EXPECT_EQ(warnings_, expected);
-  ASSERT_TRUE(program.LastSave.has_value());
-  EXPECT_EQ(test::ProblemOf(*program.LastSave), problem);
+  ASSERT_TRUE(save.has_value());
+  EXPECT_EQ(test::ProblemOf(*save), problem);
   EXPECT_EQ(program.ToolSettings.ScanCommNo, 3);  // the run goes on with the module found
 
   program.ToolSettings.LanguageFlag = "ChineseGB";

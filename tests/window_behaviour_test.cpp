@@ -383,7 +383,7 @@ TEST_F(Window, SetCaptionDecodesInTheCurrentLanguage) {
 TEST_F(Window, IdleGuardRestoresIdleWhenAnOperationThrows) {
   TfrmModule& f = form();
   try {
-    IdleGuard guard(program(), f.form());
+    IdleGuard guard(program().workbench(), f.form());
     SetScreenCursor(ScreenCursor::Hourglass);
     f.form().SetBusy(1);
     throw std::runtime_error("lost");

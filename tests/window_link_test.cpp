@@ -107,7 +107,7 @@ TEST_F(WindowOnALine, AReplyIsTakenWithinMillisecondsOfItsArrival) {
 TEST_F(WindowOnALine, IdleGuardClosesThePortAndFreesTheWindowWhenAnOperationThrows) {
   TfrmModule& f = form();
   try {
-    IdleGuard guard(program(), f.form());
+    IdleGuard guard(program().workbench(), f.form());
     SetScreenCursor(ScreenCursor::Hourglass);
     f.form().SetBusy(1);
     ASSERT_TRUE(program().link().OpenCommPort(kPort, "19200,e,8,1"));
@@ -126,7 +126,7 @@ TEST_F(WindowOnALine, IdleGuardClosesThePortAndFreesTheWindowWhenAnOperationThro
 TEST_F(WindowOnALine, IdleGuardLeavesOpenAPortThatWasOpenBeforeIt) {
   TfrmModule& f = form();
   ASSERT_TRUE(program().link().OpenCommPort(kPort, "19200,e,8,1"));
-  { IdleGuard guard(program(), f.form()); }
+  { IdleGuard guard(program().workbench(), f.form()); }
   EXPECT_TRUE(program().link().IsOpen());
   EXPECT_FALSE(f.form().program().OperationRunning);
   program().link().CloseCommPort();

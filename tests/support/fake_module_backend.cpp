@@ -44,6 +44,7 @@ PortOpenResult FakeModuleBackend::Open(const ResolvedPort& port) {
     return {.handle = kInvalidPortHandle, .error = PortError{PortErrorKind::Busy}, .note = ""};
   found->second.open = true;
   found->second.input.clear();
+  found->second.later.clear();
   ++openCount_;
   return {.handle = n, .error = std::nullopt, .note = ""};
 }
@@ -60,6 +61,7 @@ bool FakeModuleBackend::Purge(PortHandle handle) {
   Port* port = PortOf(handle);
   if (port == nullptr)
     return false;
+  TakeArrivals(*port);  // what reached the port before the purge goes with the rest
   port->input.clear();
   return true;
 }
@@ -68,26 +70,45 @@ bool FakeModuleBackend::Write(PortHandle handle, const std::uint8_t* data, std::
   Port* port = PortOf(handle);
   if (port == nullptr)
     return false;
+  Hear(static_cast<std::int32_t>(handle), *port, data, count);
+  return true;
+}
+
+void FakeModuleBackend::Hear(std::int32_t n, Port& port, const std::uint8_t* bytes,
+                             std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    const auto frame = port->assembler.Step(data[i]);
+    if (port.responder && port.responder->faults().echo)
+      port.input.push_back(bytes[i]);
+    const auto frame = port.assembler.Step(bytes[i]);
     if (!frame)
       continue;
     if (recordWire)
-      wire_.push_back(PortId::Com(static_cast<std::int32_t>(handle)).ValueName() + " " +
-                      CommandOf(*frame) + " " + port->setting);
-    if (!port->responder)
+      wire_.push_back(PortId::Com(n).ValueName() + " " + CommandOf(*frame) + " " + port.setting);
+    if (!port.responder)
       continue;
-    const sim::Answer answer =
-        port->responder->Respond(*frame, sim::ParseModuleSetting(port->setting));
-    port->input.insert(port->input.end(), answer.reply.begin(), answer.reply.end());
+    sim::Answer answer = port.responder->Respond(*frame, sim::ParseModuleSetting(port.setting));
+    const auto delay = static_cast<std::uint32_t>(port.responder->faults().delay.count());
+    if (delay > 0 && !answer.reply.empty())
+      port.later.emplace(clock_.timeGetTime() + delay, std::move(answer.reply));
+    else
+      port.input.insert(port.input.end(), answer.reply.begin(), answer.reply.end());
     if (answer.switchTo)
-      port->responder->SwitchSetting(*answer.switchTo);
+      port.responder->SwitchSetting(*answer.switchTo);
   }
-  return true;
+}
+
+void FakeModuleBackend::TakeArrivals(Port& port) {
+  while (!port.later.empty() && port.later.begin()->first <= clock_.timeGetTime()) {
+    const auto& bytes = port.later.begin()->second;
+    port.input.insert(port.input.end(), bytes.begin(), bytes.end());
+    port.later.erase(port.later.begin());
+  }
 }
 
 bool FakeModuleBackend::ReadByte(PortHandle handle, std::uint8_t& byte) {
   Port* port = PortOf(handle);
+  if (port != nullptr)
+    TakeArrivals(*port);
   if (port == nullptr || port->input.empty()) {
     clock_.Advance(kReadWaitMs);
     return false;
@@ -98,10 +119,22 @@ bool FakeModuleBackend::ReadByte(PortHandle handle, std::uint8_t& byte) {
 }
 
 void FakeModuleBackend::WaitReadable(PortHandle handle, std::chrono::microseconds limit) {
+  Port* port = PortOf(handle);
+  if (port != nullptr)
+    TakeArrivals(*port);
+  if (port != nullptr && !port->input.empty())
+    return;
+  const auto ms =
+      static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(limit).count());
+  const std::uint32_t now = clock_.timeGetTime();
+  const bool arrives =
+      port != nullptr && !port->later.empty() && port->later.begin()->first - now <= ms;
+  clock_.Advance(arrives ? port->later.begin()->first - now : ms);
+}
+
+LineErrors FakeModuleBackend::ReadLineErrors(PortHandle handle) {
   const Port* port = PortOf(handle);
-  if (port == nullptr || port->input.empty())
-    clock_.Advance(
-        static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(limit).count()));
+  return port != nullptr ? port->lineErrors : std::nullopt;
 }
 
 void FakeModuleBackend::Close(PortHandle handle) {

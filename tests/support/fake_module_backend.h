@@ -29,6 +29,9 @@ class FakeModuleBackend final : public SerialPortBackend {
   // COMn opens but nothing answers.
   void AddSilentPort(std::int32_t n);
   sim::ModuleResponder& module(std::int32_t n) { return *ports_.at(n).responder; }
+  // COMn's line error counts while it is open, as a driver that keeps them gives them; by
+  // default not counted, as on a pty.
+  void SetLineErrors(std::int32_t n, LineErrors counts) { ports_.at(n).lineErrors = counts; }
 
   // Every frame the tool sent, as "COMn COMMAND SETTING", in order; none kept while
   // recordWire is off (a long run whose memory a test measures).
@@ -45,8 +48,10 @@ class FakeModuleBackend final : public SerialPortBackend {
   bool Purge(PortHandle handle) override;
   bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override;
   bool ReadByte(PortHandle handle, std::uint8_t& byte) override;
-  // A reply is there at once or never: a wait with nothing to read takes its whole limit.
+  // A reply is there at once, after the module's delay, or never: a wait with nothing to
+  // read ends when the next reply arrives or takes its whole limit.
   void WaitReadable(PortHandle handle, std::chrono::microseconds limit) override;
+  LineErrors ReadLineErrors(PortHandle handle) override;
   void Close(PortHandle handle) override;
 
  private:
@@ -56,8 +61,15 @@ class FakeModuleBackend final : public SerialPortBackend {
     std::string setting;
     sim::CommandAssembler assembler;
     std::deque<std::uint8_t> input;
+    // Delayed replies by the virtual time at which they reach the port.
+    std::multimap<std::uint32_t, std::vector<std::uint8_t>> later;
+    LineErrors lineErrors;
   };
   Port* PortOf(PortHandle handle);
+  // What the module heard in `bytes`: the line's echo and the replies, now or later.
+  void Hear(std::int32_t n, Port& port, const std::uint8_t* bytes, std::size_t count);
+  // Moves the delayed replies that have arrived by now into the bytes to read.
+  void TakeArrivals(Port& port);
 
   VirtualClock& clock_;
   std::map<std::int32_t, Port> ports_;

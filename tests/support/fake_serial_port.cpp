@@ -120,6 +120,10 @@ PortWaitHandle FakeSerialPort::WaitHandle(PortHandle handle) {
                                     : PortWaitHandle{};
 }
 
+LineErrors FakeSerialPort::ReadLineErrors(PortHandle handle) {
+  return Ours(handle) ? lineErrors_ : std::nullopt;
+}
+
 void FakeSerialPort::Close(PortHandle handle) {
   if (Ours(handle)) {
     open_ = false;

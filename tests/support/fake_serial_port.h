@@ -35,6 +35,9 @@ class FakeSerialPort final : public SerialPortBackend {
   void ArriveAt(std::uint32_t when, Bytes bytes);
   // A port a window can watch, as the POSIX descriptor is; by default it cannot be.
   void MakeWatchable() { watchable_ = true; }
+  // The line's error counts while the port is open, as a driver that keeps them gives
+  // them; by default not counted, as on a pty.
+  void SetLineErrors(LineErrors counts) { lineErrors_ = counts; }
 
   // What the link did.
   const Bytes& written() const { return written_; }
@@ -59,6 +62,7 @@ class FakeSerialPort final : public SerialPortBackend {
   // `limit`, or after moving the clock by the whole limit.
   void WaitReadable(PortHandle handle, std::chrono::microseconds limit) override;
   PortWaitHandle WaitHandle(PortHandle handle) override;
+  LineErrors ReadLineErrors(PortHandle handle) override;
   void Close(PortHandle handle) override;
 
  private:
@@ -81,6 +85,7 @@ class FakeSerialPort final : public SerialPortBackend {
   int purges_ = 0;
   std::multimap<std::uint32_t, Bytes> arrivals_;
   bool watchable_ = false;
+  LineErrors lineErrors_;
   int reads_ = 0;
   int idleReads_ = 0;
   std::vector<std::uint32_t> waits_;

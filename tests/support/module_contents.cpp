@@ -38,4 +38,35 @@ sim::Faults InPieces() {
   return faults;
 }
 
+sim::Faults Echoing() {
+  sim::Faults faults;
+  faults.echo = true;
+  return faults;
+}
+
+sim::Faults LoopbackPlug() {
+  sim::Faults faults = Echoing();
+  faults.silent = true;
+  return faults;
+}
+
+sim::Faults ProbeReplyLead(std::uint8_t lead) {
+  sim::Faults faults;
+  faults.s01Lead = lead;
+  return faults;
+}
+
+sim::Faults LosingAnswers(double rate, std::uint32_t seed) {
+  sim::Faults faults;
+  faults.loseRate = rate;
+  faults.seed = seed;
+  return faults;
+}
+
+sim::Faults Delayed(std::chrono::milliseconds delay) {
+  sim::Faults faults;
+  faults.delay = delay;
+  return faults;
+}
+
 }  // namespace korvel::test

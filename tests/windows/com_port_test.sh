@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A Windows program on a real serial line: korvel-module-sim (Linux) plays a module on a
 # pty, Wine maps the pty as COM3, and the probe opens COM3 through the Windows backend
-# and asks the module for its serial number.
+# and asks the module for its serial number, and for the line's error counts.
 #   com_port_test.sh <korvel-module-sim> <wine-run.sh> <prefix> <com_port_win32_probe.exe>
 # Exits 77 (skipped) when there is no Linux build of the simulator.
 set -euo pipefail
@@ -49,3 +49,15 @@ if [ "$silent_ms" -lt 250 ] || [ "$silent_ms" -gt 320 ]; then
   echo "the silent transaction took $silent_ms ms, expected 250 to 320" >&2
   exit 1
 fi
+
+# The line's error counts through the Windows backend: whatever Wine reports for a pty, four
+# counts or "not counted", and no crash.
+errors="$("$wine_run" "$prefix" "$probe" --line-errors 3 "$setting" | tr -d '\r')" || {
+  echo "the probe failed reading COM3's line errors" >&2
+  exit 1
+}
+if ! [[ "$errors" =~ ^([0-9]+\ [0-9]+\ [0-9]+\ [0-9]+|not\ counted)$ ]]; then
+  echo "COM3's line errors read '$errors', expected four counts or 'not counted'" >&2
+  exit 1
+fi
+echo "COM3's line errors: $errors"

@@ -9,6 +9,9 @@
 // line for each: "<setting> <BaudRate> <Parity> <ByteSize> <StopBits> <fParity>" as
 // GetCommState reads the port back, then asks once for the serial number at that setting,
 // so the module's side of the line shows what reached it.
+//   com_port_win32_probe --line-errors <n> <line setting>
+// asks COMn once and prints the line's error counts, "<framing> <parity> <overrun> <breaks>",
+// or "not counted".
 #include <windows.h>
 
 #include <cstdlib>
@@ -73,11 +76,36 @@ int PrintLineStates(int port) {
   return 0;
 }
 
+// Opens COMn at `setting`, asks once for the serial number and prints the line's error
+// counts as "framing parity overrun breaks", or "not counted"; 1 when the port does not open.
+int PrintLineErrors(int port, const char* setting) {
+  const RegistryPortMap map({});
+  const auto backend = MakeSerialPortBackend();
+  const auto clock = MakeSystemClock();
+  ModuleLink link(*backend, map, *clock, Trace(false));
+  if (!link.OpenCommPort(port, setting)) {
+    std::cerr << "cannot open COM" << port << " at " << setting << '\n';
+    return 1;
+  }
+  ProbeModule(link);
+  const LineErrors errors = link.ReadLineErrors();
+  link.CloseCommPort();
+  if (!errors) {
+    std::cout << "not counted" << std::endl;
+  } else {
+    std::cout << errors->framing << ' ' << errors->parity << ' ' << errors->overrun << ' '
+              << errors->breaks << std::endl;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--line-states")
     return PrintLineStates(std::atoi(argv[2]));
+  if (argc == 4 && std::string(argv[1]) == "--line-errors")
+    return PrintLineErrors(std::atoi(argv[2]), argv[3]);
   if (argc != 3 && argc != 4) {
     std::cerr << "usage: com_port_win32_probe <port number> <line setting> [<other setting>]\n";
     return 2;

@@ -64,6 +64,13 @@ TEST(Win32SerialPortTest, APortThatIsNotThereIsNoDeviceAndGivesNoHandle) {
   EXPECT_EQ(port.device, "COM250");
 }
 
+// No open port, no counts: an unknown handle never reaches ClearCommError.
+TEST(Win32SerialPortTest, APortNeverOpenedHasNoLineErrorCounts) {
+  const auto backend = MakeSerialPortBackend();
+  EXPECT_EQ(backend->ReadLineErrors(kInvalidPortHandle), std::nullopt);
+  EXPECT_EQ(backend->ReadLineErrors(PortHandle{0x1234}), std::nullopt);
+}
+
 // Up to COM255: USB adapters often get numbers beyond 16 on Windows.
 TEST(Win32PortMapTest, EveryPortIsItsOwnName) {
   const RegistryPortMap map({});

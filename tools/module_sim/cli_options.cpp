@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "link/frame.h"
 #include "platform/port_id.h"
 #include "platform/port_map.h"
 #include "tools/module_sim/line_setting.h"
@@ -11,6 +12,9 @@
 namespace korvel::sim {
 
 namespace {
+
+// A minute: far beyond any reply window, yet a reply still comes within a test's patience.
+constexpr int kMaxDelayMs = 60000;
 
 // Sets what one option names; false when its value is not acceptable.
 using Apply = bool (*)(CliOptions&, const std::string&);
@@ -103,6 +107,40 @@ bool SetS01Length(CliOptions& o, const std::string& v) {
   return o.faults.s01Length.has_value();
 }
 
+// One byte in hex, "0A" or "0x0A"; never CR, which ends every frame.
+bool SetS01Lead(CliOptions& o, const std::string& v) {
+  const std::string_view digits = v.starts_with("0x") || v.starts_with("0X")
+                                      ? std::string_view(v).substr(2)
+                                      : std::string_view(v);
+  unsigned lead = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), lead, 16);
+  if (digits.empty() || digits.size() > 2 || error != std::errc() ||
+      end != digits.data() + digits.size() || lead == kFrameEnd) {
+    return false;
+  }
+  o.faults.s01Lead = static_cast<std::uint8_t>(lead);
+  return true;
+}
+
+// A chance from 0 to 1, such as 0.25.
+bool SetLoseRate(CliOptions& o, const std::string& v) {
+  double rate = 0;
+  const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), rate);
+  o.faults.loseRate = rate;
+  return !v.empty() && error == std::errc() && end == v.data() + v.size() && rate >= 0 && rate <= 1;
+}
+
+bool SetSeed(CliOptions& o, const std::string& v) {
+  const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), o.faults.seed);
+  return !v.empty() && error == std::errc() && end == v.data() + v.size();
+}
+
+bool SetDelay(CliOptions& o, const std::string& v) {
+  const auto ms = Number(v, 0, kMaxDelayMs);
+  o.faults.delay = std::chrono::milliseconds(ms.value_or(0));
+  return ms.has_value();
+}
+
 bool AddUnanswered(CliOptions& o, const std::string& v) {
   o.faults.unanswered.push_back(v);
   return !v.empty() && Printable(v);
@@ -136,6 +174,11 @@ constexpr OptionRule kRules[] = {
     {"--answer-from", true, SetAnswerFrom},
     {"--s01-length", true, SetS01Length},
     {"--unanswered", true, AddUnanswered},
+    {"--echo", false, SetFlag<&Faults::echo>},
+    {"--s01-lead", true, SetS01Lead},
+    {"--lose-rate", true, SetLoseRate},
+    {"--seed", true, SetSeed},
+    {"--delay", true, SetDelay},
     {"--register", true, SetRegister},
     {"--unregister", false, SetUnregister},
     {"--registry-file", true, SetRegistryFile},
@@ -158,6 +201,14 @@ std::optional<std::string> PortValueName(std::string_view text) {
     return std::nullopt;
   }
   return PortId::Com(*n).ValueName();
+}
+
+std::vector<std::string_view> OptionNames() {
+  std::vector<std::string_view> names;
+  for (const OptionRule& rule : kRules) {
+    names.push_back(rule.name);
+  }
+  return names;
 }
 
 std::optional<CliOptions> ParseCli(const std::vector<std::string>& args, std::string& error) {
@@ -211,6 +262,15 @@ Faults:
   --answer-from N      leave the first N-1 attempts unanswered
   --s01-length N       answer "S01" with a reply of N bytes (4-64) instead of 15
   --unanswered CMD     never answer commands starting with CMD (repeatable)
+  --echo               send every byte heard straight back, at any setting,
+                       before any reply (an RS-485 adapter without echo
+                       suppression); with --silent, a loopback plug
+  --s01-lead BYTE      answer "S01" under this lead byte, in hex (0A: the
+                       reader's), with check characters that match
+  --lose-rate P        leave each command heard unanswered with chance P (0-1)
+  --seed N             seed of those losses (default 1): the same seed loses
+                       the same commands
+  --delay MS           send each reply MS ms (0-60000) after its command
 Port map:
   --register COMn      name the device as COMn in the tool's registry file
   --unregister         on exit, set COMn back to no device

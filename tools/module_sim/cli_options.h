@@ -25,6 +25,8 @@ struct CliOptions {
 std::optional<CliOptions> ParseCli(const std::vector<std::string>& args, std::string& error);
 
 std::string CliUsage();
+// Every option the command line takes, "--help" and all.
+std::vector<std::string_view> OptionNames();
 
 // "COM1" .. "COM16" (any case) as the port map's value name; nullopt otherwise.
 std::optional<std::string> PortValueName(std::string_view text);

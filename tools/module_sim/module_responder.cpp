@@ -1,6 +1,7 @@
 #include "tools/module_sim/module_responder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "link/frame.h"
 #include "link/module_link.h"
@@ -73,11 +74,23 @@ bool CommandChecksumOk(const std::vector<std::uint8_t>& frame) {
          frame[frame.size() - 2] == static_cast<std::uint8_t>(expected[1]);
 }
 
+AnswerLoss::AnswerLoss(double rate, std::uint32_t seed)
+    : threshold_(static_cast<std::uint64_t>(std::llround(std::clamp(rate, 0.0, 1.0) * 0x1p32))),
+      draws_(seed) {}
+
+bool AnswerLoss::NextLost() {
+  return draws_() < threshold_;
+}
+
 ModuleResponder::ModuleResponder(ModuleContent content, LineSetting setting, Faults faults)
-    : content_(std::move(content)), setting_(setting), faults_(std::move(faults)) {}
+    : content_(std::move(content)),
+      setting_(setting),
+      faults_(std::move(faults)),
+      loss_(faults_.loseRate, faults_.seed) {}
 
 void ModuleResponder::SetFaults(Faults faults) {
   faults_ = std::move(faults);
+  loss_ = AnswerLoss(faults_.loseRate, faults_.seed);
   attempts_ = 0;
 }
 
@@ -102,7 +115,9 @@ Answer ModuleResponder::Respond(const std::vector<std::uint8_t>& frame,
 
 bool ModuleResponder::Ignores(const std::string& command) {
   ++attempts_;
-  if (attempts_ < faults_.answerFrom || faults_.silent || faults_.stream) {
+  // Drawn for every command heard, so the n-th command's fate depends on the seed alone.
+  const bool lost = loss_.NextLost();
+  if (lost || attempts_ < faults_.answerFrom || faults_.silent || faults_.stream) {
     return true;
   }
   return std::any_of(faults_.unanswered.begin(), faults_.unanswered.end(),
@@ -119,7 +134,7 @@ std::vector<std::uint8_t> ModuleResponder::ModuleReply(const std::string& comman
       const int length = std::clamp(*faults_.s01Length, 4, kMaxS01Length);
       payload.resize(static_cast<std::size_t>(length - 4), '0');
     }
-    return Seal(kModuleLead, payload);
+    return Seal(faults_.s01Lead.value_or(kModuleLead), payload);
   }
   if (command == "V01") {
     return Seal(kModuleLead, command + content_.versionText);

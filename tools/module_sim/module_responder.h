@@ -2,8 +2,10 @@
 // modes and the rules by which it answers. No I/O, no threads.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,27 @@ struct Faults {
   int answerFrom = 1;                   // the first N-1 attempts get no answer
   std::optional<int> s01Length;         // "S01" reply of this length (>= 4) instead of 15
   std::vector<std::string> unanswered;  // commands starting with one of these get no answer
+  // The line sends every byte it hears straight back, at any setting and before any reply:
+  // an RS-485 adapter without echo suppression; with `silent` too, a loopback plug.
+  bool echo = false;
+  std::optional<std::uint8_t> s01Lead;  // "S01" reply under this lead, its check made to match
+  double loseRate = 0;                  // each command heard goes unanswered with this chance,
+  std::uint32_t seed = 1;               // drawn from this seed
+  std::chrono::milliseconds delay{0};   // a reply leaves this long after its command's CR
+};
+
+// Which heard commands a loss rate leaves unanswered, one draw per command: the same for a
+// seed on every machine (mt19937's numbers are fixed everywhere; the library's
+// distributions are not).
+class AnswerLoss {
+ public:
+  AnswerLoss(double rate, std::uint32_t seed);
+  // True when the next command heard is lost.
+  bool NextLost();
+
+ private:
+  std::uint64_t threshold_;  // a draw below this loses the answer; 2^32: every one
+  std::mt19937 draws_;
 };
 
 // Assembles command frames from the tool's bytes: a command lead (0x0F or
@@ -65,7 +88,7 @@ class ModuleResponder {
   // The switch that an "E01x" answer asked for, made once the reply is out.
   void SwitchSetting(const LineSetting& setting) { setting_ = setting; }
 
-  // Resets the attempt count, so answerFrom counts from the next frame.
+  // Resets the attempt count, so answerFrom counts from the next frame, and the loss draws.
   void SetFaults(Faults faults);
   const Faults& faults() const { return faults_; }
   void SetCard(std::optional<std::string> card) { content_.card = std::move(card); }
@@ -82,6 +105,7 @@ class ModuleResponder {
   ModuleContent content_;
   LineSetting setting_;
   Faults faults_;
+  AnswerLoss loss_;
   int attempts_ = 0;
 };
 

@@ -153,11 +153,8 @@ bool ModuleSimulator::InjectBytes(std::string_view bytes, std::chrono::milliseco
   if (unplugged_) {
     return false;
   }
-  Output output{Clock::now(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()), std::nullopt,
-                true};
-  const auto at = std::upper_bound(outputs_.begin(), outputs_.end(), output.due,
-                                   [](auto due, const Output& o) { return due < o.due; });
-  outputs_.insert(at, std::move(output));
+  Enqueue(
+      {Clock::now(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()), std::nullopt, true});
   const std::uint64_t ticket = ++injectedQueued_;
   Wake();
   return changed_.wait_for(lock, timeout, [&] {
@@ -256,6 +253,12 @@ void ModuleSimulator::ReadFromTool() {
   {
     std::lock_guard lock(mutex_);
     bytesReceived_ += static_cast<std::size_t>(got);
+    // Queued before any reply these bytes bring; lost while the tool's side is full, as on
+    // a real line, so a tool that writes and never reads cannot grow the queue.
+    if (responder_.faults().echo && !writeBlocked_) {
+      Enqueue({Clock::now(), std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + got),
+               std::nullopt, false});
+    }
   }
   for (ssize_t i = 0; i < got; ++i) {
     if (auto frame = assembler_.Step(buffer[static_cast<std::size_t>(i)])) {
@@ -281,21 +284,25 @@ void ModuleSimulator::HandleFrame(std::vector<std::uint8_t> frame) {
   }
 }
 
+void ModuleSimulator::Enqueue(Output output) {
+  const auto at = std::upper_bound(outputs_.begin(), outputs_.end(), output.due,
+                                   [](auto due, const Output& o) { return due < o.due; });
+  outputs_.insert(at, std::move(output));
+}
+
 void ModuleSimulator::QueueReply(std::vector<std::uint8_t> reply,
                                  std::optional<LineSetting> switchTo) {
-  const auto now = Clock::now();
-  const int pieces = responder_.faults().pieces ? kPieceCount : 1;
+  const Faults& faults = responder_.faults();
+  const auto first = Clock::now() + faults.delay;
+  const int pieces = faults.pieces ? kPieceCount : 1;
   const std::size_t size = reply.size();
   for (int piece = 0; piece < pieces; ++piece) {
     const std::size_t begin = size * static_cast<std::size_t>(piece) / pieces;
     const std::size_t end = size * static_cast<std::size_t>(piece + 1) / pieces;
-    Output output{now + kPieceGap * piece,
-                  std::vector<std::uint8_t>(reply.begin() + begin, reply.begin() + end),
-                  piece + 1 == pieces ? switchTo : std::nullopt, false};
-    outputs_.push_back(std::move(output));
+    Enqueue({first + kPieceGap * piece,
+             std::vector<std::uint8_t>(reply.begin() + begin, reply.begin() + end),
+             piece + 1 == pieces ? switchTo : std::nullopt, false});
   }
-  std::stable_sort(outputs_.begin(), outputs_.end(),
-                   [](const Output& a, const Output& b) { return a.due < b.due; });
 }
 
 void ModuleSimulator::WriteDue(Clock::time_point now) {

@@ -93,6 +93,8 @@ class ModuleSimulator {
   int PollTimeoutMs(std::chrono::steady_clock::time_point now) const;
   void ReadFromTool();
   void HandleFrame(std::vector<std::uint8_t> frame);
+  // Puts `output` among those to write, after every one due no later than it.
+  void Enqueue(Output output);
   void QueueReply(std::vector<std::uint8_t> reply, std::optional<LineSetting> switchTo);
   void WriteDue(std::chrono::steady_clock::time_point now);
   void WriteStream();

@@ -1,7 +1,7 @@
 // The screen cursor: one value for the whole application, not a stack.
 #pragma once
 
-#include "core/module_view.h"
+#include "core/form_controls.h"
 
 namespace korvel {
 

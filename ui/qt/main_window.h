@@ -45,7 +45,7 @@ class TfrmModule : public QWidget, public NativeControls {
   QCheckBox* chkLock;
   BitmapButton* btnReadCard;
 
-  // The handlers, the state and the view the operations drive.
+  // The handlers and the state; the observer of the operations they run.
   MainForm& form() { return form_; }
 
   // Catalogue bytes in the current language as the text that shows.
