@@ -152,18 +152,6 @@ std::map<std::string, std::string> ReadRegistryStrings(const fs::path& file, Roo
   return strings;
 }
 
-Registry::Registry(fs::path file, RegistryAccess access)
-    : file_(std::move(file)), access_(access) {}
-
-Registry::~Registry() {
-  CloseKey();
-}
-
-void Registry::SetRootKey(RootKey root) {
-  CloseKey();
-  root_ = root;
-}
-
 RegistryResult<void> Registry::OpenKey(const std::string& path, bool canCreate) {
   const std::optional<std::string> full = FullKeyPath(root_, openKey_, path);
   if (!full) {
@@ -229,14 +217,6 @@ RegistryResult<std::string> Registry::ReadString(const std::string& name) {
     return Error(RegistryErrorKind::WrongType, "Not a REG_SZ or REG_EXPAND_SZ value", name);
   }
   return StringValueText(*value);
-}
-
-RegistryResult<void> Registry::WriteInteger(const std::string& name, std::int32_t value) {
-  return WriteValues({{name, value}});
-}
-
-RegistryResult<void> Registry::WriteString(const std::string& name, const std::string& value) {
-  return WriteValues({{name, value}});
 }
 
 RegistryResult<void> Registry::WriteValues(const std::vector<RegistryWrite>& values) {

@@ -144,18 +144,6 @@ std::optional<std::string> ReadRegistryString(const fs::path&, RootKey root,
   return text ? std::optional<std::string>(std::move(text).value()) : std::nullopt;
 }
 
-Registry::Registry(fs::path file, RegistryAccess access)
-    : file_(std::move(file)), access_(access) {}
-
-Registry::~Registry() {
-  CloseKey();
-}
-
-void Registry::SetRootKey(RootKey root) {
-  CloseKey();
-  root_ = root;
-}
-
 RegistryResult<void> Registry::OpenKey(const std::string& path, bool canCreate) {
   const std::string sub = SubKeyPath(openKey_, path);
   HKEY key = nullptr;
@@ -218,14 +206,6 @@ RegistryResult<std::string> Registry::ReadString(const std::string& name) {
     return Error(RegistryErrorKind::WrongType, "Not a REG_SZ or REG_EXPAND_SZ value", name);
   }
   return data.substr(0, data.find('\0'));
-}
-
-RegistryResult<void> Registry::WriteInteger(const std::string& name, std::int32_t value) {
-  return WriteValues({{name, value}});
-}
-
-RegistryResult<void> Registry::WriteString(const std::string& name, const std::string& value) {
-  return WriteValues({{name, value}});
 }
 
 // One value after the other, in order: a failed write leaves the later values unwritten, the
