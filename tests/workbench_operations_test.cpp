@@ -71,7 +71,7 @@ class EventLog final : public OperationObserver {
 struct Bench {
   test::VirtualClock clock;
   test::FakeModuleBackend ports{clock};
-  const test::FakePortMap map;
+  const test::FakePortMap map{};
   ModuleLink link{ports, map, clock, Trace(false)};
   test::RecordingTone tone{std::make_shared<std::vector<test::ToneCall>>()};
   Workbench bench{.link = link, .clock = clock, .tone = tone, .registryFile = {}};
