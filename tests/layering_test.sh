@@ -12,7 +12,8 @@
 # file named after a seam with any other last word is refused. What a seam keeps to itself is
 # under platform/detail/<seam>/ and only that seam's files include it (platform/<seam>.*,
 # platform/<seam>_<os>.*, the folder itself); platform/detail/ alone holds what several seams
-# share, for platform/ only. Tests may reach any of it; no public header includes it.
+# share, for platform/ only. Tests may reach any of it; no public header includes it. The
+# system's registry words (HKEY_CURRENT_USER, KEY_READ) are code only in the Win32 backends.
 #
 # Usage: layering_test.sh SOURCE_DIR
 set -uo pipefail
@@ -191,4 +192,15 @@ done < <(grep -rHE '^[[:space:]]*#[[:space:]]*include' "${folders[@]}" \
 while IFS= read -r file; do
   check_suffix "$file"
 done < <(find platform -name '*.h' -o -name '*.cpp')
+
+# The registry speaks its own words (RootKey::CurrentUser, RegistryAccess::Read, RegistryError);
+# the system's (HKEY_CURRENT_USER, KEY_READ) are code only where the Win32 window or backends
+# call the system. Comments and strings may name them: the .reg file spells its roots so.
+windows_words='\bHKEY[A-Z_]*\b|\bKEY_(READ|WRITE|ALL_ACCESS|WOW64_[0-9]+KEY)\b'
+while IFS= read -r file; do
+  win32_allowed "$file" && continue
+  while IFS= read -r hit; do
+    breach "$file:${hit%%:*}: the system's registry words outside a Win32 backend: ${hit#*:}"
+  done < <(sed -E 's#//.*$##; s#"([^"\\]|\\.)*"#""#g' "$file" | grep -nE "$windows_words")
+done < <(grep -rlE "$windows_words" "${folders[@]}" --include='*.h' --include='*.cpp')
 exit "$status"
