@@ -19,7 +19,7 @@ int ReportModule(Session& s, const PanelTexts& texts, const OperationResult& res
   json.Text("version", ModuleText(result.version)).Text("customer", ModuleText(result.customer));
   // Only a command that saved says whether it did (the warning is on standard error).
   if (result.save)
-    json.Bool("saved", result.save->Done());
+    json.Bool("saved", result.save->has_value());
   const std::string message = s.Utf8(texts.Text(InfoPanel::Message));
   json.Text("message", message);
   s.Print(json, {message, PortWithDevice(s, module.port) + " " + module.setting,

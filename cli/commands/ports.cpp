@@ -140,9 +140,8 @@ int ChangePortMap(Session& s) {
                              : ": no such device") +
                         "; nothing assigned");
   }
-  std::string error;
-  if (!WritePortMapEntry(s.program.registryFile(), n, device, error))
-    return s.Fail({error}, "the port map was not changed");
+  if (const auto written = WritePortMapEntry(s.program.registryFile(), n, device); !written)
+    return s.Fail({written.error().problem}, "the port map was not changed");
   const std::string port = PortId::Com(n).ValueName();
   JsonObject json = s.Result(true);
   json.Number("port", n).Text("device", device);

@@ -64,10 +64,10 @@ struct PortScan {
 
 // The window's sweep of one port, then the information phase, remembering nothing. Every
 // part is made here, on the port's own thread (the clock tunes the thread it is made on).
-OperationResult SweepOnePort(const PortJob& job, const RegistryPortMap& map, PortWatch& ports,
+OperationResult SweepOnePort(const PortJob& job, const PortMap& map, PortWatch& ports,
                              PanelTexts& texts) {
   const std::unique_ptr<Clock> clock = MakeSystemClock();
-  ModuleLink link(ports, *clock, job.trace.Marked(PortId::Com(job.port).ValueName()));
+  ModuleLink link(ports, map, *clock, job.trace.Marked(PortId::Com(job.port).ValueName()));
   SilentTone tone;
   // A stop asked for ends the sweep between two exchanges, the port given back.
   OperationRequest common{.module = job.module,
@@ -76,11 +76,7 @@ OperationResult SweepOnePort(const PortJob& job, const RegistryPortMap& map, Por
                           .knownSerial = {},
                           .stopRequested = [stop = job.stop] { return stop->load(); }};
   return Scan(
-      Workbench{.link = link,
-                .clock = *clock,
-                .tone = tone,
-                .registryFile = job.registryFile,
-                .portMap = &map},
+      Workbench{.link = link, .clock = *clock, .tone = tone, .registryFile = job.registryFile},
       ScanRequest{
           .common = std::move(common),
           .reach = {.remembered = false, .first = job.port, .last = job.port, .remember = false},
@@ -92,7 +88,7 @@ void ScanPort(const PortJob& job, PortScan& scan) {
   // The port's device as the run's map named it at the start.
   const RegistryPortMap map(job.registryFile, PortId::Device(job.device, job.port));
   // A stop also ends the port's own long waits (a device server's connect or answers).
-  PortWatch ports(MakeSerialPortBackend(map, [stop = job.stop] { return stop->load(); }));
+  PortWatch ports(MakeSerialPortBackend([stop = job.stop] { return stop->load(); }));
   PanelTexts texts(job.program->MessageCatalogue, job.program->LanguageIndex);
   const OperationResult result = SweepOnePort(job, map, ports, texts);
   scan.answered = result.answered;

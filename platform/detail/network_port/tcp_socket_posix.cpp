@@ -13,8 +13,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/detail/network_port/tcp_socket.h"
 #include "platform/fds/unique_fd.h"
-#include "platform/tcp_socket.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "platform/registry/reg_store.h"
+#include "platform/detail/registry/reg_store.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,9 +9,9 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/detail/registry/registry_timing.h"
+#include "platform/detail/regular_file.h"
 #include "platform/fds/unique_fd.h"
-#include "platform/registry/reg_paths.h"
-#include "platform/registry/registry_timing.h"
 
 namespace korvel {
 
@@ -21,6 +21,11 @@ namespace {
 
 fs::path WithSuffix(const fs::path& file, const char* suffix) {
   return fs::path(file.string() + suffix);
+}
+
+// The store's refusal: the file's own words for what stood in the way.
+Unexpected<RegistryError> Refused(std::string problem) {
+  return Unexpected(RegistryError{RegistryErrorKind::Failed, std::move(problem)});
 }
 
 RegFileRead Failed(RegFileState state, std::string problem) {
@@ -184,43 +189,48 @@ RegFileRead ReadRegFile(const fs::path& file) {
   return RegFileRead{RegFileState::Parsed, std::move(*document), {}};
 }
 
-bool MayWriteRegFile(const fs::path& requested, std::string& problem) {
+RegistryResult<void> MayWriteRegFile(const fs::path& requested) {
+  std::string problem;
   const std::optional<fs::path> file = WriteTarget(Absolute(requested), problem);
-  return file && MayReplace(*file, problem);
+  if (!file || !MayReplace(*file, problem)) {
+    return Refused(std::move(problem));
+  }
+  return {};
 }
 
-bool UpdateRegFile(const fs::path& requested, const std::function<bool(RegDocument&)>& change,
-                   std::string& problem) {
+RegistryResult<void> UpdateRegFile(const fs::path& requested,
+                                   const std::function<bool(RegDocument&)>& change) {
+  std::string problem;
   const std::optional<fs::path> target = WriteTarget(Absolute(requested), problem);
   if (!target) {
-    return false;
+    return Refused(std::move(problem));
   }
   const fs::path& file = *target;
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) {
-    problem = file.parent_path().string() + ": " + ec.message();
-    return false;
+    return Refused(file.parent_path().string() + ": " + ec.message());
   }
   WriteLock lock;
   if (!MayReplace(file, problem) || !lock.Acquire(WithSuffix(file, ".lock"), problem)) {
-    return false;
+    return Refused(std::move(problem));
   }
   RegFileRead current = ReadRegFile(file);
   if (current.state == RegFileState::Unreadable || current.state == RegFileState::Unparseable) {
     // What cannot be read in full is never replaced: the user's other keys would be lost.
-    problem = current.problem;
-    return false;
+    return Refused(std::move(current.problem));
   }
   if (!change(current.document)) {
-    return true;
+    return {};
   }
   const std::string text = SerializeRegFile(current.document);
   if (text.size() > kMaxRegFileBytes) {
-    problem = file.string() + ": the change would make the file too large";
-    return false;
+    return Refused(file.string() + ": the change would make the file too large");
   }
-  return ReplaceFile(file, text, problem);
+  if (!ReplaceFile(file, text, problem)) {
+    return Refused(std::move(problem));
+  }
+  return {};
 }
 
 }  // namespace korvel

@@ -1,8 +1,8 @@
-#include "platform/registry/reg_file.h"
+#include "platform/detail/registry/reg_file.h"
 
 #include <algorithm>
 
-#include "platform/registry/utf16.h"
+#include "platform/detail/utf16.h"
 
 namespace korvel {
 

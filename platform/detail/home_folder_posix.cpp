@@ -1,4 +1,4 @@
-#include "platform/home_folder_posix.h"
+#include "platform/detail/home_folder.h"
 
 #include <pwd.h>
 #include <unistd.h>

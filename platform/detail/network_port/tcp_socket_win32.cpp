@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/port_error_win32.h"
-#include "platform/tcp_socket.h"
+#include "platform/detail/network_port/tcp_socket.h"
+#include "platform/detail/port_error_win32.h"
 
 namespace korvel {
 

@@ -1,5 +1,5 @@
 // Outcome tones on ALSA: a sine, 16-bit mono, written in blocking mode and drained.
-#include "platform/tone_alsa.h"
+#include "platform/detail/tone/alsa_tone.h"
 
 #include <alsa/asoundlib.h>
 

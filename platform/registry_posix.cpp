@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/home_folder_posix.h"
+#include "platform/detail/home_folder.h"
+#include "platform/detail/registry/reg_store.h"
 #include "platform/product_key.h"
-#include "platform/registry/reg_store.h"
 
 namespace korvel {
 
@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string RootName(RootKey root) {
-  return root == RootKey::HKEY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+  return root == RootKey::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
 }
 
 // Full path of a key: "\A\B" counts from the root key, "A\B" from the open key
@@ -44,50 +44,58 @@ std::optional<RegValue> CurrentValue(const fs::path& file, const std::string& ke
   return value != nullptr ? std::optional<RegValue>(*value) : std::nullopt;
 }
 
-ERegistryException Error(const std::string& what, const std::string& name,
-                         const std::string& detail = {}) {
-  return ERegistryException(what + " '" + name + "'" + (detail.empty() ? "" : ": " + detail));
+Unexpected<RegistryError> Error(RegistryErrorKind kind, const std::string& what,
+                                const std::string& name) {
+  return Unexpected(RegistryError{kind, what + " '" + name + "'"});
 }
 
-// Raises unless `value` may go into the open key.
-void CheckWritable(RegistryAccess access, const std::optional<std::string>& openKey,
-                   const RegValue& value) {
-  if (access != RegistryAccess::KEY_ALL_ACCESS) {
-    throw Error("Opened for reading only; cannot write", value.name);
+// Why `value` may not go into the open key; nothing when it may.
+std::optional<Unexpected<RegistryError>> Unwritable(RegistryAccess access,
+                                                    const std::optional<std::string>& openKey,
+                                                    const RegValue& value) {
+  if (access != RegistryAccess::ReadWrite) {
+    return Error(RegistryErrorKind::ReadOnly, "Opened for reading only; cannot write", value.name);
   }
   if (!openKey || !IsValidValueName(value.name)) {
-    throw Error("Cannot write", value.name);
+    return Error(RegistryErrorKind::Failed, "Cannot write", value.name);
   }
   if (value.name.size() + value.data.size() > kMaxRegFileBytes) {
-    throw Error("Too large to store", value.name);
+    return Error(RegistryErrorKind::Failed, "Too large to store", value.name);
   }
+  return std::nullopt;
 }
 
-// Sets the values in the open key of the file in one replacement, raising when it cannot
-// (with `problem` saying why the file could not be written); every value is checked before
-// the file is touched.
-void WriteValues(const fs::path& file, RegistryAccess access,
-                 const std::optional<std::string>& openKey, const std::vector<RegValue>& values,
-                 std::string& problem) {
+// Sets the values in the open key of the file in one replacement; every value is checked
+// before the file is touched.
+RegistryResult<void> WriteValues(const fs::path& file, RegistryAccess access,
+                                 const std::optional<std::string>& openKey,
+                                 const std::vector<RegValue>& values) {
   for (const RegValue& value : values) {
-    CheckWritable(access, openKey, value);
+    if (auto refused = Unwritable(access, openKey, value)) {
+      return std::move(*refused);
+    }
   }
   if (values.empty()) {
-    return;
+    return {};
   }
-  const bool written = UpdateRegFile(
-      file,
-      [&openKey, &values](RegDocument& document) {
-        RegKey& key = document.AddKey(*openKey);
-        for (const RegValue& value : values) {
-          SetValue(key, value);
-        }
-        return true;
-      },
-      problem);
-  if (!written) {
-    throw Error("Cannot write", values.front().name, problem);
+  return UpdateRegFile(file, [&openKey, &values](RegDocument& document) {
+    RegKey& key = document.AddKey(*openKey);
+    for (const RegValue& value : values) {
+      SetValue(key, value);
+    }
+    return true;
+  });
+}
+
+// The open key's value `name`, or why there is none.
+RegistryResult<RegValue> StoredValue(const fs::path& file,
+                                     const std::optional<std::string>& openKey,
+                                     const std::string& name) {
+  std::optional<RegValue> value = openKey ? CurrentValue(file, *openKey, name) : std::nullopt;
+  if (!value) {
+    return Error(RegistryErrorKind::NotFound, "No value", name);
   }
+  return std::move(*value);
 }
 
 // REG_DWORD data: the integer's four bytes, least significant first.
@@ -144,53 +152,38 @@ std::map<std::string, std::string> ReadRegistryStrings(const fs::path& file, Roo
   return strings;
 }
 
-Registry::Registry(fs::path file, RegistryAccess access)
-    : file_(std::move(file)), access_(access) {}
-
-Registry::~Registry() {
-  CloseKey();
-}
-
-void Registry::SetRootKey(RootKey root) {
-  CloseKey();
-  root_ = root;
-}
-
-bool Registry::OpenKey(const std::string& path, bool canCreate) {
-  lastError_.clear();
+RegistryResult<void> Registry::OpenKey(const std::string& path, bool canCreate) {
   const std::optional<std::string> full = FullKeyPath(root_, openKey_, path);
   if (!full) {
-    lastError_ = path + ": not a key the file can hold";
-    return false;
+    return Unexpected(
+        RegistryError{RegistryErrorKind::Failed, path + ": not a key the file can hold"});
   }
   const RegFileRead read = ReadRegFile(file_);
   if (read.state == RegFileState::Parsed && read.document.KeyExists(*full)) {
     // As with the registry, full access to a key the user may not change is refused.
-    if (access_ == RegistryAccess::KEY_ALL_ACCESS && !MayWriteRegFile(file_, lastError_)) {
-      return false;
+    if (access_ == RegistryAccess::ReadWrite) {
+      if (RegistryResult<void> writable = MayWriteRegFile(file_); !writable) {
+        return writable;
+      }
     }
     openKey_ = full;
-    return true;
+    return {};
   }
   if (read.state != RegFileState::Parsed && read.state != RegFileState::Missing) {
-    lastError_ = read.problem;  // the key may well be there, in what cannot be read
-    return false;
+    // The key may well be there, in what cannot be read.
+    return Unexpected(RegistryError{RegistryErrorKind::Failed, read.problem});
   }
-  if (!canCreate || access_ != RegistryAccess::KEY_ALL_ACCESS) {
-    return false;
+  if (!canCreate || access_ != RegistryAccess::ReadWrite) {
+    return Unexpected(RegistryError{RegistryErrorKind::NotFound, *full + ": no such key"});
   }
-  const bool created = UpdateRegFile(
-      file_,
-      [&full](RegDocument& document) {
-        if (document.KeyExists(*full)) {
-          return false;  // another copy created it meanwhile
-        }
-        document.AddKey(*full);
-        return true;
-      },
-      lastError_);
+  RegistryResult<void> created = UpdateRegFile(file_, [&full](RegDocument& document) {
+    if (document.KeyExists(*full)) {
+      return false;  // another copy created it meanwhile
+    }
+    document.AddKey(*full);
+    return true;
+  });
   if (created) {
-    lastError_.clear();
     openKey_ = full;
   }
   return created;
@@ -200,14 +193,13 @@ bool Registry::ValueExists(const std::string& name) {
   return openKey_ && CurrentValue(file_, *openKey_, name).has_value();
 }
 
-std::int32_t Registry::ReadInteger(const std::string& name) {
-  const std::optional<RegValue> value =
-      openKey_ ? CurrentValue(file_, *openKey_, name) : std::nullopt;
+RegistryResult<std::int32_t> Registry::ReadInteger(const std::string& name) {
+  const RegistryResult<RegValue> value = StoredValue(file_, openKey_, name);
   if (!value) {
-    throw Error("No value", name);
+    return Unexpected(value.error());
   }
   if (value->type != REG_DWORD || value->data.size() != 4) {
-    throw Error("Not a REG_DWORD value", name);
+    return Error(RegistryErrorKind::WrongType, "Not a REG_DWORD value", name);
   }
   std::uint32_t number = 0;
   for (int i = 3; i >= 0; --i) {
@@ -216,40 +208,23 @@ std::int32_t Registry::ReadInteger(const std::string& name) {
   return static_cast<std::int32_t>(number);
 }
 
-std::string Registry::ReadString(const std::string& name) {
-  const std::optional<RegValue> value =
-      openKey_ ? CurrentValue(file_, *openKey_, name) : std::nullopt;
+RegistryResult<std::string> Registry::ReadString(const std::string& name) {
+  const RegistryResult<RegValue> value = StoredValue(file_, openKey_, name);
   if (!value) {
-    throw Error("No value", name);
+    return Unexpected(value.error());
   }
   if (value->type != REG_SZ && value->type != REG_EXPAND_SZ) {
-    throw Error("Not a REG_SZ or REG_EXPAND_SZ value", name);
+    return Error(RegistryErrorKind::WrongType, "Not a REG_SZ or REG_EXPAND_SZ value", name);
   }
   return StringValueText(*value);
 }
 
-void Registry::WriteInteger(const std::string& name, std::int32_t value) {
-  WriteValues({{name, value}});
-}
-
-void Registry::WriteString(const std::string& name, const std::string& value) {
-  WriteValues({{name, value}});
-}
-
-void Registry::WriteValues(const std::vector<RegistryWrite>& values) {
+RegistryResult<void> Registry::WriteValues(const std::vector<RegistryWrite>& values) {
   std::vector<RegValue> stored;
   for (const RegistryWrite& write : values) {
     stored.push_back(ToRegValue(write));
   }
-  lastError_.clear();
-  try {
-    korvel::WriteValues(file_, access_, openKey_, stored, lastError_);
-  } catch (const ERegistryException& raised) {
-    if (lastError_.empty()) {
-      lastError_ = raised.what();
-    }
-    throw;
-  }
+  return korvel::WriteValues(file_, access_, openKey_, stored);
 }
 
 void Registry::CloseKey() {

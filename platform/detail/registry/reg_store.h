@@ -6,7 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/registry/reg_file.h"
+#include "platform/detail/registry/reg_file.h"
+#include "platform/registry.h"
 
 namespace korvel {
 
@@ -27,15 +28,15 @@ struct RegFileRead {
 RegFileRead ReadRegFile(const std::filesystem::path& file);
 
 // Whether this process may replace the file: a link at it leads to a regular file of this
-// user, and that file (when there) and its folder are writable. On false `problem` says why.
-bool MayWriteRegFile(const std::filesystem::path& file, std::string& problem);
+// user, and that file (when there) and its folder are writable; Failed with why not.
+RegistryResult<void> MayWriteRegFile(const std::filesystem::path& file);
 
 // Gives `change` the current document under the lock "<file>.lock" and, when it
 // gives true, writes the result through "<file>.tmp", fsync and rename. A file that
 // cannot be read or parsed is never replaced; a link is followed only to a regular
-// file of this user, and the lock and temporary file go beside that file. On false
-// `problem` says why ("<path>: <cause>") and the file is as it was.
-bool UpdateRegFile(const std::filesystem::path& file,
-                   const std::function<bool(RegDocument&)>& change, std::string& problem);
+// file of this user, and the lock and temporary file go beside that file. Failed with
+// why ("<path>: <cause>") when the file is as it was.
+RegistryResult<void> UpdateRegFile(const std::filesystem::path& file,
+                                   const std::function<bool(RegDocument&)>& change);
 
 }  // namespace korvel

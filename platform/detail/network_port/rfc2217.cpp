@@ -1,4 +1,4 @@
-#include "platform/rfc2217.h"
+#include "platform/detail/network_port/rfc2217.h"
 
 #include <array>
 

@@ -1,9 +1,8 @@
-// The registry file and its companions ("<file>.lock", "<file>.tmp") on disk: only regular
-// files are opened, never a FIFO, folder, device or socket put in their place, and a linked
-// settings file is followed only to a regular file of this user.
+// The plain files the tool keeps (the settings file, the journal) and their companions
+// ("<file>.lock", "<file>.tmp") on disk: only regular files are opened, never a FIFO, folder,
+// device or socket put in their place, and a linked file is followed only to a regular file
+// of this user.
 #pragma once
-
-#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -26,7 +25,7 @@ struct OpenedFile {
 
 // Opens `path` with `flags`, adding O_NONBLOCK (a FIFO must not block the open), O_NOCTTY
 // and O_CLOEXEC, and keeps it only when fstat says it is a regular file.
-OpenedFile OpenRegularFile(const std::filesystem::path& path, int flags, mode_t mode = 0);
+OpenedFile OpenRegularFile(const std::filesystem::path& path, int flags, unsigned mode = 0);
 
 // Removes a "<file>.tmp" a writer that died left behind; false with `problem` when something
 // other than a regular file is there, which is never removed.

@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/network_timing.h"
-#include "platform/tcp_socket.h"
+#include "platform/detail/network_port/network_timing.h"
+#include "platform/detail/network_port/tcp_socket.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "platform/registry/reg_paths.h"
+#include "platform/detail/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,7 +73,7 @@ std::string PathProblem(const fs::path& path, int error) {
   return path.string() + ": " + SystemErrorMessage(error);
 }
 
-OpenedFile OpenRegularFile(const fs::path& path, int flags, mode_t mode) {
+OpenedFile OpenRegularFile(const fs::path& path, int flags, unsigned mode) {
   OpenedFile opened;
   opened.fd.Reset(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
   if (!opened.fd.valid()) {

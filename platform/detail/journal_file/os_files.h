@@ -1,5 +1,5 @@
 // What each OS gives the journal's files; the order in which they are used, the same on
-// every OS, is journal_file.cpp's. Only the platform floor includes this.
+// every OS, is journal_file.cpp's. Private to the journal's seam.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/journal_file.h"
 
 namespace korvel::journal_os {
 
@@ -32,11 +35,15 @@ class ReadableFile {
 std::unique_ptr<ReadableFile> OpenForReading(const std::filesystem::path& path,
                                              std::string& problem);
 
-// Each returns the problem as "<file>: <cause>", empty when done.
-std::string MakeFolder(const std::filesystem::path& folder);
+// A step refused: the file and the OS's cause, "<file>: <cause>".
+inline Unexpected<JournalError> Refused(std::string problem) {
+  return Unexpected(JournalError{std::move(problem)});
+}
+
+JournalWrite MakeFolder(const std::filesystem::path& folder);
 // Under the lock: the journal moves aside when `line` would take it past `rotateAt`.
-std::string RotateIfFull(const std::filesystem::path& folder, std::size_t line,
-                         std::uint64_t rotateAt);
-std::string WriteLine(const std::filesystem::path& path, std::string_view line);
+JournalWrite RotateIfFull(const std::filesystem::path& folder, std::size_t line,
+                          std::uint64_t rotateAt);
+JournalWrite WriteLine(const std::filesystem::path& path, std::string_view line);
 
 }  // namespace korvel::journal_os

@@ -2,8 +2,8 @@
 // fails the whole file: half a settings file is worse than a clear "unreadable".
 #include <vector>
 
-#include "platform/registry/reg_file.h"
-#include "platform/registry/utf16.h"
+#include "platform/detail/registry/reg_file.h"
+#include "platform/detail/utf16.h"
 
 namespace korvel {
 

@@ -1,6 +1,6 @@
 // Writing a RegDocument as .reg text, in the form regedit itself exports.
-#include "platform/registry/reg_file.h"
-#include "platform/registry/utf16.h"
+#include "platform/detail/registry/reg_file.h"
+#include "platform/detail/utf16.h"
 
 namespace korvel {
 
