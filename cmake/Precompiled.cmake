@@ -29,29 +29,17 @@ function(korvel_targets_below dir variable)
   set(${variable} ${targets} PARENT_SCOPE)
 endfunction()
 
-# korvel_qt_modules(<target> <variable>): the Qt modules whose flags <target> compiles with,
-# linked by itself or given on by the project's libraries it links ("Widgets;Gui;Core").
-function(korvel_qt_modules target variable)
-  get_target_property(libraries ${target} LINK_LIBRARIES)
+# korvel_qt_modules(<target> <property> <variable>): the Qt modules whose flags <target>
+# compiles with ("Widgets;Gui;Core"), from the libraries of its <property> (LINK_LIBRARIES)
+# and those the project's libraries among them give on (INTERFACE_LINK_LIBRARIES).
+function(korvel_qt_modules target property variable)
+  get_target_property(libraries ${target} ${property})
   set(modules "")
   foreach(library IN LISTS libraries)
     if(library MATCHES "^Qt6::(.+)$")
       list(APPEND modules ${CMAKE_MATCH_1})
     elseif(TARGET ${library} AND NOT library MATCHES "::")
-      korvel_qt_modules_given(${library} more)
-      list(APPEND modules ${more})
-    endif()
-  endforeach()
-  set(${variable} ${modules} PARENT_SCOPE)
-endfunction()
-function(korvel_qt_modules_given target variable)
-  get_target_property(libraries ${target} INTERFACE_LINK_LIBRARIES)
-  set(modules "")
-  foreach(library IN LISTS libraries)
-    if(library MATCHES "^Qt6::(.+)$")
-      list(APPEND modules ${CMAKE_MATCH_1})
-    elseif(TARGET ${library} AND NOT library MATCHES "::")
-      korvel_qt_modules_given(${library} more)
+      korvel_qt_modules(${library} INTERFACE_LINK_LIBRARIES more)
       list(APPEND modules ${more})
     endif()
   endforeach()
@@ -60,7 +48,8 @@ endfunction()
 
 # korvel_precompile_all(): every library and program of this tree compiled with the build's
 # optimisation takes the header it can: the Qt window's where it compiles with Qt Widgets,
-# the standard library's where it compiles without Qt. Test code (built with -O0) and what brings its own header are left out.
+# the standard library's where it compiles without Qt. Test code (built with -O0) and what
+# brings its own header are left out.
 function(korvel_precompile_all)
   if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
     return()
@@ -90,7 +79,7 @@ function(korvel_precompile_all)
       continue() # GoogleTest's sources in the Windows build
     endif()
     # Qt's code is position-independent (-fPIC), so a header fits only code compiled alike.
-    korvel_qt_modules(${target} modules)
+    korvel_qt_modules(${target} LINK_LIBRARIES modules)
     if("Widgets" IN_LIST modules)
       target_precompile_headers(${target} REUSE_FROM korvel_qt_pch)
     elseif(NOT modules)
