@@ -49,7 +49,10 @@ endfunction()
 # korvel_precompile_all(): every library and program of this tree compiled with the build's
 # optimisation takes the header it can: the Qt window's where it compiles with Qt Widgets,
 # the standard library's where it compiles without Qt. Test code (built with -O0) and what
-# brings its own header are left out.
+# brings its own header are left out, and so is code whose folder's compile definitions are
+# not those the headers are built with (a header built with a definition its user lacks is
+# refused): the Windows build defines WIN32_LEAN_AND_MEAN and others only from the faces up,
+# so its lower floors compile without a header there.
 function(korvel_precompile_all)
   if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
     return()
@@ -63,6 +66,7 @@ function(korvel_precompile_all)
     target_link_libraries(korvel_qt_pch PRIVATE Qt6::Widgets)
     target_precompile_headers(korvel_qt_pch PRIVATE ${korvel_std_headers} ${korvel_qt_headers})
   endif()
+  get_property(pch_definitions DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY COMPILE_DEFINITIONS)
   korvel_targets_below(${PROJECT_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
@@ -70,8 +74,10 @@ function(korvel_precompile_all)
     get_target_property(own ${target} PRECOMPILE_HEADERS)
     get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
     get_target_property(options ${target} COMPILE_OPTIONS)
+    get_property(definitions DIRECTORY ${dir} PROPERTY COMPILE_DEFINITIONS)
     if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR own OR reused
-       OR "-O0" IN_LIST options OR target MATCHES "^korvel_(std|qt)_pch$")
+       OR "-O0" IN_LIST options OR target MATCHES "^korvel_(std|qt)_pch$"
+       OR NOT "${definitions}" STREQUAL "${pch_definitions}")
       continue()
     endif()
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
