@@ -147,6 +147,26 @@ check_language ChineseBIG5 "KORVEL V5 工具程式 0102" "請先掃描模組!" "
   "版本 : ________________" "註冊單位 : $stars" "通訊速度:" \
   "掃描模組" "設定通訊速度(重置)" "清除註冊單位" "讀取卡片" "結束"
 
+# After a scan that found nothing, the message panel's description says what each port showed:
+# COM1 is /dev/null, the other ports have no device.
+language=English
+tree="$work/scan.txt"
+start_display || exit 1
+dbus-run-session -- timeout 120 "$python" "$reader" "$tool" English "$tree" scan \
+  >"$work/scan.log" 2>&1
+status=$?
+stop_display
+if [ "$status" -ne 0 ]; then
+  echo "FAIL (scan): the window could not be read:"
+  cat "$work/scan.log"
+  failures=$((failures + 1))
+else
+  before=$failures
+  expect "panel pnMsg after a failed scan" 'label @8,4 441x40 name="Module Not Find" ' \
+    ' description="COM1: not-a-terminal: the device is not a serial line: map the port to the module'"'"'s adapter\n15 ports without a device"'
+  [ "$failures" -ne "$before" ] && cat "$tree"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "atspi_test: FAILED ($failures checks failed)"
   exit 1
