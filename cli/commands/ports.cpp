@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands/commands.h"
 #include "cli/port_survey.h"
 #include "cli/session.h"
 #include "platform/network_port.h"

@@ -1,4 +1,4 @@
-#include "cli/journal_command.h"
+#include "cli/commands/journal.h"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands/commands.h"
 #include "cli/session.h"
 #include "cli/terminal_text.h"
 #include "core/json.h"

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "cli/aim.h"
+#include "cli/commands/commands.h"
+#include "cli/module_result.h"
 #include "cli/session.h"
 #include "core/journal.h"
 #include "core/messages.h"
@@ -174,11 +176,6 @@ std::vector<PortScan> ScanEveryPort(const Session& s) {
     scans.push_back(scan.get());
   }
   return scans;
-}
-
-// The module's own bytes, shown as they are (Latin-1) whatever the language.
-std::string ModuleText(const std::string& bytes) {
-  return ToUtf8(bytes, 0);
 }
 
 // One module: its block of lines, or its JSON object.

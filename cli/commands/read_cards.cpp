@@ -4,12 +4,13 @@
 #include <optional>
 
 #include "cli/aim.h"
+#include "cli/commands/commands.h"
+#include "cli/module_result.h"
 #include "cli/session.h"
 #include "core/commands.h"
 #include "core/messages.h"
 #include "core/operations.h"
 #include "core/settings.h"
-#include "core/utf8.h"
 
 namespace korvel::cli {
 namespace {
@@ -31,7 +32,7 @@ class CardLoop final : public OperationObserver {
     texts_.OnEvent(event);
     if (const auto* card = std::get_if<event::Card>(&event.what)) {
       ++cards_;
-      const std::string id = ToUtf8(card->card.id, 0);
+      const std::string id = ModuleText(card->card.id);
       const std::string& time = card->card.time;
       s_.Print(JsonObject().Text("card", id).Text("time", time), {time + "  " + id});
     }
@@ -79,7 +80,7 @@ int RunReadCards(Session& s) {
     return ReportFailure(s, loop.texts(), result, port);
   const std::string message = s.Utf8(loop.texts().Text(InfoPanel::Message));
   JsonObject json = s.Result(true);
-  AddModuleFields(s, json, port, settings.ScanBaudRate, ToUtf8(s.answeredSerial, 0));
+  AddModuleFields(s, json, port, settings.ScanBaudRate, ModuleText(s.answeredSerial));
   json.Number("cards", loop.cards()).Text("message", message);
   s.Print(json, {message + " (" + std::to_string(loop.cards()) + " cards)"});
   return kExitOk;
