@@ -16,18 +16,23 @@ std::uint32_t NearestRank(const std::vector<std::uint32_t>& sorted, double share
   return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
 }
 
-void CheckOnce(Operation& op, LineCheckResult& out) {
+// One check; false when the module that answered is not the required one, which is then
+// sent nothing more.
+bool CheckOnce(Operation& op, LineCheckResult& out) {
   PauseBeforeAttempt(op);
   const bool answered = Asked(op, kProbeCommand, ProbeModule(op.link()));
   ++out.checks;
   if (answered) {
     ++out.answered;
     out.replyMs.push_back(op.link().LastReplyTime().value_or(0));
+    if (!op.result.answered && !RequiredModuleAnswered(op))
+      return false;
   } else if (op.link().LastHeard().bytes == 0) {
     ++out.lost;
   } else {
     ++out.damaged;
   }
+  return true;
 }
 
 }  // namespace
@@ -50,8 +55,10 @@ LineCheckResult CheckLine(const Workbench& bench, const LineCheckRequest& reques
     out.opened = port.IsOpen();
     if (!out.opened)
       return;
-    for (std::int64_t i = 0; i < request.count; ++i)
-      CheckOnce(op, out);
+    for (std::int64_t i = 0; i < request.count; ++i) {
+      if (!CheckOnce(op, out))
+        break;
+    }
     // Since the open: the checks' own faults and nothing else.
     out.lineErrors = op.link().ReadLineErrors();
   });

@@ -209,14 +209,6 @@ std::string MissingLine(std::int32_t missing) {
 
 JsonObject& AddFindingFields(JsonObject& json, const PortFinding& finding,
                              std::int32_t languageIndex) {
-  if (finding.port > 0)
-    json.Number("port", finding.port);
-  else
-    json.Null("port");
-  if (finding.device.empty())
-    json.Null("device");
-  else
-    json.Text("device", finding.device);
   return json.Text("finding", FindingWord(finding.kind))
       .Texts("settings", finding.settings)
       .Number("bytes", static_cast<std::int64_t>(finding.bytes))
@@ -228,6 +220,14 @@ std::vector<JsonObject> FindingsJson(const std::vector<PortFinding>& findings,
   std::vector<JsonObject> objects;
   for (const PortFinding& finding : findings) {
     JsonObject json;
+    if (finding.port > 0)
+      json.Number("port", finding.port);
+    else
+      json.Null("port");
+    if (finding.device.empty())
+      json.Null("device");
+    else
+      json.Text("device", finding.device);
     objects.push_back(std::move(AddFindingFields(json, finding, languageIndex)));
   }
   return objects;

@@ -111,11 +111,11 @@ std::string MissingLine(std::int32_t missing);
 // finding is not `missing`, then how many are; empty without findings.
 std::string FindingsNote(const std::vector<PortFinding>& findings, std::int32_t languageIndex);
 
-// The finding's fields in a JSON object: "port" (null for a device no COM number maps),
-// "device" (null: none), "finding", "settings", "bytes" and "hint" (in UTF-8).
+// The finding's fields in a JSON object: "finding", "settings", "bytes" and "hint" (in UTF-8).
 JsonObject& AddFindingFields(JsonObject& json, const PortFinding& finding,
                              std::int32_t languageIndex);
-// Every finding as such an object, in port order.
+// Every finding as an object, in port order: "port" (null for a device no COM number maps)
+// and "device" (null: none), then its fields.
 std::vector<JsonObject> FindingsJson(const std::vector<PortFinding>& findings,
                                      std::int32_t languageIndex);
 

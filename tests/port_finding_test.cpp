@@ -178,8 +178,7 @@ TEST(FindingTexts, ALineAndTheJsonSayPortWordSettingsBytesAndHint) {
   EXPECT_EQ(FindingLine(finding, "COM4", 0),
             "COM4: bad-check at 9600,n,8,1, 30 bytes: a device answers at 9600,n,8,1 but its "
             "frames do not check: another kind of device, or a damaged line; check the cable");
-  JsonObject json;
-  EXPECT_EQ(AddFindingFields(json, finding, 0).Str(),
+  EXPECT_EQ(FindingsJson({finding}, 0).at(0).Str(),
             "{\"port\":4,\"device\":\"/dev/ttyS3\",\"finding\":\"bad-check\",\"settings\":["
             "\"9600,n,8,1\"],\"bytes\":30,\"hint\":\"a device answers at 9600,n,8,1 but its "
             "frames do not check: another kind of device, or a damaged line; check the cable\"}");
