@@ -26,8 +26,9 @@ void LineListener::Start(const std::vector<std::uint8_t>& sent, std::uint8_t rep
 
 void LineListener::Take(std::uint8_t byte) {
   ++heard_.bytes;
-  // A lead starts a frame again, as the receiver's cell 0 does.
-  if (IsLead(byte))
+  // The reply's lead starts a frame again, as it puts the receiver back to cell 0; another
+  // lead does so only outside a frame of the reply's lead, which the receiver keeps.
+  if (byte == replyLead_ || (IsLead(byte) && (length_ == 0 || first_ != replyLead_)))
     length_ = 0;
   if (length_ == 0) {
     first_ = byte;
