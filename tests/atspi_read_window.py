@@ -177,7 +177,7 @@ def press_button(window, button_box):
         node = stack.pop()
         if node.get_role() == Atspi.Role.PUSH_BUTTON:
             extents = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
-            if (extents.x - origin[0], extents.y - origin[1]) == exit_box:
+            if (extents.x - origin[0], extents.y - origin[1]) == button_box:
                 for action in range(Atspi.Action.get_n_actions(node)):
                     if Atspi.Action.get_action_name(node, action) == "Press":
                         Atspi.Action.do_action(node, action)

@@ -162,7 +162,7 @@ if [ "$status" -ne 0 ]; then
   failures=$((failures + 1))
 else
   before=$failures
-  expect "panel pnMsg after a failed scan" 'label @8,4 441x40 name="Module Not Find" ' \
+  expect "panel pnMsg after a failed scan" 'label @8,4 441x40 name="Module Not Find"' \
     ' description="COM1: not-a-terminal: the device is not a serial line: map the port to the module'"'"'s adapter\n15 ports without a device"'
   [ "$failures" -ne "$before" ] && cat "$tree"
 fi
