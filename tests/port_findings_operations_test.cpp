@@ -30,12 +30,8 @@ class PortFindings : public testing::Test {
  protected:
   PortFindings() {
     ProgramParts parts = test::TestParts(dir_, beeps_);
-    auto clock = std::make_unique<test::VirtualClock>();
-    clock_ = clock.get();
-    auto backend = std::make_unique<FakeModuleBackend>(*clock_);
-    ports_ = backend.get();
-    parts.clock = std::move(clock);
-    parts.backend = std::move(backend);
+    ports_ = &test::UseFakePorts(parts);
+    clock_ = static_cast<test::VirtualClock*>(parts.clock.get());
     parts.face = "window";
     program_ = std::make_unique<Program>(std::move(parts));
     form_ = std::make_unique<MainForm>(*program_, view_);
