@@ -314,9 +314,12 @@ TEST_F(WineWindow, AFailedScanSaysWhatEachPortShowedInTheMessagePanelsTooltip) {
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.Value("pnMsg"), "");  // none before the scan
   const std::string note = run.Value("pnMsg#3");
-  EXPECT_EQ(note.substr(0, note.find("\\n")),
-            "COM3: bad-check at 19200,n,8,1, 30 bytes: a device answers at 19200,n,8,1 but its "
-            "frames do not check: another kind of device, or a damaged line; check the cable");
+  // Other ports may have a device of Wine's own (COM1 on a serial port of the machine).
+  EXPECT_NE(note.find("COM3: bad-check at 19200,n,8,1, 30 bytes: a device answers at 19200,n,8,1 "
+                      "but its frames do not check: another kind of device, or a damaged line; "
+                      "check the cable"),
+            std::string::npos)
+      << note;
   EXPECT_NE(note.find("ports without a device"), std::string::npos) << note;
   EXPECT_EQ(run.Value("pnMsg#5"), "");  // the refusal that followed cleared it
   EXPECT_EQ(session_.WaitTool(30s), 0);
