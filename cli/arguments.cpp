@@ -1,6 +1,5 @@
 #include "cli/arguments.h"
 
-#include <bitset>
 #include <string_view>
 
 #include "cli/option_table.h"
@@ -14,7 +13,8 @@ namespace {
 // --help after it is seen.
 class Parser {
  public:
-  explicit Parser(const std::vector<std::string>& words) : words_(words) {}
+  explicit Parser(const std::vector<std::string>& words)
+      : words_(words), given_(OptionRows().size(), false) {}
 
   ParsedArguments Run() {
     for (next_ = 0; next_ < words_.size();)
@@ -54,7 +54,7 @@ class Parser {
     const OptionRow* row = OptionNamed(option);
     if (!row)
       return Fail("unknown option '" + std::string(option) + "'");
-    given_.set(static_cast<std::size_t>(row - OptionRows().data()));
+    given_[static_cast<std::size_t>(row - OptionRows().data())] = true;
     if (!row->TakesValue()) {
       parsed_.options.*row->flag = true;
       if (inlineValue)
@@ -93,7 +93,7 @@ class Parser {
       return Fail("no command given");
     const std::span<const OptionRow> rows = OptionRows();
     for (std::size_t i = 0; i < rows.size() && parsed_.error.empty(); ++i) {
-      if (!given_.test(i))
+      if (!given_[i])
         continue;
       if (!rows[i].commands.Has(o.command))
         Fail(std::string(rows[i].misplaced));
@@ -128,7 +128,7 @@ class Parser {
   const std::vector<std::string>& words_;
   std::size_t next_ = 0;
   // The options given, by their row.
-  std::bitset<64> given_;
+  std::vector<bool> given_;
   ParsedArguments parsed_;
 };
 
