@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/operation_timing.h"
@@ -23,8 +23,7 @@ using Steady = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 
 // One byte, the command block, two check characters and CR, each with its pause.
-inline constexpr double kSendMs =
-    (4 * timing::kSendBytePause + timing::kSendBlockPause).count();
+inline constexpr double kSendMs = (4 * timing::kSendBytePause + timing::kSendBlockPause).count();
 inline constexpr double kAttemptMs = timing::kAttemptPause.count() + kSendMs;
 inline constexpr double kSilentAttemptMs = kAttemptMs + timing::kReplyWindow.count();
 

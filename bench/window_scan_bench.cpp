@@ -86,8 +86,8 @@ class ShownWindow {
   // The press of the button with the mouse, and the release that clicks it: when it went down.
   Steady::time_point Click(QAbstractButton* button) {
     Steady::time_point pressed{};
-    const auto connection =
-        QObject::connect(button, &QAbstractButton::pressed, [&pressed] { pressed = Steady::now(); });
+    const auto connection = QObject::connect(button, &QAbstractButton::pressed,
+                                             [&pressed] { pressed = Steady::now(); });
     QTest::mouseClick(button, Qt::LeftButton);
     QObject::disconnect(connection);
     return pressed;
@@ -100,9 +100,9 @@ class ShownWindow {
 
 struct WindowRun {
   bool found = false;
-  double ms = 0;           // the button down to the success text painted
-  double firstFrameMs = 0; // the button down to the first frame's CR at the module
-  double tailMs = 0;       // the last frame's CR to the success text painted
+  double ms = 0;            // the button down to the success text painted
+  double firstFrameMs = 0;  // the button down to the first frame's CR at the module
+  double tailMs = 0;        // the last frame's CR to the success text painted
   double latePausesMs = 0;
 };
 
@@ -145,7 +145,7 @@ std::optional<double> RunCase(const std::filesystem::path& folder, int silentPor
       return std::nullopt;
     devices[n] = modules.back()->DevicePath();
   }
-  std::vector<double> times, firsts, tails, late;
+  std::vector<double> times, firsts, tails, late, own;
   for (int run = 0; run < runs; ++run) {
     const WindowRun r = TimeOneClick(folder / "KORVEL_Tools.reg", devices, modules);
     if (!r.found)
@@ -154,6 +154,7 @@ std::optional<double> RunCase(const std::filesystem::path& folder, int silentPor
     firsts.push_back(r.firstFrameMs);
     tails.push_back(r.tailMs);
     late.push_back(r.latePausesMs);
+    own.push_back(r.ms - r.latePausesMs);
   }
   const double floor = ScanFloorMs(silentPorts);
   const double median = Median(times);
@@ -161,9 +162,10 @@ std::optional<double> RunCase(const std::filesystem::path& folder, int silentPor
   // What the middle took over its floor: the median's excess less the first frame's and the
   // tail's (their floors: the attempt pause and send pauses up to the CR; CR's own pause).
   const double middle = median - floor - (Median(firsts) - (kAttemptMs - 1)) - (Median(tails) - 1);
-  std::printf("%3d | %8.1f | %9.1f | %8.1f | %6.4f | %6.4f | %8.1f | %9.2f | %7.1f | %7.2f\n",
-              silentPorts, floor, median, best, median / floor, best / floor, Median(firsts),
-              middle, Median(tails), Median(late));
+  std::printf(
+      "%3d | %8.1f | %9.1f | %8.1f | %6.4f | %6.4f | %8.1f | %9.2f | %7.1f | %7.2f | %6.4f\n",
+      silentPorts, floor, median, best, median / floor, best / floor, Median(firsts), middle,
+      Median(tails), Median(late), Median(own) / floor);
   return median / floor;
 }
 
@@ -241,11 +243,12 @@ void PrintHeader(const std::filesystem::path& folder, int runs) {
       "middle = the median's excess over the floor less the first frame's and the tail's: the\n"
       "attempts after the first (2N of them silent); tail = the last frame's CR to the text\n"
       "painted (its floor: CR's own 1 ms pause);\n"
-      "late = pauses that woke later than asked (the system's timer).\n\n",
+      "late = pauses that woke later than asked (the system's timer); own = the median of each\n"
+      "run less its late pauses, over the floor: the figure a loaded machine disturbs least.\n\n",
       runs, folder.c_str());
   std::printf(
       "  N | floor ms | median ms |  best ms | median | best   | first ms | middle ms | tail ms "
-      "| late ms\n");
+      "| late ms | own\n");
 }
 
 }  // namespace
