@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (const auto& [silentPorts, ratio] : ratios)
     Goal("window scan / floor (click to success text, " + std::to_string(silentPorts) + " silent)",
-         ratio, "<=", silentPorts > 0 ? kGoalSilentRatio : kGoalNoSilentRatio);
+         ratio, "<=", silentPorts > 0 ? kGoalSilentRatio : kGoalNoSilentRatio, 3);
   Goal("window waiting on a silent port, % of a core", wait.value_or(NAN), "<=", kGoalWaitPercent);
   return ok ? 0 : 1;
 }
