@@ -8,12 +8,14 @@
 
 namespace korvel::bench {
 
-// `relation` is "<=" or ">="; a figure that could not be measured (NaN) misses.
-inline bool Goal(const std::string& measure, double value, const char* relation, double goal) {
+// `relation` is "<=" or ">="; a figure that could not be measured (NaN) misses. Shown with
+// `decimals` places, enough to tell a ratio just over its goal from one just under.
+inline bool Goal(const std::string& measure, double value, const char* relation, double goal,
+                 int decimals = 2) {
   const bool atMost = std::string(relation) == "<=";
   const bool met = !std::isnan(value) && (atMost ? value <= goal : value >= goal);
-  std::printf("GOAL\t%s\t%.2f\t%s %.2f\t%s\n", measure.c_str(), value, relation, goal,
-              met ? "met" : "MISSED");
+  std::printf("GOAL\t%s\t%.*f\t%s %.*f\t%s\n", measure.c_str(), decimals, value, relation, decimals,
+              goal, met ? "met" : "MISSED");
   return met;
 }
 

@@ -16,50 +16,19 @@
 #include <vector>
 
 #include "bench/goal_line.h"
-#include "core/operation_timing.h"
+#include "bench/scan_parts.h"
 #include "core/operations.h"
 #include "core/program.h"
-#include "link/link_timing.h"
 #include "tests/support/module_ports.h"
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
-using Ms = std::chrono::duration<double, std::milli>;
-
-// One byte, the command block, two check characters and CR, each with its pause.
-constexpr double kSendMs =
-    (4 * korvel::timing::kSendBytePause + korvel::timing::kSendBlockPause).count();
-constexpr double kAttemptMs = korvel::timing::kAttemptPause.count() + kSendMs;
-constexpr double kSilentAttemptMs = kAttemptMs + korvel::timing::kReplyWindow.count();
-
-// N silent ports tried twice each in the locked sweep, then "S01" and "V01" answered at
-// once after their pause, and "G06" with no pause. Replies on a pty take no line time.
-double FloorMs(int silentPorts) {
-  return 2 * silentPorts * kSilentAttemptMs + 2 * kAttemptMs + kSendMs;
-}
-
-// The outcome tone would add its 300 ms to every run; this one returns at once.
-class InstantTone final : public korvel::Tone {
- public:
-  void Beep(korvel::ToneFrequency, korvel::ToneDuration) override {}
-};
-
-// The machine's clock, adding up how much longer than asked its pauses took.
-class LatePauseClock final : public korvel::Clock {
- public:
-  explicit LatePauseClock(double& lateMs) : lateMs_(lateMs) {}
-  void Sleep(std::uint32_t milliseconds) override {
-    const auto start = Steady::now();
-    real_->Sleep(milliseconds);
-    lateMs_ += Ms(Steady::now() - start).count() - milliseconds;
-  }
-  std::uint32_t timeGetTime() override { return real_->timeGetTime(); }
-
- private:
-  double& lateMs_;
-  std::unique_ptr<korvel::Clock> real_ = korvel::MakeSystemClock();
-};
+using korvel::bench::InstantTone;
+using korvel::bench::LatePauseClock;
+using korvel::bench::Median;
+using korvel::bench::Ms;
+using korvel::bench::Steady;
+using korvel::bench::TempFolder;
 
 // A window that draws nothing: what is measured is the tool's own work on the line.
 class HeadlessWindow final : public korvel::OperationObserver {
@@ -74,22 +43,6 @@ class HeadlessWindow final : public korvel::OperationObserver {
 struct Timing {
   double ms = 0;
   double latePausesMs = 0;
-};
-
-class TempFolder {
- public:
-  explicit TempFolder(const std::filesystem::path& base) {
-    std::string pattern = (base / "korvel-scan-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 // One full Scan Module, from a file that remembers no port, as the window runs it: its line
@@ -124,11 +77,6 @@ struct PendingGoal {
   double goal;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // Overhead goals over the floor, in per cent: with the settings file on a disk.
 constexpr double kGoalNoSilentPercent = 2;
 constexpr double kGoalSilentPercent = 1;
@@ -157,7 +105,7 @@ bool RunCase(const std::filesystem::path& folder, const char* where, int silentP
     times.push_back(t.ms);
     late.push_back(t.latePausesMs);
   }
-  const double floor = FloorMs(silentPorts);
+  const double floor = korvel::bench::ScanFloorMs(silentPorts);
   const double median = Median(times);
   const double best = *std::min_element(times.begin(), times.end());
   const double lateMs = Median(late);

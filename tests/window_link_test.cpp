@@ -16,6 +16,7 @@
 #include "tests/support/pty_peer.h"
 #include "tests/support/ui_test_support.h"
 #include "ui/qt/cursor.h"
+#include "ui/qt/event_wait.h"
 
 namespace korvel {
 namespace {
@@ -102,6 +103,32 @@ TEST_F(WindowOnALine, AReplyIsTakenWithinMillisecondsOfItsArrival) {
   ASSERT_NE(written.load(), 0);
   // Generous for a loaded machine, yet well short of the 250 ms the window's end would take.
   EXPECT_LT(taken - Steady::time_point(Steady::duration(written.load())), 150ms);
+}
+
+// The wait ends on its own timer, which stops waking the loop once the wait is over: a timer
+// left expired would keep the idle window spinning.
+TEST(WindowWait, SleepsToItsLimitAndLeavesTheLoopQuietAfter) {
+  test::Application();
+  PortOrEventWait wait;
+  const auto start = Steady::now();
+  int wakes = 0;
+  while (Steady::now() - start < 40ms && wakes < 100) {
+    wait.Wait(PortWaitHandle{}, std::chrono::duration_cast<std::chrono::microseconds>(
+                                    40ms - (Steady::now() - start)));
+    ++wakes;
+  }
+  EXPECT_LT(wakes, 10) << "the wait woke without cause";
+  EXPECT_GE(Steady::now() - start, 40ms);
+
+  wait.Wait(PortWaitHandle{}, std::chrono::microseconds{0});
+  int turns = 0;
+  bool quiet = false;
+  QTimer::singleShot(50ms, [&quiet] { quiet = true; });
+  while (!quiet && turns < 1000) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ++turns;
+  }
+  EXPECT_LT(turns, 10) << "the loop kept waking after the wait";
 }
 
 TEST_F(WindowOnALine, IdleGuardClosesThePortAndFreesTheWindowWhenAnOperationThrows) {

@@ -14,6 +14,7 @@
 
 #include "core/main_form.h"
 #include "core/program.h"
+#include "ui/qt/event_wait.h"
 #include "ui/qt/widgets.h"
 
 namespace korvel {
@@ -105,6 +106,8 @@ class TfrmModule : public QWidget, public NativeControls {
   // The widget of each control, in declaration order, and the window last.
   std::array<QWidget*, kControlCount + 1> widgets_{};
   bool centred_ = false;
+  // How the link waits between the bytes of a reply.
+  PortOrEventWait eventWait_;
 };
 
 }  // namespace korvel

@@ -106,7 +106,9 @@ TfrmModule::TfrmModule(Program& program, QWidget* parent)
   // timer keeps ticking and, where it is enabled, it takes clicks. Between them the
   // link sleeps on the port and the window's events together.
   program_.link().SetMessagePump([this] { ProcessMessages(); });
-  program_.link().SetEventWait(WaitForPortOrEvents);
+  program_.link().SetEventWait([this](const PortWaitHandle& port, std::chrono::microseconds limit) {
+    eventWait_.Wait(port, limit);
+  });
   form_.FormCreate();
 }
 

@@ -2,10 +2,13 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QIconEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -112,6 +115,7 @@ void Panel::setText(const QString& text) {
     return;
   const QString old = text_;
   text_ = text;
+  textBounds_.reset();
   update();
   // So a screen reader announces a result or a card as it appears.
   QAccessibleEvent renamed(this, QAccessible::NameChanged);
@@ -147,7 +151,29 @@ QRect Panel::CaptionRect() const {
   return rect().adjusted(inset, inset, -inset, -inset);
 }
 
-void Panel::paintEvent(QPaintEvent*) {
+const QRect& Panel::TextBounds() const {
+  if (!textBounds_) {
+    constexpr int kFlags = Qt::AlignCenter | Qt::TextSingleLine;
+    const QFontMetrics metrics(font());
+    const int overhang = metrics.height();
+    textBounds_ = metrics.boundingRect(CaptionRect(), kFlags, text_)
+                      .adjusted(-overhang, -overhang, overhang, overhang);
+  }
+  return *textBounds_;
+}
+
+void Panel::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange)
+    textBounds_.reset();
+  QWidget::changeEvent(event);
+}
+
+void Panel::resizeEvent(QResizeEvent* event) {
+  textBounds_.reset();
+  QWidget::resizeEvent(event);
+}
+
+void Panel::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QPalette& p = palette();
   // The sunken border: a grey and white outer line, a black and face-coloured inner one.
@@ -156,6 +182,8 @@ void Panel::paintEvent(QPaintEvent*) {
   r = DrawBevel(painter, r, outer_, p);
   r = r.adjusted(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
   DrawBevel(painter, r, inner_, p);
+  if (!event->region().intersects(TextBounds()))
+    return;
   painter.setPen(p.color(QPalette::WindowText));
   painter.setFont(font());
   painter.drawText(CaptionRect(), Qt::AlignCenter | Qt::TextSingleLine, text_);

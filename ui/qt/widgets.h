@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 #include "core/form_controls.h"
 
 namespace korvel {
@@ -30,9 +32,16 @@ class Panel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Where the caption's glyphs may fall, with room for their overhang: a paint of only part
+  // of the panel (the lamp on it blinking) that misses it need not lay the text out again.
+  const QRect& TextBounds() const;
+
   QString text_;
+  mutable std::optional<QRect> textBounds_;
   Bevel outer_;
   Bevel inner_;
   int borderWidth_;
