@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "cli/journal_command.h"
+#include "core/journal_csv.h"
 #include "core/commands.h"
 #include "core/languages.h"
 #include "core/utf8.h"

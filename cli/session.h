@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/port_watch.h"
 #include "core/json.h"
 #include "core/operation_request.h"
 #include "core/operation_result.h"
 #include "core/operation_texts.h"
+#include "core/port_watch.h"
 #include "core/program.h"
 #include "platform/tone.h"
 
@@ -76,12 +76,6 @@ struct Session {
 // last `texts` said); status 1.
 int ReportFailure(const Session& session, const PanelTexts& texts, const OperationResult& result,
                   std::optional<std::int32_t> port);
-
-// A command line never beeps; the outcome is in the output and the exit status.
-class SilentTone final : public Tone {
- public:
-  void Beep(ToneFrequency, ToneDuration) override {}
-};
 
 int RunPorts(Session& session);
 int RunScan(Session& session);
