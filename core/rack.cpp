@@ -235,11 +235,15 @@ void RackModel::SortBy(RackColumn column, bool ascending, const RackWords& words
   for (const RackRow& row : rows_) {
     const bool numeric = column == RackColumn::Port || column == RackColumn::Cards;
     keys.emplace_back(numeric ? "" : RackCell(row, column, words, catalogue, language),
-                      column == RackColumn::Cards ? row.cards : row.port);
+                      column == RackColumn::Cards  ? row.cards
+                      : column == RackColumn::Port ? row.port
+                                                   : 0);
   }
-  std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+  std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
     const auto key = [&](std::size_t i) { return std::tie(keys[i].first, keys[i].second); };
-    return ascending ? key(a) < key(b) : key(b) < key(a);
+    if (key(a) != key(b))
+      return ascending ? key(a) < key(b) : key(b) < key(a);
+    return rows_[a].port < rows_[b].port;
   });
 }
 

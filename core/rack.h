@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/catalogue.h"
+#include "core/form_controls.h"
 #include "core/operation_events.h"
 #include "core/rack_texts.h"
 
@@ -29,6 +30,9 @@ enum class RackColumn {
   Count  // not a column
 };
 inline constexpr int kRackColumns = static_cast<int>(RackColumn::Count);
+
+// A row whose card loop just read a card shows it in this colour, as the main window flashes.
+inline constexpr Colour kCardFlashColour = Colour::Red;
 
 // Refused: the port would not open for another reason (no permission, not a terminal), said
 // in `holder`.
