@@ -76,17 +76,24 @@ std::vector<std::int32_t> RackSession::FindAll(bool everySetting) {
   return work_.FindAll(ports, everySetting);
 }
 
+std::vector<RackTarget> RackSession::AimAt(std::vector<RackTarget> targets) const {
+  // The port as it is now: a module that took another's place is told apart by its serial.
+  for (RackTarget& target : targets)
+    target.device = DeviceOf(program_, target.port);
+  return targets;
+}
+
 std::vector<std::int32_t> RackSession::SetBaudRate(const std::vector<std::int32_t>& selected,
                                                    std::int32_t settingIndex) {
-  return work_.SetBaudRate(TargetsOf(model_, selected), settingIndex);
+  return work_.SetBaudRate(AimAt(TargetsOf(model_, selected)), settingIndex);
 }
 
 std::vector<std::int32_t> RackSession::Clear(const std::vector<RackTarget>& confirmed) {
-  return work_.Clear(confirmed);
+  return work_.Clear(AimAt(confirmed));
 }
 
 std::vector<std::int32_t> RackSession::ReadCards(const std::vector<std::int32_t>& selected) {
-  return work_.ReadCards(TargetsOf(model_, selected));
+  return work_.ReadCards(AimAt(TargetsOf(model_, selected)));
 }
 
 void RackSession::Close() {

@@ -45,9 +45,12 @@ class RackSession {
   // On the found modules among the selected ports; the ports started.
   std::vector<std::int32_t> SetBaudRate(const std::vector<std::int32_t>& selected,
                                         std::int32_t settingIndex);
+  // The modules the confirmation listed, each aimed by port and serial number.
   std::vector<std::int32_t> Clear(const std::vector<RackTarget>& confirmed);
   std::vector<std::int32_t> ReadCards(const std::vector<std::int32_t>& selected);
   void Stop() { work_.Stop(); }
+  // Some port's worker is at work (an operation, or a look at the port).
+  bool Busy() const { return work_.AnyWorking(); }
   // Every loop stopped at its next safe point and every port given back; what they told
   // is drained, so the journal has every line.
   void Close();
@@ -61,6 +64,8 @@ class RackSession {
 
  private:
   void Journal(const OperationEvent& event);
+  // The targets, each with its port's device as the map names it now.
+  std::vector<RackTarget> AimAt(std::vector<RackTarget> targets) const;
 
   Program& program_;
   RackWords words_;

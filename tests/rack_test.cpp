@@ -68,7 +68,10 @@ TEST_F(RackRows, FollowAScanFromItsFirstSettingToTheModuleFound) {
   EXPECT_EQ(Cell(2, RackColumn::LastOperation), "Scan Module");
   EXPECT_EQ(Cell(1, RackColumn::State), "");  // no other row is touched
 
-  Found(2, "KV5\xC4" "0001", "9600,e,8,1", 3);
+  Found(2,
+        "KV5\xC4"
+        "0001",
+        "9600,e,8,1", 3);
   model_.Apply(PortSeen{.port = 2, .presence = PortPresence::Free, .holder = {}});
   EXPECT_EQ(Cell(2, RackColumn::State), "free");
   EXPECT_EQ(Cell(2, RackColumn::Setting), "9600,e,8,1");
@@ -92,8 +95,9 @@ TEST_F(RackRows, AScanThatFindsNothingForgetsTheModuleFoundBefore) {
 }
 
 TEST_F(RackRows, SayWhyAPortIsNotFree) {
-  Tell(1, event::PortNotOpened{.setting = "19200,e,8,1",
-                               .error = PortError{.kind = PortErrorKind::Busy, .systemError = 16, .detail = {}}});
+  Tell(1, event::PortNotOpened{
+              .setting = "19200,e,8,1",
+              .error = PortError{.kind = PortErrorKind::Busy, .systemError = 16, .detail = {}}});
   EXPECT_EQ(Cell(1, RackColumn::State), "busy");
   model_.Apply(PortSeen{.port = 1, .presence = PortPresence::Busy, .holder = "minicom (pid 42)"});
   EXPECT_EQ(Cell(1, RackColumn::State), "busy: minicom (pid 42)");
@@ -200,9 +204,9 @@ TEST_F(RackJournal, ShowsTheNewestFirstFilteredBySerialAndDate) {
   const JournalView view = ReadJournalView(folder(), filter.filter);
   ASSERT_EQ(view.rows.size(), 1u);
   EXPECT_EQ(view.rows[0].port, "COM3");
-  EXPECT_EQ(JournalViewCell(view.rows[0], JournalViewColumn::Outcome, RackWords(),
-                            MessageCatalogue(), 2),
-            "已停止");
+  EXPECT_EQ(
+      JournalViewCell(view.rows[0], JournalViewColumn::Outcome, RackWords(), MessageCatalogue(), 2),
+      "已停止");
   EXPECT_EQ(ReadJournalView(folder(), {}, 2).rows.size(), 2u);  // the newest two kept
   EXPECT_FALSE(ViewFilterOf("", "17.12.2026").valid);
 }

@@ -92,10 +92,10 @@ void RackJournalDialog::Relabel() {
 void RackJournalDialog::Reload() {
   const ViewFilter filter = ViewFilterOf(Std(serial_->text()), Std(date_->text()));
   // A date still being typed filters nothing out yet.
-  const JournalView view =
-      ReadJournalView(session_.program().journalFolder(),
-                      filter.valid ? filter.filter : JournalFilter{.serial = filter.filter.serial,
-                                                                   .since = std::nullopt});
+  const JournalView view = ReadJournalView(
+      session_.program().journalFolder(),
+      filter.valid ? filter.filter
+                   : JournalFilter{.serial = filter.filter.serial, .since = std::nullopt});
   table_->setRowCount(static_cast<int>(view.rows.size()));
   for (std::size_t row = 0; row < view.rows.size(); ++row) {
     for (int column = 0; column < kJournalViewColumns; ++column) {
@@ -111,14 +111,13 @@ void RackJournalDialog::Reload() {
 
 bool RackJournalDialog::ExportTo(const QString& file) {
   const ViewFilter filter = ViewFilterOf(Std(serial_->text()), Std(date_->text()));
-  const std::string problem =
-      ExportJournalCsv(session_.program().journalFolder(), filter.filter,
-                       std::filesystem::path(file.toStdU16String()));
+  const std::string problem = ExportJournalCsv(session_.program().journalFolder(), filter.filter,
+                                               std::filesystem::path(file.toStdU16String()));
   const RackWords& words = session_.words();
   const std::int32_t language = session_.language();
-  note_->setText(problem.empty() ? Utf8(words.Text(RackWord::ExportDone, language)) + ": " + file
-                                 : Utf8(words.Text(RackWord::ExportFailed, language)) + ": " +
-                                       Utf8(problem));
+  note_->setText(problem.empty()
+                     ? Utf8(words.Text(RackWord::ExportDone, language)) + ": " + file
+                     : Utf8(words.Text(RackWord::ExportFailed, language)) + ": " + Utf8(problem));
   note_->setAccessibleName(note_->text());
   return problem.empty();
 }

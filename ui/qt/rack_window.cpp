@@ -38,10 +38,10 @@ constexpr FontSpec kRackFont{Face::SansSerif, 13, false};
 }  // namespace
 
 RackWindow::RackWindow(Program& program, QWidget* parent)
-    : QWidget(parent),
-      session_(std::make_unique<RackSession>(program, [this] {
+    : QWidget(parent), session_(std::make_unique<RackSession>(program, [this] {
         // From a worker's thread: the rows are drawn on the window's own.
-        QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Drain(); }, Qt::QueuedConnection);
       })) {
   Build();
   Relabel();
@@ -81,10 +81,8 @@ void RackWindow::Build() {
   journalButton_ = button("btnJournal", [this] { OpenJournal(); });
   buttons->addStretch();
   for (std::int32_t index = 0; index < static_cast<std::int32_t>(kLanguages.size()); ++index) {
-    QPushButton* language =
-        button(kLanguages[static_cast<std::size_t>(index)].flag, [this, index] {
-          SelectLanguage(index);
-        });
+    QPushButton* language = button(kLanguages[static_cast<std::size_t>(index)].flag,
+                                   [this, index] { SelectLanguage(index); });
     language->setText(QString::fromUtf8(kLanguageNames[index]));
     language->setAccessibleName(language->text());
     languages_.push_back(language);
@@ -144,19 +142,17 @@ void RackWindow::Relabel() {
   readCards_->setText(catalogueText(msg::kReadCard));
   stop_->setText(Word(RackWord::Stop));
   journalButton_->setText(Word(RackWord::Journal));
-  for (QAbstractButton* control : {static_cast<QAbstractButton*>(findAll_),
-                                   static_cast<QAbstractButton*>(everySetting_),
-                                   static_cast<QAbstractButton*>(setBaud_),
-                                   static_cast<QAbstractButton*>(clear_),
-                                   static_cast<QAbstractButton*>(readCards_),
-                                   static_cast<QAbstractButton*>(stop_),
-                                   static_cast<QAbstractButton*>(journalButton_)})
+  for (QAbstractButton* control :
+       {static_cast<QAbstractButton*>(findAll_), static_cast<QAbstractButton*>(everySetting_),
+        static_cast<QAbstractButton*>(setBaud_), static_cast<QAbstractButton*>(clear_),
+        static_cast<QAbstractButton*>(readCards_), static_cast<QAbstractButton*>(stop_),
+        static_cast<QAbstractButton*>(journalButton_)})
     control->setAccessibleName(control->text());
   table_->setAccessibleName(Word(RackWord::Title));
   QStringList headings;
   for (int column = 0; column < kRackColumns; ++column)
-    headings << Utf8(RackHeading(static_cast<RackColumn>(column), session_->words(), catalogue,
-                                 language));
+    headings << Utf8(
+        RackHeading(static_cast<RackColumn>(column), session_->words(), catalogue, language));
   table_->setHorizontalHeaderLabels(headings);
   // The language's faces for its characters, as the main window takes them.
   table_->setFont(FontOf(kRackFont, language));
