@@ -81,7 +81,7 @@ check_listing() {
   for path in ./usr/bin/korvel-tools ./usr/bin/korvel-cli ./usr/bin/korvel-module-sim; do
     grep -q -- "^-rwxr-xr-x $path\$" <<<"$listing" || fail "no executable $path"
   done
-  for path in ./usr/share/applications/korvel-tools.desktop \
+  for path in ./usr/share/applications/korvel-tools{,-rack}.desktop \
     ./usr/share/bash-completion/completions/korvel-cli \
     ./usr/share/man/man1/{korvel-tools,korvel-cli,korvel-module-sim}.1.gz \
     ./usr/share/doc/korvel-tools/{copyright,changelog.Debian.gz} \
@@ -123,6 +123,9 @@ check_files() {
   [ -f "$desktop" ] || return 0
   grep -qx 'Exec=korvel-tools' "$desktop" || fail "desktop file does not start korvel-tools"
   grep -qx 'Icon=korvel-tools' "$desktop" || fail "desktop file does not name the icon"
+  desktop=$root/usr/share/applications/korvel-tools-rack.desktop
+  [ -f "$desktop" ] || return 0
+  grep -qx 'Exec=korvel-tools --rack' "$desktop" || fail "rack desktop file does not start the rack"
 }
 
 # The upstream part of the package's version: what the programs say of themselves.

@@ -32,6 +32,10 @@ QString Utf8(const std::string& text) {
 // Each language's button says its name in itself, whatever the language of the moment.
 constexpr const char* kLanguageNames[] = {"English", "简体中文", "繁體中文"};
 
+// Each column's width at start, in characters: a COM number, a device path, a busy port's
+// holder, a setting, a serial number, a version, a customer text, an outcome with its time.
+constexpr int kColumnCharacters[kRackColumns] = {10, 22, 16, 14, 13, 20, 34, 30, 16, 16};
+
 // The table's texts: the main window's face and size.
 constexpr FontSpec kRackFont{Face::SansSerif, 13, false};
 
@@ -105,6 +109,12 @@ void RackWindow::Build() {
     for (int column = 0; column < kRackColumns; ++column)
       table_->setItem(row, column, new QTableWidgetItem);
   }
+  // Widths to start with, in characters of the table's font; the user's own are kept after.
+  const int character = table_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  for (int column = 0; column < kRackColumns; ++column)
+    table_->setColumnWidth(column, kColumnCharacters[column] * character);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
 
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("pnMsg"));
@@ -120,7 +130,7 @@ void RackWindow::Build() {
   connect(find, &QShortcut::activated, this, [this] { FindAll(); });
   auto* all = new QShortcut(QKeySequence::SelectAll, this);
   connect(all, &QShortcut::activated, table_, &QTableWidget::selectAll);
-  resize(1100, 560);
+  resize(190 * character, 600);
 }
 
 QString RackWindow::Word(RackWord word) const {
