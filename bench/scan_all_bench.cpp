@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "bench/goal_line.h"
+#include "bench/sweep_floor.h"
 #include "cli/arguments.h"
 #include "cli/run.h"
-#include "core/operation_timing.h"
-#include "link/link_timing.h"
 #include "link/module_link.h"
 #include "platform/line_setting.h"
 #include "tests/support/module_ports.h"
@@ -33,25 +32,6 @@ constexpr int kPorts = 16;
 constexpr int kRuns = 5;
 // The whole run against one port's sweep: the ports must overlap almost entirely.
 constexpr double kGoalRatio = 1.05;
-
-// One byte, the command block, two check characters and CR, each with its pause.
-constexpr double kSendMs =
-    (4 * korvel::timing::kSendBytePause + korvel::timing::kSendBlockPause).count();
-constexpr double kAttemptMs = korvel::timing::kAttemptPause.count() + kSendMs;
-constexpr double kSilentAttemptMs = kAttemptMs + korvel::timing::kReplyWindow.count();
-
-// One port's sweep to the last setting: two silent attempts at each of the eleven before it,
-// "S01" answered at once there, then "V01" after its pause and "G06" with none. Replies on a
-// pty take no line time.
-double OnePortFloorMs() {
-  const auto settings = static_cast<double>(korvel::LineSettingTable.size());
-  return 2 * (settings - 1) * kSilentAttemptMs + 2 * kAttemptMs + kSendMs;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // One scan --all --no-lock --json; false unless every module was found and read.
 bool TimeOneRun(double& ms) {
@@ -94,7 +74,7 @@ int main() {
   korvel::test::WriteRegistryFile(home.path() / "VORDA" / "KORVEL_Tools.reg", devices,
                                   std::nullopt);
 
-  const double floor = OnePortFloorMs();
+  const double floor = korvel::bench::OnePortFloorMs();
   std::printf(
       "korvel-cli scan --all --no-lock --json in this process, %d simulated modules on %d ptys,\n"
       "each answering only at %s; %d runs.\n"
@@ -112,7 +92,7 @@ int main() {
     }
     times.push_back(ms);
   }
-  const double median = Median(times);
+  const double median = korvel::bench::Median(times);
   const double best = *std::min_element(times.begin(), times.end());
   std::printf("ports | floor ms | median ms |  best ms | ratio  | best ratio\n");
   std::printf("%5d | %8.1f | %9.1f | %8.1f | %6.4f | %6.4f\n\n", kPorts, floor, median, best,
