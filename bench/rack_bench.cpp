@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/goal_line.h"
-#include "bench/sweep_floor.h"
+#include "bench/sweep_bench.h"
 #include "core/start_up.h"
 #include "tests/support/module_ports.h"
 #include "tests/support/program_parts.h"
@@ -87,26 +87,10 @@ bool TimeOneRun(korvel::RackWindow& window, double& ms, double& lateMs) {
 
 int main(int argc, char** argv) {
   const std::string last = korvel::LineSettingTable.back();
-  std::vector<std::unique_ptr<korvel::sim::ModuleSimulator>> modules;
-  std::map<std::int32_t, std::string> devices;
-  for (int n = 1; n <= kPorts; ++n) {
-    korvel::sim::ModuleContent content;
-    content.setting = last;
-    content.serial = "RACK" + std::to_string(1000 + n);
-    modules.push_back(korvel::sim::ModuleSimulator::Start(content));
-    if (!modules.back()) {
-      std::printf("no pty for a simulated module\n");
-      return 1;
-    }
-    devices[n] = modules.back()->DevicePath();
-  }
-  const korvel::test::TempDir home;
+  korvel::bench::SweepBench bench;
+  if (!bench.Start(kPorts))
+    return 1;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-  // The rack's journal lines go to a journal of the bench's own, never the user's.
-  setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
-  korvel::test::WriteRegistryFile(home.path() / "VORDA" / "KORVEL_Tools.reg", devices,
-                                  std::nullopt);
   const korvel::ProgramStart start = korvel::StartProgram({}, korvel::kRackFaceName);
   if (!start.program) {
     std::printf("no program: %s\n", start.error.c_str());
@@ -116,30 +100,17 @@ int main(int argc, char** argv) {
   korvel::RackWindow window(*start.program);
   window.show();
 
-  const double floor = korvel::bench::OnePortFloorMs();
   std::printf(
       "The rack window's Find all (Try every line setting checked), offscreen, %d simulated\n"
       "modules on %d ptys, each answering only at %s; %d runs, timed from the click to\n"
       "the last row drawn with its module.\n"
       "floor = one port's sweep to the last setting (as scan_all_bench).\n\n",
       kPorts, kPorts, last.c_str(), kRuns);
-  std::vector<double> times;
   double lateMs = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    double ms = 0;
-    if (!TimeOneRun(window, ms, lateMs)) {
-      std::printf("run %d: not every module was found\n", run + 1);
-      return 1;
-    }
-    times.push_back(ms);
-  }
-  const double median = korvel::bench::Median(times);
-  const double best = *std::min_element(times.begin(), times.end());
-  std::printf("ports | floor ms | median ms |  best ms | ratio  | best ratio\n");
-  std::printf("%5d | %8.1f | %9.1f | %8.1f | %6.4f | %6.4f\n\n", kPorts, floor, median, best,
-              median / floor, best / floor);
-  korvel::bench::Goal("rack window Find all, 16 ports, run / one port's sweep", median / floor,
-                      "<=", kGoalRatio);
+  if (!korvel::bench::TimeSweeps(
+          "rack window Find all, 16 ports, run / one port's sweep", kPorts, kRuns, kGoalRatio,
+          [&window, &lateMs](double& ms) { return TimeOneRun(window, ms, lateMs); }))
+    return 1;
   std::printf("the window's loop at most %.1f ms late while the ports swept\n", lateMs);
   korvel::bench::Goal("rack window, events' worst lateness during Find all (ms)", lateMs,
                       "<=", kInputGoalMs);
