@@ -3,7 +3,6 @@
 #include <QMessageBox>
 #include <exception>
 #include <memory>
-#include <type_traits>
 
 #include "core/start_up.h"
 #include "ui/qt/accessibility.h"
@@ -15,46 +14,26 @@
 namespace korvel {
 namespace {
 
-// The main window on the application object's loop.
+// A window (the main one, or the rack) on the application object's loop.
+template <class Window>
 class QtWindowApplication final : public WindowApplication {
  public:
-  QtWindowApplication(KorvelApplication& app, const std::function<void(TfrmModule&)>& started)
+  QtWindowApplication(KorvelApplication& app, const std::function<void(Window&)>& started)
       : app_(app), started_(started) {}
 
   void ShowException(const std::string& message) override { app_.ShowException(message); }
 
   void Run(Program& program) override {
-    TfrmModule frmModule(program);
-    frmModule.show();
+    Window window(program);
+    window.show();
     if (started_)
-      started_(frmModule);
+      started_(window);
     app_.exec();
   }
 
  private:
   KorvelApplication& app_;
-  const std::function<void(TfrmModule&)>& started_;
-};
-
-// The rack window on the application object's loop.
-class QtRackApplication final : public WindowApplication {
- public:
-  QtRackApplication(KorvelApplication& app, const std::function<void(RackWindow&)>& started)
-      : app_(app), started_(started) {}
-
-  void ShowException(const std::string& message) override { app_.ShowException(message); }
-
-  void Run(Program& program) override {
-    RackWindow frmRack(program);
-    frmRack.show();
-    if (started_)
-      started_(frmRack);
-    app_.exec();
-  }
-
- private:
-  KorvelApplication& app_;
-  const std::function<void(RackWindow&)>& started_;
+  const std::function<void(Window&)>& started_;
 };
 
 // The application object as both windows have it: no arguments reach Qt (-style, -platform,
@@ -73,13 +52,8 @@ int RunWindow(int argc, char** argv, ProgramParts parts, const char* face, const
   app.Title = title;
   app.setDesktopFileName(QStringLiteral("korvel-tools"));
   app.setWindowIcon(ApplicationIcon());
-  if constexpr (std::is_same_v<Window, RackWindow>) {
-    QtRackApplication window(app, started);
-    return RunMainWindow(start, window);
-  } else {
-    QtWindowApplication window(app, started);
-    return RunMainWindow(start, window);
-  }
+  QtWindowApplication<Window> window(app, started);
+  return RunMainWindow(start, window);
 }
 
 }  // namespace
