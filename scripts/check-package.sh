@@ -169,13 +169,16 @@ check_validators() {
     fail "appstreamcli validate rejects $METAINFO"
   fi
   # It ends with 0 after warnings: anything it prints but a hint counts.
-  local desktop=$root/usr/share/applications/korvel-tools.desktop
-  if [ -f "$desktop" ] &&
-    { ! desktop-file-validate --no-hints "$desktop" >"$work/desktop.log" 2>&1 ||
-      [ -s "$work/desktop.log" ]; }; then
-    cat "$work/desktop.log" >&2
-    fail "desktop-file-validate finds errors or warnings in korvel-tools.desktop"
-  fi
+  local name desktop
+  for name in korvel-tools.desktop korvel-tools-rack.desktop; do
+    desktop=$root/usr/share/applications/$name
+    if [ -f "$desktop" ] &&
+      { ! desktop-file-validate --no-hints "$desktop" >"$work/desktop.log" 2>&1 ||
+        [ -s "$work/desktop.log" ]; }; then
+      cat "$work/desktop.log" >&2
+      fail "desktop-file-validate finds errors or warnings in $name"
+    fi
+  done
 }
 
 # The packaged binary, not the build's, must come up and stay up; settings go to a temp folder.
