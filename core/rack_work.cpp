@@ -155,7 +155,11 @@ std::vector<std::int32_t> RackWork::FindAll(
 std::vector<std::int32_t> RackWork::Look(
     const std::vector<std::pair<std::int32_t, std::string>>& ports) {
   std::vector<std::int32_t> started;
-  for (const auto& [port, device] : ports) {
+  for (const auto& entry : ports) {
+    // Copies the lambda can take (a structured binding cannot be captured before C++20's
+    // later compilers).
+    const std::int32_t port = entry.first;
+    const std::string device = entry.second;
     const bool began = StartOn(port, [this, port, device](const std::function<bool()>& stop) {
       std::optional<PortRefusal> refusal;
       try {
