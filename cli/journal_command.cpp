@@ -44,11 +44,8 @@ int RunJournal(Session& s) {
       journal, filter, [&s](std::string_view stored, const StoredJournalLine& line) {
         if (!s.options.csv) {
           PrintStored(s, stored);
-        } else {
-          std::string rows;
-          if (!AppendJournalCsvRows(line, rows))
-            return JournalTake::Damaged;
-          s.out << rows;
+        } else if (!WriteJournalCsvRows(line, s.out)) {
+          return JournalTake::Damaged;
         }
         // Nobody reads on: the failure is said once the lines end.
         return s.out ? JournalTake::Next : JournalTake::Stop;

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -176,7 +177,7 @@ std::string CsvRow(const std::vector<std::string>& fields) {
 
 // An old line's cards, each a row as a card's own line gives it (its time, "card", its number
 // and id), with the loop's other fields; false when an item is no card of plausible size.
-bool CardRows(std::string_view list, const std::vector<std::string>& loop, std::string& out) {
+bool CardRows(std::string_view list, const std::vector<std::string>& loop, std::ostream& out) {
   bool plausible = true;
   ForEachJsonItem(list, [&plausible](std::string_view item) {
     plausible = plausible && item.size() <= kJournalLineBound;
@@ -193,7 +194,7 @@ bool CardRows(std::string_view list, const std::vector<std::string>& loop, std::
     row[kOutcome] = "card";
     row[kCards] = std::to_string(++number);
     row[kCard] = id ? FieldText(*id) : "";
-    out += CsvRow(row);
+    out << CsvRow(row);
   });
   return true;
 }
@@ -261,16 +262,16 @@ std::string JournalCsvHead() {
   return kUtf8Mark + CsvRow(std::vector<std::string>(kColumns.begin(), kColumns.end()));
 }
 
-bool AppendJournalCsvRows(const StoredJournalLine& line, std::string& out) {
+bool WriteJournalCsvRows(const StoredJournalLine& line, std::ostream& out) {
   std::vector<std::string> fields;
   for (const char* column : kColumns)
     fields.push_back(line.Cell(column));
-  std::string rows;
+  // Each old card's row is written as it is made: such a line may hold a day's cards.
   if (const std::string_view cards = line.CardList(); !cards.empty()) {
-    if (!CardRows(cards, fields, rows))
+    if (!CardRows(cards, fields, out))
       return false;
   }
-  out += rows + CsvRow(fields);
+  out << CsvRow(fields);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,9 @@ struct JournalFilter {
 
 // The CSV's first bytes: the mark that lets a spreadsheet read UTF-8, and the header row.
 std::string JournalCsvHead();
-// The line's rows (an old card loop's cards, then the line's own) appended to `out`; false,
-// with nothing appended, for a line found damaged on the way.
-bool AppendJournalCsvRows(const StoredJournalLine& line, std::string& out);
+// The line's rows (an old card loop's cards, then the line's own) written to `out`, each as it
+// is made; false, with nothing written, for a line found damaged on the way.
+bool WriteJournalCsvRows(const StoredJournalLine& line, std::ostream& out);
 
 // What a taker does after a line.
 enum class JournalTake { Next, Damaged, Stop };

@@ -133,10 +133,8 @@ std::string ExportJournalCsv(const std::filesystem::path& folder, const JournalF
     return file.string() + ": cannot be written";
   out << JournalCsvHead();
   ForEachJournalLine(journal, filter, [&out](std::string_view, const StoredJournalLine& line) {
-    std::string rows;
-    if (!AppendJournalCsvRows(line, rows))
+    if (!WriteJournalCsvRows(line, out))
       return JournalTake::Damaged;
-    out << rows;
     return out ? JournalTake::Next : JournalTake::Stop;
   });
   out.flush();
