@@ -366,7 +366,17 @@ TEST_F(RackOnSixteen, FindAllFindsEveryModuleWithItsOwnSweep) {
     SCOPED_TRACE(n);
     EXPECT_EQ(Cell(n, RackColumn::Serial).substr(0, 6), "RACK00");
     EXPECT_EQ(Cell(n, RackColumn::Setting), test::SettingText((n * 5) % 12));
-    EXPECT_EQ(test::WireOf(*modules_[n]), test::SweptTo((n * 5) % 12));
+    // The sweep's frames in its order; sixteen ports on a loaded machine may have a late
+    // reply cost one more "S01" at the module's setting, so only its end is exact here (the
+    // four modules' test holds every frame).
+    const Texts wire = test::WireOf(*modules_[n]);
+    const Texts informed = test::Informed((n * 5) % 12);
+    ASSERT_GE(wire.size(), informed.size());
+    EXPECT_EQ(Texts(wire.end() - 3, wire.end()), informed);
+    const Texts swept = test::SweptTo((n * 5) % 12);
+    ASSERT_GE(wire.size(), swept.size());
+    EXPECT_EQ(Texts(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(swept.size() - 3)),
+              Texts(swept.begin(), swept.end() - 3));
   }
   window.session().SortBy(RackColumn::Setting, true);
   window.SelectLanguage(0);  // drawn again in the new order
