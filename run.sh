@@ -27,14 +27,12 @@ source scripts/deps.sh
 korvel_ensure_build_deps
 
 # A tree of its own: an optimised build without the tests' -Werror and debug info, which
-# neither reuses nor disturbs the test trees of test.sh.
-build=build-run
-if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/CMakeCache.txt" ]; then
-  export CMAKE_GENERATOR=Ninja
-fi
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVEL_WERROR=OFF -DKORVEL_BUILD_TESTS=OFF \
-  -DKORVEL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# neither reuses nor disturbs the test trees of test.sh: the run preset of CMakePresets.json.
+build="build-run"
+# shellcheck source=scripts/configure.sh
+source scripts/configure.sh
+korvel_configure run "$build"
+cmake --build --preset run -j"$(nproc)"
 
 if [ "$demo" = 1 ]; then
   exec scripts/demo.sh "$build" "$@"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds KORVEL V5 Tools with its tests (installing missing Debian packages first) and runs them,
 # stopping at the first failure:
-#   1. the normal build and every test                     build/
+#   1. the normal build and every test                          build/       preset default
 #   2. the .deb package built from it, and its contents
-#   3. the same tests under AddressSanitizer + UBSan (clang)   build-asan/
-#   4. a bounded run of each fuzz target (when clang++ is there)   build-fuzz/
-#   5. the Windows build (mingw-w64) and its tests under Wine       build-win/
+#   3. the same tests under AddressSanitizer + UBSan (clang)      build-asan/  preset sanitizer
+#   4. a bounded run of each fuzz target (when clang++ is there)  build-fuzz/  preset fuzz
+#   5. the Windows build (mingw-w64) and its tests under Wine     build-win/   preset windows
+# (the presets are in CMakePresets.json, for building and testing by hand the same way).
 # Each step prints how long it took (wall and CPU time), and the total comes at the end.
 #
 #   ./test.sh           everything above, as CI runs it (.ci/run)
@@ -78,9 +79,11 @@ fail() {
 step "Build dependencies"
 # shellcheck source=scripts/deps.sh
 source scripts/deps.sh
-korvel_ensure_build_deps
-$quick || korvel_ensure_fuzz_deps
-$quick || korvel_ensure_windows_deps
+if $quick; then
+  korvel_ensure_build_deps
+else
+  korvel_ensure_all_deps
+fi
 
 # Nothing here uses the caller's desktop: the window tests draw offscreen, and a stage that
 # needs an X server starts its own (scripts/xvfb.sh). A runtime folder of the run's own
@@ -94,13 +97,12 @@ jobs="$(nproc)"
 # one more than the cores keeps both busy. Their timing checks have bounds for a loaded machine.
 test_jobs=$((jobs + 1))
 fuzz_seconds="${KORVEL_FUZZ_SECONDS:-20}"
-# Ninja starts the next compile sooner than make and keeps both cores busy across targets.
-# Only new build folders take it; one already configured keeps its generator.
-if command -v ninja >/dev/null 2>&1; then
-  export CMAKE_GENERATOR=Ninja
-fi
-# Every build here fails on a compiler warning.
-common=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_WERROR=ON)
+# Each build is a preset of CMakePresets.json (Ninja, warnings as errors, its own folder):
+# default in build/, sanitizer in build-asan/, fuzz in build-fuzz/, windows in build-win/.
+# All keep line tables only (-g1): enough for backtraces and the fuzzers' reports, where full
+# debug info made a build a third slower (and the package strips the binaries anyway).
+# shellcheck source=scripts/configure.sh
+source scripts/configure.sh
 # The Windows tree, and the Linux simulator its COM port tests use: the Wine window test of
 # build/ drives the one, scripts/windows_stage.sh gives the other to the Windows build.
 win_build="$PWD/build-win"
@@ -126,7 +128,7 @@ windows_stage() {
   local log="$win_build/windows-tests.log" status=0
   windows test >"$log" 2>&1 &
   local pid=$!
-  KORVEL_REQUIRE_WINE=1 ctest --test-dir build --output-on-failure -L wine || status=1
+  ctest --preset wine || status=1
   wait "$pid" || status=$((status | 2))
   cat "$log"
   [ $((status & 2)) = 0 ] || fail "Windows tests under Wine"
@@ -141,22 +143,19 @@ if $windows_only; then
 fi
 
 step "Normal build (build/)"
-# Line tables (-g1) are enough for backtraces; full debug info made the build a third slower,
-# and the package strips the binaries anyway.
-cmake -S . -B build "${common[@]}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DKORVEL_WIN_BUILD_DIR="$win_build" >/dev/null || fail "configuring build/"
-cmake --build build -j"$jobs" || fail "building build/"
+korvel_configure default build || fail "configuring build/"
+cmake --build --preset default -j"$jobs" || fail "building build/"
 
 if $quick; then
   step "Unit tests (build/, ctest -L unit)"
-  ctest --test-dir build --output-on-failure -j"$test_jobs" -L unit || fail "unit tests in build/"
+  ctest --preset unit -j"$test_jobs" || fail "unit tests in build/"
   end_step
   printf '\n=== Unit tests passed; ./test.sh without --quick runs everything\n'
   exit 0
 fi
 
 step "Normal tests (build/)"
-ctest --test-dir build --output-on-failure -j"$test_jobs" -LE wine || fail "tests in build/"
+ctest --preset default -j"$test_jobs" || fail "tests in build/"
 
 step "Debian package and its contents"
 scripts/check-package.sh build || fail "the package check"
@@ -165,26 +164,21 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)"
 export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
-# -O1 -g1, as the sanitizers' own documents suggest: reports keep their lines, the build is faster.
-# clang when it is there: it builds this tree in two thirds of g++'s time, and its warnings
-# then hold the code too.
+# -O1 -g1, as the sanitizers' own documents suggest: reports keep their lines, the build is
+# faster. The preset builds with clang: it builds this tree in two thirds of g++'s time, and its
+# warnings then hold the code too. Only without clang++ does g++ build it.
 sanitizer_compiler=()
-if command -v clang++ >/dev/null 2>&1; then
-  sanitizer_compiler=(-DCMAKE_CXX_COMPILER=clang++)
-fi
-cmake -S . -B build-asan "${common[@]}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  "${sanitizer_compiler[@]}" -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF >/dev/null ||
-  fail "configuring build-asan/"
-cmake --build build-asan -j"$jobs" || fail "building build-asan/"
+command -v clang++ >/dev/null 2>&1 || sanitizer_compiler=(-DCMAKE_CXX_COMPILER=g++)
+korvel_configure sanitizer build-asan "${sanitizer_compiler[@]}" || fail "configuring build-asan/"
+cmake --build --preset sanitizer -j"$jobs" || fail "building build-asan/"
 
 step "Tests under the sanitizers (build-asan/)"
-ctest --test-dir build-asan --output-on-failure -j"$test_jobs" -LE wine || fail "tests under the sanitizers"
+ctest --preset sanitizer -j"$test_jobs" || fail "tests under the sanitizers"
 
 fuzz_stage() {
   step "Fuzz targets build (build-fuzz/)"
-  cmake -S . -B build-fuzz "${common[@]}" -DCMAKE_CXX_COMPILER=clang++ \
-    -DKORVEL_FUZZ=ON -DKORVEL_BUILD_BENCH=OFF >/dev/null || fail "configuring build-fuzz/"
-  cmake --build build-fuzz -j"$jobs" --target korvel_fuzzers || fail "building the fuzz targets"
+  korvel_configure fuzz build-fuzz || fail "configuring build-fuzz/"
+  cmake --build --preset fuzz -j"$jobs" || fail "building the fuzz targets"
 
   step "Fuzz runs, ${fuzz_seconds} s each, side by side (build-fuzz/)"
   # Each folder of tests/fuzz/corpus is one target's seeds; what the run adds stays in build-fuzz/.

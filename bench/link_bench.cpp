@@ -172,9 +172,9 @@ int main(int argc, char** argv) {
     device = server->Rfc2217Address();
   }
   OnePortMap map(device);
-  const auto backend = korvel::MakeSerialPortBackend(map);
+  const auto backend = korvel::MakeSerialPortBackend();
   const auto clock = korvel::MakeSystemClock();
-  korvel::ModuleLink link(*backend, *clock, korvel::Trace(false));
+  korvel::ModuleLink link(*backend, map, *clock, korvel::Trace(false));
   if (!link.OpenCommPort(1, setting)) {
     std::fprintf(stderr, "cannot open %s\n", device.c_str());
     return 1;

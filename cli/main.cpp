@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/failure.h"
 #include "cli/run.h"
 #include "cli/session.h"
-#include "core/json.h"
 #include "platform/console_text.h"
 #include "platform/fds/standard_fds.h"
 #include "platform/program_arguments.h"
@@ -21,17 +21,10 @@ namespace {
 // one object on standard output.
 int ReportUsageError(const korvel::cli::ParsedArguments& parsed) {
   using namespace korvel::cli;
-  const std::string message = parsed.error + " (see 'korvel-cli --help')";
-  std::cerr << "korvel-cli: " << message << std::endl;
-  if (parsed.options.json) {
-    std::cout << korvel::JsonObject()
-                     .Text("command", CommandText(parsed.options.command))
-                     .Bool("ok", false)
-                     .Text("message", message)
-                     .Text("error", parsed.error)
-                     .Str()
-              << std::endl;
-  }
+  PrintFailure({.message = parsed.error + " (see 'korvel-cli --help')",
+                .error = parsed.error,
+                .asTyped = true},
+               CommandText(parsed.options.command), parsed.options.json, std::cout, std::cerr);
   return kExitUsage;
 }
 

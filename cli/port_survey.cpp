@@ -49,8 +49,10 @@ std::string Resolved(const std::string& path) {
 }  // namespace
 
 PortState SurveyPort(Session& s, std::int32_t n) {
+  // The map read once: the device shown is the one opened.
+  const ResolvedPort resolved = s.program.portMap().Resolve(PortId::Com(n));
   PortState port{.n = n,
-                 .device = s.program.portMap().DevicePath(n),
+                 .device = resolved.device,
                  .exists = true,
                  .terminal = true,
                  .state = "free",
@@ -58,7 +60,7 @@ PortState SurveyPort(Session& s, std::int32_t n) {
                  .serial = std::nullopt,
                  .holders = {},
                  .access = std::nullopt};
-  const PortOpenResult opened = s.ports.Open(PortId::Com(n));
+  const PortOpenResult opened = s.ports.Open(resolved);
   if (opened.error)
     Refused(port, *opened.error);
   else

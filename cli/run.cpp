@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/aim.h"
+#include "cli/option_table.h"
 #include "cli/session.h"
 #include "core/terminal_text.h"
 #include "core/operations.h"
@@ -17,25 +18,8 @@ namespace korvel::cli {
 namespace {
 
 int Dispatch(Session& session) {
-  switch (session.options.command) {
-    case Command::Ports:
-      return RunPorts(session);
-    case Command::Scan:
-      return RunScan(session);
-    case Command::Info:
-      return RunInfo(session);
-    case Command::SetBaud:
-      return RunSetBaud(session);
-    case Command::Clear:
-      return RunClear(session);
-    case Command::ReadCards:
-      return RunReadCards(session);
-    case Command::Journal:
-      return RunJournal(session);
-    case Command::None:
-      break;
-  }
-  return kExitUsage;
+  const CommandRow* command = CommandRowOf(session.options.command);
+  return command ? command->run(session) : kExitUsage;
 }
 
 int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
@@ -107,9 +91,7 @@ void Session::Complain(const std::string& line) const {
 }
 
 JsonObject Session::Result(bool ok) const {
-  JsonObject json;
-  json.Text("command", CommandText(options.command)).Bool("ok", ok);
-  return json;
+  return ResultObject(CommandText(options.command), ok);
 }
 
 void Session::Print(const JsonObject& json, const std::vector<std::string>& lines) const {
@@ -147,36 +129,15 @@ bool Session::Remembered() const {
   return false;
 }
 
-namespace {
-
-void PrintFailure(const Session& s, const std::vector<std::string>& lines,
-                  const std::string& message) {
-  for (const std::string& line : lines)
-    s.Complain(line);
-  s.Complain(message);
-  if (s.options.json) {
-    std::string joined;
-    for (const std::string& line : lines)
-      joined += (joined.empty() ? "" : "; ") + line;
-    s.out << s.Result(false)
-                 .Text("message", message)
-                 .Text("error", joined.empty() ? message : joined)
-                 .Str()
-          << std::endl;
-  }
-}
-
-}  // namespace
-
-int Session::Fail(const std::vector<std::string>& lines, const std::string& message) const {
+int Session::Fail(const Failure& failure) const {
   if (stopped)
     return Interrupted();
-  PrintFailure(*this, lines, message);
+  PrintFailure(failure, CommandText(options.command), options.json, out, err);
   return kExitFailed;
 }
 
 int Session::Interrupted() const {
-  PrintFailure(*this, {}, "interrupted");
+  PrintFailure({.message = "interrupted"}, CommandText(options.command), options.json, out, err);
   return kExitInterrupted;
 }
 
@@ -203,16 +164,8 @@ int Run(const Options& options, std::ostream& out, std::ostream& err,
     error = raised.what();
   } catch (...) {
   }
-  err << "korvel-cli: " << error << std::endl;
-  if (options.json) {
-    out << JsonObject()
-               .Text("command", CommandText(options.command))
-               .Bool("ok", false)
-               .Text("message", error)
-               .Text("error", error)
-               .Str()
-        << std::endl;
-  }
+  PrintFailure({.message = error, .asTyped = true}, CommandText(options.command), options.json, out,
+               err);
   return kExitFailed;
 }
 

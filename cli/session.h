@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/failure.h"
 #include "core/json.h"
 #include "core/operation_request.h"
 #include "core/operation_result.h"
@@ -62,11 +63,13 @@ struct Session {
   std::vector<std::string> RefusalLines(std::optional<std::int32_t> port) const;
   // Complains "no module remembered" unless the settings name a port.
   bool Remembered() const;
-  // A failure in the form every failure takes: `lines` then `message` on standard error,
-  // with --json one object with "command", "ok", "message" and "error" (the lines, or the
-  // message when there are none); status 1. After an operation a stop ended, whatever it
-  // left explains nothing: the failure is Interrupted() instead.
-  int Fail(const std::vector<std::string>& lines, const std::string& message) const;
+  // A failure in the form every failure takes (cli/failure.h); status 1. After an operation
+  // a stop ended, whatever it left explains nothing: the failure is Interrupted() instead.
+  int Fail(const Failure& failure) const;
+  // `lines` then `message`.
+  int Fail(const std::vector<std::string>& lines, const std::string& message) const {
+    return Fail(Failure{.lines = lines, .message = message});
+  }
   // "interrupted" in that form; status 130.
   int Interrupted() const;
 };
@@ -76,16 +79,5 @@ struct Session {
 // last `texts` said); status 1.
 int ReportFailure(const Session& session, const PanelTexts& texts, const OperationResult& result,
                   std::optional<std::int32_t> port);
-
-int RunPorts(Session& session);
-int RunScan(Session& session);
-// scan --all: every port at once, each module found reported, none remembered.
-int RunScanAll(Session& session);
-int RunInfo(Session& session);
-int RunSetBaud(Session& session);
-int RunClear(Session& session);
-int RunReadCards(Session& session);
-// journal: the journal's lines, as stored or as CSV.
-int RunJournal(Session& session);
 
 }  // namespace korvel::cli

@@ -37,9 +37,9 @@ void NeverFailing(Program& program, const Work& work) noexcept {
   try {
     work();
   } catch (const std::exception& raised) {
-    program.NoteJournalWrite({raised.what()});
+    program.NoteJournalWrite(Unexpected(JournalError{raised.what()}));
   } catch (...) {
-    program.NoteJournalWrite({"unexpected error"});
+    program.NoteJournalWrite(Unexpected(JournalError{"unexpected error"}));
   }
 }
 

@@ -51,9 +51,7 @@ std::string RunGuarded(Operation& op, const std::function<void(Operation&)>& bod
     // The guard goes before the error is told: no face may find the port held.
     IdleGuard guard(op.bench, op.observer, &op.at.port);
     // Every port this operation opens is looked up in one read of the map.
-    std::optional<PortMapSnapshot> ports;
-    if (op.bench.portMap != nullptr)
-      ports.emplace(*op.bench.portMap);
+    const PortMapSnapshot ports(op.bench.link.ports());
     try {
       StopPoint(op);  // a stop asked for before it began: it does not begin
       op.Tell(event::Began{op.result.kind});

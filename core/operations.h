@@ -17,14 +17,13 @@ namespace korvel {
 // What an operation works with besides its request: the link it speaks on (one operation at
 // a time on a link; a face that works on many ports at once gives each port a link, a clock
 // and a thread of its own), the clock of its pauses, the tone of its outcome, the settings
-// file a scan that remembers its module saves to, and the port map it reads once for its
-// whole run (none: the link's backend reads it as it opens).
+// file a scan that remembers its module saves to. The link's port map is read once for the
+// operation's whole run.
 struct Workbench {
   ModuleLink& link;
   Clock& clock;
   Tone& tone;
   std::filesystem::path registryFile;
-  const RegistryPortMap* portMap = nullptr;
 };
 
 // --- On a workbench: no program state is read or written, only the request's. ---

@@ -33,20 +33,16 @@ PortBench::PortBench(std::int32_t port, const std::string& device,
     : port_(port),
       registryFile_(std::move(registryFile)),
       map_(registryFile_, PortId::Device(device, port)),
-      ports_(MakeSerialPortBackend(map_, std::move(stop))),
+      ports_(MakeSerialPortBackend(std::move(stop))),
       clock_(MakeSystemClock()),
-      link_(ports_, *clock_, trace.Marked(PortId::Com(port).ValueName())) {}
+      link_(ports_, map_, *clock_, trace.Marked(PortId::Com(port).ValueName())) {}
 
 Workbench PortBench::bench() {
-  return Workbench{.link = link_,
-                   .clock = *clock_,
-                   .tone = tone_,
-                   .registryFile = registryFile_,
-                   .portMap = &map_};
+  return Workbench{.link = link_, .clock = *clock_, .tone = tone_, .registryFile = registryFile_};
 }
 
 void PortBench::Look() {
-  const PortOpenResult opened = ports_.Open(PortId::Com(port_));
+  const PortOpenResult opened = ports_.Open(map_.Resolve(PortId::Com(port_)));
   if (!opened.error)
     ports_.Close(opened.handle);
 }

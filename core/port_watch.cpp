@@ -83,19 +83,19 @@ std::string AccessFix(const DeviceAccess& access, const std::string& device) {
   return "sudo usermod -aG " + access.group + " $USER, then log in again";
 }
 
-PortOpenResult PortWatch::Open(const PortId& port) {
-  PortOpenResult result = backend_->Open(port);
+PortOpenResult PortWatch::Open(const ResolvedPort& port) {
+  PortOpenResult result = SerialPortWrapper::Open(port);
   if (result.error) {
-    refusals_[port.number()] = PortRefusal{.device = result.device, .error = *result.error};
+    refusals_[port.number] = PortRefusal{.device = port.device, .error = *result.error};
   } else {
-    refusals_.erase(port.number());
-    open_[result.handle] = {port.number(), result.device};
+    refusals_.erase(port.number);
+    open_[result.handle] = {port.number, port.device};
   }
   return result;
 }
 
 std::optional<PortError> PortWatch::LineSettingRefusal(PortHandle handle) {
-  std::optional<PortError> refusal = backend_->LineSettingRefusal(handle);
+  std::optional<PortError> refusal = SerialPortWrapper::LineSettingRefusal(handle);
   const auto port = open_.find(handle);
   if (refusal && port != open_.end())
     refusals_[port->second.first] = PortRefusal{.device = port->second.second, .error = *refusal};
@@ -104,7 +104,7 @@ std::optional<PortError> PortWatch::LineSettingRefusal(PortHandle handle) {
 
 void PortWatch::Close(PortHandle handle) {
   open_.erase(handle);
-  backend_->Close(handle);
+  SerialPortWrapper::Close(handle);
 }
 
 BackendWrapper Watching(PortWatch*& watch) {

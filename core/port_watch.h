@@ -23,38 +23,17 @@ struct PortRefusal {
   PortError error;
 };
 
-class PortWatch final : public SerialPortBackend {
+class PortWatch final : public SerialPortWrapper {
  public:
-  explicit PortWatch(std::unique_ptr<SerialPortBackend> backend) : backend_(std::move(backend)) {}
+  explicit PortWatch(std::unique_ptr<SerialPortBackend> backend)
+      : SerialPortWrapper(*backend), backend_(std::move(backend)) {}
 
   // The last refusal of each port by its COM number; a later open that succeeds clears it.
   const std::map<std::int32_t, PortRefusal>& refusals() const { return refusals_; }
 
-  PortOpenResult Open(const PortId& port) override;
-  PortTimeouts GetTimeouts(PortHandle handle) override { return backend_->GetTimeouts(handle); }
-  bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override {
-    return backend_->SetTimeouts(handle, timeouts);
-  }
-  bool SetWorkingTimeouts(PortHandle handle) override {
-    return backend_->SetWorkingTimeouts(handle);
-  }
-  bool ApplyLineSetting(PortHandle handle, const char* setting) override {
-    return backend_->ApplyLineSetting(handle, setting);
-  }
+  PortOpenResult Open(const ResolvedPort& port) override;
   // Noted as the port's refusal too: the open fails at that setting.
   std::optional<PortError> LineSettingRefusal(PortHandle handle) override;
-  bool Purge(PortHandle handle) override { return backend_->Purge(handle); }
-  bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override {
-    return backend_->Write(handle, data, count);
-  }
-  bool ReadByte(PortHandle handle, std::uint8_t& byte) override {
-    return backend_->ReadByte(handle, byte);
-  }
-  void WaitReadable(PortHandle handle, std::chrono::microseconds limit) override {
-    backend_->WaitReadable(handle, limit);
-  }
-  PortWaitHandle WaitHandle(PortHandle handle) override { return backend_->WaitHandle(handle); }
-  LineErrors ReadLineErrors(PortHandle handle) override { return backend_->ReadLineErrors(handle); }
   void Close(PortHandle handle) override;
 
  private:

@@ -16,11 +16,17 @@ std::unique_ptr<Clock> ClockOf(ProgramParts& parts) {
   return parts.clock ? std::move(parts.clock) : MakeSystemClock();
 }
 
-std::unique_ptr<SerialPortBackend> BackendOf(ProgramParts& parts, const PortMap& map) {
+std::unique_ptr<SerialPortBackend> BackendOf(ProgramParts& parts) {
   if (parts.backend)
     return std::move(parts.backend);
-  std::unique_ptr<SerialPortBackend> system = MakeSerialPortBackend(map, std::move(parts.stop));
+  std::unique_ptr<SerialPortBackend> system = MakeSerialPortBackend(std::move(parts.stop));
   return parts.wrapBackend ? parts.wrapBackend(std::move(system)) : std::move(system);
+}
+
+std::unique_ptr<PortMap> PortMapOf(ProgramParts& parts, const std::filesystem::path& file) {
+  if (parts.portMap)
+    return std::move(parts.portMap);
+  return std::make_unique<RegistryPortMap>(file, std::move(parts.portStandIn));
 }
 
 std::unique_ptr<Tone> ToneOf(ProgramParts& parts) {
@@ -45,9 +51,9 @@ std::filesystem::path JournalFolderOf(const ProgramParts& parts) {
 Program::Program(ProgramParts parts)
     : registryFile_(RegistryFileOf(parts)),
       clock_(ClockOf(parts)),
-      portMap_(registryFile_, std::move(parts.portStandIn)),
-      backend_(BackendOf(parts, portMap_)),
-      link_(*backend_, *clock_, parts.trace.value_or(Trace::FromEnvironment())),
+      portMap_(PortMapOf(parts, registryFile_)),
+      backend_(BackendOf(parts)),
+      link_(*backend_, *portMap_, *clock_, parts.trace.value_or(Trace::FromEnvironment())),
       tone_(ToneOf(parts)),
       settingsReporter_(ReporterOf(parts, parts.settingsReporter)),
       face_(std::move(parts.face)),
@@ -56,8 +62,8 @@ Program::Program(ProgramParts parts)
 
 void Program::LoadSettings() {
   const SettingsResult loaded = korvel::LoadSettings(registryFile_, ToolSettings, LanguageIndex);
-  if (!loaded.Done())
-    settingsReporter_(SettingsWarning(SettingsStep::Load, loaded));
+  if (!loaded)
+    settingsReporter_(SettingsWarning(SettingsStep::Load, loaded.error()));
   JournalOn = LoadJournalSetting(registryFile_);
 }
 
@@ -68,21 +74,17 @@ SettingsResult Program::SaveLanguageFlag() {
 }
 
 void Program::NoteSave(const SettingsResult& result) {
-  if (!result.Done())
-    settingsReporter_(SettingsWarning(SettingsStep::Save, result));
+  if (!result)
+    settingsReporter_(SettingsWarning(SettingsStep::Save, result.error()));
 }
 
 Workbench Program::workbench() {
-  return Workbench{.link = link_,
-                   .clock = *clock_,
-                   .tone = *tone_,
-                   .registryFile = registryFile_,
-                   .portMap = &portMap_};
+  return Workbench{.link = link_, .clock = *clock_, .tone = *tone_, .registryFile = registryFile_};
 }
 
 void Program::NoteJournalWrite(const JournalWrite& write) {
-  if (!write.Done())
-    journalReporter_("warning: the journal was not written: " + write.problem);
+  if (!write)
+    journalReporter_("warning: the journal was not written: " + write.error().problem);
 }
 
 }  // namespace korvel

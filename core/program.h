@@ -34,7 +34,7 @@ using BackendWrapper =
 struct ProgramParts {
   std::filesystem::path registryFile;          // empty: DefaultRegistryFile()
   std::unique_ptr<Clock> clock;                // null: MakeSystemClock()
-  std::unique_ptr<SerialPortBackend> backend;  // null: MakeSerialPortBackend(port map)
+  std::unique_ptr<SerialPortBackend> backend;  // null: MakeSerialPortBackend()
   std::unique_ptr<Tone> tone;                  // null: MakeSystemTone()
   std::optional<Trace> trace;                  // none: Trace::FromEnvironment()
   SettingsReporter settingsReporter;  // null: "korvel-tools: " and the line, as a trace notice
@@ -54,6 +54,9 @@ struct ProgramParts {
   // A port the face was given by its device (korvel-cli --device): in this program's port
   // map its number, or no number, stands for that device. None: the settings file's map.
   std::optional<PortId> portStandIn;
+  // The ports of a backend of the face's own (simulated modules), by which the link resolves
+  // each port before it opens it; null: the settings file's map (with portStandIn).
+  std::unique_ptr<PortMap> portMap;
 };
 
 class Program {
@@ -99,7 +102,7 @@ class Program {
   const std::string& face() const { return face_; }
   const std::filesystem::path& journalFolder() const { return journalFolder_; }
   Clock& clock() { return *clock_; }
-  const RegistryPortMap& portMap() const { return portMap_; }
+  const PortMap& portMap() const { return *portMap_; }
   SerialPortBackend& backend() { return *backend_; }
   ModuleLink& link() { return link_; }
   const ModuleLink& link() const { return link_; }
@@ -111,7 +114,7 @@ class Program {
  private:
   std::filesystem::path registryFile_;
   std::unique_ptr<Clock> clock_;
-  RegistryPortMap portMap_;
+  std::unique_ptr<PortMap> portMap_;
   std::unique_ptr<SerialPortBackend> backend_;
   ModuleLink link_;
   std::unique_ptr<Tone> tone_;

@@ -17,30 +17,35 @@ namespace {
 class StoredSettings {
  public:
   explicit StoredSettings(const std::filesystem::path& registryFile)
-      : user_(registryFile, RegistryAccess::KEY_READ),
-        machine_(registryFile, RegistryAccess::KEY_READ) {
-    user_.SetRootKey(RootKey::HKEY_CURRENT_USER);
+      : user_(registryFile, RegistryAccess::Read), machine_(registryFile, RegistryAccess::Read) {
+    user_.SetRootKey(RootKey::CurrentUser);
     userOpen_ = user_.OpenKey(SettingsKeyPath(), false);
-    machine_.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+    machine_.SetRootKey(RootKey::LocalMachine);
     machineOpen_ = machine_.OpenKey(SettingsKeyPath(), false);
   }
 
   // Why a key could not be opened although it may be there; empty when both opened or are
   // simply absent.
   std::string Problem() const {
-    return machine_.LastErrorMsg().empty() ? user_.LastErrorMsg() : machine_.LastErrorMsg();
+    const std::string machine = ProblemOf(machineOpen_);
+    return machine.empty() ? ProblemOf(userOpen_) : machine;
   }
 
-  std::int32_t ReadInteger(const std::string& name, std::int32_t fallback) {
+  RegistryResult<std::int32_t> ReadInteger(const std::string& name, std::int32_t fallback) {
     Registry* holder = Holder(name);
     return holder != nullptr ? holder->ReadInteger(name) : fallback;
   }
-  std::string ReadString(const std::string& name, const std::string& fallback) {
+  RegistryResult<std::string> ReadString(const std::string& name, const std::string& fallback) {
     Registry* holder = Holder(name);
     return holder != nullptr ? holder->ReadString(name) : fallback;
   }
 
  private:
+  static std::string ProblemOf(const RegistryResult<void>& opened) {
+    return opened || opened.error().kind == RegistryErrorKind::NotFound ? std::string()
+                                                                        : opened.error().problem;
+  }
+
   Registry* Holder(const std::string& name) {
     if (userOpen_ && user_.ValueExists(name)) {
       return &user_;
@@ -50,61 +55,72 @@ class StoredSettings {
 
   Registry user_;
   Registry machine_;
-  bool userOpen_ = false;
-  bool machineOpen_ = false;
+  RegistryResult<void> userOpen_;
+  RegistryResult<void> machineOpen_;
 };
 
-// Fills the fields in their stored order; a raise leaves that field and every later one as it is.
+// Fills the fields in their stored order; a value of the wrong type leaves that field and
+// every later one as it is.
 void ReadStoredSettings(StoredSettings& stored, ToolSettings& settings,
                         std::int32_t& LanguageIndex) {
   const ToolSettings defaults;
-  settings.ScanCommNo = stored.ReadInteger("ScanCommNo", defaults.ScanCommNo);
-  settings.ScanBaudRate = stored.ReadString("ScanBaudRate", defaults.ScanBaudRate);
-  settings.ScanBaudRateNo = stored.ReadInteger("ScanBaudRateNo", defaults.ScanBaudRateNo);
-  settings.LanguageFlag = stored.ReadString("LanguageFlag", defaults.LanguageFlag);
+  const RegistryResult<std::int32_t> commNo = stored.ReadInteger("ScanCommNo", defaults.ScanCommNo);
+  if (!commNo) {
+    return;
+  }
+  settings.ScanCommNo = *commNo;
+  const RegistryResult<std::string> baudRate =
+      stored.ReadString("ScanBaudRate", defaults.ScanBaudRate);
+  if (!baudRate) {
+    return;
+  }
+  settings.ScanBaudRate = *baudRate;
+  const RegistryResult<std::int32_t> baudRateNo =
+      stored.ReadInteger("ScanBaudRateNo", defaults.ScanBaudRateNo);
+  if (!baudRateNo) {
+    return;
+  }
+  settings.ScanBaudRateNo = *baudRateNo;
+  const RegistryResult<std::string> flag = stored.ReadString("LanguageFlag", defaults.LanguageFlag);
+  if (!flag) {
+    return;
+  }
+  settings.LanguageFlag = *flag;
   LanguageIndex = LanguageOfFlag(settings.LanguageFlag).index;
 }
 
 // The key a save writes to, open: the user's key once there is one (loading prefers it),
-// else the machine's where this user may write it, else the user's, created. False when
-// none can be had; the registry's LastErrorMsg then says why the last try failed.
-bool OpenKeyForSaving(Registry& registry) {
-  registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
+// else the machine's where this user may write it, else the user's, created. The last try's
+// failure when none can be had.
+RegistryResult<void> OpenKeyForSaving(Registry& registry) {
+  registry.SetRootKey(RootKey::CurrentUser);
   if (registry.OpenKey(SettingsKeyPath(), false)) {
-    return true;
+    return {};
   }
-  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+  registry.SetRootKey(RootKey::LocalMachine);
   if (registry.OpenKey(SettingsKeyPath(), true)) {
-    return true;
+    return {};
   }
-  registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
+  registry.SetRootKey(RootKey::CurrentUser);
   return registry.OpenKey(SettingsKeyPath(), true);
 }
 
-// Why a save failed: what the registry said, else the exception's own words.
-std::string SaveProblem(const Registry& registry, const std::filesystem::path& registryFile,
-                        const std::string& raised) {
-  if (!registry.LastErrorMsg().empty()) {
-    return registry.LastErrorMsg();
-  }
-  return raised.empty() ? registryFile.string() + ": the settings key cannot be opened" : raised;
-}
-
-// One save: the key opened (created if need be), then `write`. No registry error escapes;
-// a failed write keeps what was written before it, and the result says why.
+// One save: the key opened (created if need be), then `write`. A failed write keeps what was
+// written before it, and the result says why.
 template <typename Write>
 SettingsResult SaveValues(const std::filesystem::path& registryFile, Write write) {
-  Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
-  try {
-    if (!OpenKeyForSaving(registry)) {
-      return {SaveProblem(registry, registryFile, {})};
-    }
-    write(registry);
+  Registry registry(registryFile, RegistryAccess::ReadWrite);
+  RegistryResult<void> saved = OpenKeyForSaving(registry);
+  if (saved) {
+    saved = write(registry);
     registry.CloseKey();
-    return {};
-  } catch (const std::exception& raised) {
-    return {SaveProblem(registry, registryFile, raised.what())};
   }
+  if (!saved) {
+    const std::string& problem = saved.error().problem;
+    return Unexpected(SettingsError{
+        problem.empty() ? registryFile.string() + ": the settings key cannot be opened" : problem});
+  }
+  return {};
 }
 
 }  // namespace
@@ -113,48 +129,43 @@ SettingsResult LoadSettings(const std::filesystem::path& registryFile, ToolSetti
                             std::int32_t& LanguageIndex) {
   settings = ToolSettings{};
   LanguageIndex = 0;
-  std::string problem;
-  try {
-    // Read access only: a key the user may not write still loads.
-    StoredSettings stored(registryFile);
-    problem = stored.Problem();
-    ReadStoredSettings(stored, settings, LanguageIndex);
-  } catch (const std::exception&) {
-    // A value of the wrong type: the defaults stand from it on, and the file is sound.
+  // Read access only: a key the user may not write still loads. A value of the wrong type
+  // leaves the defaults from it on, and the file is sound.
+  StoredSettings stored(registryFile);
+  ReadStoredSettings(stored, settings, LanguageIndex);
+  if (std::string problem = stored.Problem(); !problem.empty()) {
+    return Unexpected(SettingsError{std::move(problem)});
   }
-  return {problem};
+  return {};
 }
 
 bool LoadJournalSetting(const std::filesystem::path& registryFile) {
-  try {
-    StoredSettings stored(registryFile);
-    return stored.ReadInteger("Journal", 1) != 0;
-  } catch (const std::exception&) {
-    return true;  // not a REG_DWORD: only a stored 0 turns it off
-  }
+  StoredSettings stored(registryFile);
+  // Not a REG_DWORD: only a stored 0 turns it off.
+  return stored.ReadInteger("Journal", 1).value_or(1) != 0;
 }
 
 SettingsResult SaveScanSettings(const std::filesystem::path& registryFile,
                                 const ToolSettings& settings) {
   return SaveValues(registryFile, [&settings](Registry& registry) {
     // The stand-in writes the three in one replacement of its file: together or not at all.
-    registry.WriteValues({{"ScanCommNo", settings.ScanCommNo},
-                          {"ScanBaudRateNo", settings.ScanBaudRateNo},
-                          {"ScanBaudRate", settings.ScanBaudRate}});
+    return registry.WriteValues({{"ScanCommNo", settings.ScanCommNo},
+                                 {"ScanBaudRateNo", settings.ScanBaudRateNo},
+                                 {"ScanBaudRate", settings.ScanBaudRate}});
   });
 }
 
 SettingsResult SaveLanguageFlag(const std::filesystem::path& registryFile,
                                 const ToolSettings& settings) {
   return SaveValues(registryFile, [&settings](Registry& registry) {
-    registry.WriteString("LanguageFlag", settings.LanguageFlag);
+    return registry.WriteString("LanguageFlag", settings.LanguageFlag);
   });
 }
 
-std::string SettingsWarning(SettingsStep step, const SettingsResult& result) {
+std::string SettingsWarning(SettingsStep step, const SettingsError& error) {
   const char* what = step == SettingsStep::Load ? "the settings were not read, the defaults stand"
                                                 : "the settings were not saved";
-  return std::string("warning: ") + what + ": " + result.problem;
+  return std::string("warning: ") + what + ": " + error.problem;
 }
 
 std::int32_t LineSettingIndex(std::int32_t ScanBaudRateNo) {

@@ -11,6 +11,7 @@
 
 #include "core/languages.h"
 #include "platform/line_setting.h"
+#include "platform/result.h"
 
 namespace korvel {
 
@@ -21,12 +22,13 @@ struct ToolSettings {
   std::string LanguageFlag = "English";  // "English", "ChineseGB" or "ChineseBIG5"
 };
 
-// What became of a load or a save: done, or the cause it was not, as "<file>: <cause>".
-struct SettingsResult {
-  std::string problem;  // empty: done
-
-  bool Done() const { return problem.empty(); }
+// Why a load or a save was not done: "<file>: <cause>".
+struct SettingsError {
+  std::string problem;
+  bool operator==(const SettingsError&) const = default;
 };
+// What became of a load or a save: done, or why not.
+using SettingsResult = Result<void, SettingsError>;
 
 // Defaults first, then whatever the registry file holds; also derives LanguageIndex. Not done
 // when the file is there but cannot be read or parsed as a whole: the defaults stand, and
@@ -48,7 +50,7 @@ SettingsResult SaveLanguageFlag(const std::filesystem::path& registryFile,
 // name: "warning: the settings were not saved: <file>: <cause>", and for a load "warning:
 // the settings were not read, the defaults stand: <file>: <cause>".
 enum class SettingsStep { Load, Save };
-std::string SettingsWarning(SettingsStep step, const SettingsResult& result);
+std::string SettingsWarning(SettingsStep step, const SettingsError& error);
 
 // ScanBaudRateNo as an index of LineSettingTable: a stored value outside 0-11 counts as 5.
 std::int32_t LineSettingIndex(std::int32_t ScanBaudRateNo);

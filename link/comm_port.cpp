@@ -9,25 +9,26 @@
 
 namespace korvel {
 
-ModuleLink::ModuleLink(SerialPortBackend& backend, Clock& clock, Trace trace)
-    : backend_(backend), clock_(clock), trace_(trace) {}
+ModuleLink::ModuleLink(SerialPortBackend& backend, const PortMap& ports, Clock& clock, Trace trace)
+    : backend_(backend), ports_(ports), clock_(clock), trace_(trace) {}
 
 bool ModuleLink::OpenCommPort(std::int32_t n, const char* setting) {
   // A second open would leak the first descriptor and its lock; the port stays single.
   CloseCommPort();
-  const PortId port = PortId::Com(n);
+  // The map is read here, once, and the backend given the device.
+  const ResolvedPort port = ports_.Resolve(PortId::Com(n));
   const PortOpenResult result = backend_.Open(port);
-  lastDevice_ = result.device;
+  lastDevice_ = port.device;
   CommHandle = result.handle;
   if (CommHandle == kInvalidPortHandle) {
     lastOpenError_ = result.error.value_or(PortError{});
-    trace_.OpenFailed(result.device.empty() ? port.SystemName() : result.device,
+    trace_.OpenFailed(port.device.empty() ? PortId::Com(n).SystemName() : port.device,
                       PortErrorText(*lastOpenError_));
     return false;
   }
   lastOpenError_.reset();
   if (!result.note.empty()) {
-    trace_.OpenNote(result.device, result.note);
+    trace_.OpenNote(port.device, result.note);
   }
   open_ = true;
   SavedTimeouts = backend_.GetTimeouts(CommHandle);
@@ -39,7 +40,7 @@ bool ModuleLink::OpenCommPort(std::int32_t n, const char* setting) {
       CloseCommPort();
       CommHandle = kInvalidPortHandle;
       lastOpenError_ = std::move(refused);
-      trace_.OpenFailed(result.device, PortErrorText(*lastOpenError_));
+      trace_.OpenFailed(port.device, PortErrorText(*lastOpenError_));
       return false;
     }
   }

@@ -12,6 +12,7 @@
 #include "link/frame.h"
 #include "link/trace.h"
 #include "link/transact_result.h"
+#include "platform/port_map.h"
 #include "platform/serial_port.h"
 
 namespace korvel {
@@ -20,7 +21,8 @@ class Clock;
 
 class ModuleLink {
  public:
-  ModuleLink(SerialPortBackend& backend, Clock& clock, Trace trace);
+  // `ports` resolves each port number to its device as the port is opened.
+  ModuleLink(SerialPortBackend& backend, const PortMap& ports, Clock& clock, Trace trace);
 
   // Serial port connection.
   bool OpenCommPort(std::int32_t n, const char* setting);
@@ -28,6 +30,8 @@ class ModuleLink {
   const std::optional<PortError>& LastOpenError() const { return lastOpenError_; }
   // The device the last OpenCommPort resolved its port to, opened or not; "" before any.
   const std::string& LastDevice() const { return lastDevice_; }
+  // The map each open resolves its port by.
+  const PortMap& ports() const { return ports_; }
   void CloseCommPort();
   // Each pauses after writing, whatever the port did; false when it did not take every byte.
   bool SendByte(int byte);
@@ -78,6 +82,7 @@ class ModuleLink {
   PortHandle Port() const;
 
   SerialPortBackend& backend_;
+  const PortMap& ports_;
   Clock& clock_;
   Trace trace_;
   PortHandle CommHandle = 0;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/journal_file_os.h"
+#include "platform/detail/journal_file/os_files.h"
 
 namespace korvel {
 
@@ -40,15 +40,14 @@ std::vector<std::unique_ptr<journal_os::ReadableFile>> OpenBoth(const fs::path& 
 
 JournalWrite AppendJournalLine(const fs::path& folder, std::string_view line,
                                std::uint64_t rotateAt) {
-  if (std::string problem = journal_os::MakeFolder(folder); !problem.empty())
-    return {problem};
+  if (JournalWrite made = journal_os::MakeFolder(folder); !made)
+    return made;
   const auto lock = journal_os::LockJournal(folder, true);
   if (!lock->problem().empty())
-    return {lock->problem()};
-  if (std::string problem = journal_os::RotateIfFull(folder, line.size(), rotateAt);
-      !problem.empty())
-    return {problem};
-  return {journal_os::WriteLine(folder / kJournalFileName, line)};
+    return journal_os::Refused(lock->problem());
+  if (JournalWrite rotated = journal_os::RotateIfFull(folder, line.size(), rotateAt); !rotated)
+    return rotated;
+  return journal_os::WriteLine(folder / kJournalFileName, line);
 }
 
 JournalReader::JournalReader(const fs::path& folder, std::size_t lineBound)

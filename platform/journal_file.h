@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace korvel {
 
 namespace journal_os {
@@ -53,12 +55,13 @@ inline constexpr std::chrono::milliseconds kJournalLockWait{1000};
 inline constexpr std::chrono::milliseconds kJournalLockPoll{2};
 }  // namespace timing
 
-// What became of an append: done, or the cause it was not, as "<file>: <cause>".
-struct JournalWrite {
-  std::string problem;  // empty: done
-
-  bool Done() const { return problem.empty(); }
+// Why a line was not written: "<file>: <cause>".
+struct JournalError {
+  std::string problem;
+  bool operator==(const JournalError&) const = default;
 };
+// What became of an append: done, or why not.
+using JournalWrite = Result<void, JournalError>;
 
 // Appends `line` (one whole line, its newline included) to journal.jsonl in `folder` with a
 // single write, under the journal's lock, making the folder when it is missing. A journal the

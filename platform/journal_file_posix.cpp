@@ -1,6 +1,6 @@
 // The journal's files on POSIX: flock(2) on journal.lock beside them, and each line one
 // write(2) to a file opened with O_APPEND, so writers in any number of processes never mix
-// their lines. The files are taken as the settings file is (platform/registry/reg_paths.h):
+// their lines. The files are taken as the settings file is (platform/detail/regular_file.h):
 // plain files only, a symbolic link followed only to a plain file of this user, the lock
 // never through a link.
 #include <fcntl.h>
@@ -12,10 +12,10 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/home_folder_posix.h"
+#include "platform/detail/home_folder.h"
+#include "platform/detail/journal_file/os_files.h"
+#include "platform/detail/regular_file.h"
 #include "platform/journal_file.h"
-#include "platform/journal_file_os.h"
-#include "platform/registry/reg_paths.h"
 
 namespace korvel {
 
@@ -136,12 +136,12 @@ std::string OlderReplaceable(const fs::path& older) {
 
 namespace journal_os {
 
-std::string RotateIfFull(const fs::path& folder, std::size_t line, std::uint64_t rotateAt) {
+JournalWrite RotateIfFull(const fs::path& folder, std::size_t line, std::uint64_t rotateAt) {
   const fs::path current = folder / kJournalFileName;
   std::string problem;
   const std::optional<JournalTarget> target = TargetOf(current, problem);
   if (!target)
-    return problem;
+    return Refused(std::move(problem));
   struct stat info {};
   if (::stat(target->path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
     return {};  // nothing to move; the open says what is wrong, if anything
@@ -150,18 +150,18 @@ std::string RotateIfFull(const fs::path& folder, std::size_t line, std::uint64_t
     return {};
   const fs::path older = folder / kOlderJournalFileName;
   if (problem = OlderReplaceable(older); !problem.empty())
-    return problem;
+    return Refused(std::move(problem));
   if (::rename(current.c_str(), older.c_str()) != 0)
-    return PathProblem(current, errno);
+    return Refused(PathProblem(current, errno));
   return {};
 }
 
 // One write of the whole line; a short one (a full disk) is taken back, so no torn line stays.
-std::string WriteLine(const fs::path& path, std::string_view line) {
+JournalWrite WriteLine(const fs::path& path, std::string_view line) {
   const OpenedFile opened = OpenJournalFile(path, O_WRONLY | O_APPEND, true);
   const int fd = opened.fd.get();
   if (fd < 0)
-    return opened.problem;
+    return Refused(opened.problem);
   struct stat before {};
   const bool measured = ::fstat(fd, &before) == 0;
   ssize_t written = -1;
@@ -172,7 +172,7 @@ std::string WriteLine(const fs::path& path, std::string_view line) {
     return {};
   const int cause = written < 0 ? errno : ENOSPC;
   const bool takenBack = written <= 0 || (measured && ::ftruncate(fd, before.st_size) == 0);
-  return PathProblem(path, cause) + (takenBack ? "" : " (part of the line stays)");
+  return Refused(PathProblem(path, cause) + (takenBack ? "" : " (part of the line stays)"));
 }
 
 std::unique_ptr<ReadableFile> OpenForReading(const fs::path& path, std::string& problem) {
@@ -194,10 +194,12 @@ std::unique_ptr<JournalLock> LockJournal(const fs::path& folder, bool exclusive)
   return std::make_unique<OsJournalLock>(folder, exclusive);
 }
 
-std::string MakeFolder(const fs::path& folder) {
+JournalWrite MakeFolder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  return error ? PathProblem(folder, error.value()) : std::string();
+  if (error)
+    return Refused(PathProblem(folder, error.value()));
+  return {};
 }
 
 }  // namespace journal_os

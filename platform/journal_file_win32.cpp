@@ -11,8 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/detail/journal_file/os_files.h"
 #include "platform/journal_file.h"
-#include "platform/journal_file_os.h"
 #include "platform/product_key.h"
 #include "platform/system_error.h"
 
@@ -164,10 +164,10 @@ class OsJournalLock final : public journal_os::JournalLock {
 
 namespace journal_os {
 
-std::string RotateIfFull(const fs::path& folder, std::size_t line, std::uint64_t rotateAt) {
+JournalWrite RotateIfFull(const fs::path& folder, std::size_t line, std::uint64_t rotateAt) {
   const fs::path current = folder / kJournalFileName;
   if (std::string refused = NotPlainThere(current); !refused.empty())
-    return refused;
+    return Refused(std::move(refused));
   WIN32_FILE_ATTRIBUTE_DATA info{};
   if (!GetFileAttributesExW(current.c_str(), GetFileExInfoStandard, &info))
     return {};  // nothing to move; the open says what is wrong, if anything
@@ -176,21 +176,23 @@ std::string RotateIfFull(const fs::path& folder, std::size_t line, std::uint64_t
     return {};
   const fs::path older = folder / kOlderJournalFileName;
   if (std::string refused = NotPlainThere(older); !refused.empty())
-    return refused;
+    return Refused(std::move(refused));
   if (!MoveFileExW(current.c_str(), older.c_str(), MOVEFILE_REPLACE_EXISTING))
-    return Problem(current, GetLastError());
+    return Refused(Problem(current, GetLastError()));
   return {};
 }
 
-std::string WriteLine(const fs::path& path, std::string_view line) {
+JournalWrite WriteLine(const fs::path& path, std::string_view line) {
   std::string problem;
   const Handle file(OpenFile(path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS, problem));
   if (!file.valid())
-    return problem;
+    return Refused(std::move(problem));
   DWORD written = 0;
   if (!WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
-    return Problem(path, GetLastError());
-  return written == line.size() ? std::string() : Problem(path, ERROR_DISK_FULL);
+    return Refused(Problem(path, GetLastError()));
+  if (written != line.size())
+    return Refused(Problem(path, ERROR_DISK_FULL));
+  return {};
 }
 
 std::unique_ptr<ReadableFile> OpenForReading(const fs::path& path, std::string& problem) {
@@ -215,10 +217,12 @@ std::unique_ptr<JournalLock> LockJournal(const fs::path& folder, bool exclusive)
   return std::make_unique<OsJournalLock>(folder, exclusive);
 }
 
-std::string MakeFolder(const fs::path& folder) {
+JournalWrite MakeFolder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
-  return error ? Problem(folder, static_cast<DWORD>(error.value())) : std::string();
+  if (error)
+    return Refused(Problem(folder, static_cast<DWORD>(error.value())));
+  return {};
 }
 
 }  // namespace journal_os

@@ -1,4 +1,4 @@
-#include "platform/port_error_win32.h"
+#include "platform/detail/port_error_win32.h"
 
 #include <winsock2.h>
 

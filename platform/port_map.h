@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "platform/port_id.h"
+#include "platform/result.h"
+#include "platform/serial_port.h"
 
 namespace korvel {
 
@@ -41,6 +43,19 @@ class PortMap {
   virtual ~PortMap() = default;
   // Device path of COMn; "" when COMn has no device.
   virtual std::string DevicePath(std::int32_t n) const = 0;
+
+  // `port` with its device, the one given with it or else the map's: the one lookup of a port
+  // before it is opened, so the backend that opens it never reads the map.
+  ResolvedPort Resolve(const PortId& port) const {
+    return {port.number(), port.device().empty() ? DevicePath(port.number()) : port.device()};
+  }
+
+ private:
+  friend class PortMapSnapshot;
+  // From now on answers from one read of the map, until DropRead; false when it already
+  // does or reads nothing (a map in memory, Windows' own ports).
+  virtual bool HoldRead() const { return false; }
+  virtual void DropRead() const {}
 };
 
 // Path of COMn when the registry names none: COM1-4 /dev/ttyS0-3,
@@ -61,7 +76,8 @@ class RegistryPortMap final : public PortMap {
   std::string DevicePath(std::int32_t n) const override;
 
  private:
-  friend class PortMapSnapshot;
+  bool HoldRead() const override;
+  void DropRead() const override { held_.reset(); }
   // The stand-in's device when n is its number.
   std::optional<std::string> StandInFor(std::int32_t n) const;
 
@@ -71,11 +87,18 @@ class RegistryPortMap final : public PortMap {
   mutable std::optional<std::map<std::string, std::string>> held_;
 };
 
+// Why the port map was not changed: the number or device it refuses, or where the store
+// refused and why ("<file>: <cause>").
+struct PortMapError {
+  std::string problem;
+  bool operator==(const PortMapError&) const = default;
+};
+
 // Names `device` as COMn in the registry file's port map ("": no device), under the file's
-// lock and in one replacement, like every save. False and the cause in `error` when it
-// cannot; always on Windows, which names its ports itself.
-bool WritePortMapEntry(const std::filesystem::path& registryFile, std::int32_t n,
-                       const std::string& device, std::string& error);
+// lock and in one replacement, like every save. On Windows, which names its ports itself,
+// only a device server's address may be named.
+Result<void, PortMapError> WritePortMapEntry(const std::filesystem::path& registryFile,
+                                             std::int32_t n, const std::string& device);
 
 inline std::optional<std::string> RegistryPortMap::StandInFor(std::int32_t n) const {
   if (standIn_ && standIn_->number() == n)
@@ -87,14 +110,17 @@ inline std::optional<std::string> RegistryPortMap::StandInFor(std::int32_t n) co
 // port numbers stay those of its start. An inner snapshot changes nothing.
 class PortMapSnapshot {
  public:
-  explicit PortMapSnapshot(const RegistryPortMap& map);
-  ~PortMapSnapshot();
+  explicit PortMapSnapshot(const PortMap& map) : map_(map), took_(map.HoldRead()) {}
+  ~PortMapSnapshot() {
+    if (took_)
+      map_.DropRead();
+  }
   PortMapSnapshot(const PortMapSnapshot&) = delete;
   PortMapSnapshot& operator=(const PortMapSnapshot&) = delete;
 
  private:
-  const RegistryPortMap& map_;
-  bool took_ = false;
+  const PortMap& map_;
+  bool took_;
 };
 
 }  // namespace korvel

@@ -1,7 +1,5 @@
 #include "platform/port_map.h"
 
-#include <exception>
-
 #include "platform/port_id.h"
 #include "platform/product_key.h"
 #include "platform/registry.h"
@@ -59,48 +57,36 @@ std::string RegistryPortMap::DevicePath(std::int32_t n) const {
   }
   // One read of the file per lookup: a port plugged or registered since counts at once.
   const std::optional<std::string> mapped =
-      ReadRegistryString(registryFile_, RootKey::HKEY_LOCAL_MACHINE, PortsKeyPath(), name);
+      ReadRegistryString(registryFile_, RootKey::LocalMachine, PortsKeyPath(), name);
   return mapped ? *mapped : DefaultDevicePath(n);
 }
 
-bool WritePortMapEntry(const std::filesystem::path& registryFile, std::int32_t n,
-                       const std::string& device, std::string& error) {
+Result<void, PortMapError> WritePortMapEntry(const std::filesystem::path& registryFile,
+                                             std::int32_t n, const std::string& device) {
   if (n < kFirstPort || n > kLastPort) {
-    error = PortId::Com(n).ValueName() + " is not one of " + PortRangeName(kFirstPort, kLastPort);
-    return false;
+    return Unexpected(PortMapError{PortId::Com(n).ValueName() + " is not one of " +
+                                   PortRangeName(kFirstPort, kLastPort)});
   }
-  try {
-    Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
-    registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
-    if (!registry.OpenKey(PortsKeyPath(), true)) {
-      error = registryFile.string() + ": the port map cannot be written";
-      return false;
-    }
-    registry.WriteString(PortId::Com(n).ValueName(), device);
-    return true;
-  } catch (const std::exception& failure) {
-    error = registryFile.string() + ": " + failure.what();
-    return false;
+  const std::string where = registryFile.string() + ": ";
+  Registry registry(registryFile, RegistryAccess::ReadWrite);
+  registry.SetRootKey(RootKey::LocalMachine);
+  if (!registry.OpenKey(PortsKeyPath(), true)) {
+    return Unexpected(PortMapError{where + "the port map cannot be written"});
   }
+  const std::string name = PortId::Com(n).ValueName();
+  if (RegistryResult<void> written = registry.WriteString(name, device); !written) {
+    return Unexpected(
+        PortMapError{where + "Cannot write '" + name + "': " + written.error().problem});
+  }
+  return {};
 }
 
-PortMapSnapshot::PortMapSnapshot(const RegistryPortMap& map) : map_(map) {
-  if (map_.held_) {
-    return;
+bool RegistryPortMap::HoldRead() const {
+  if (held_) {
+    return false;
   }
-  try {
-    map_.held_ =
-        ReadRegistryStrings(map_.registryFile_, RootKey::HKEY_LOCAL_MACHINE, PortsKeyPath());
-    took_ = true;
-  } catch (const std::exception&) {
-    // Unreadable now: every lookup reads for itself, as without a snapshot.
-  }
-}
-
-PortMapSnapshot::~PortMapSnapshot() {
-  if (took_) {
-    map_.held_.reset();
-  }
+  held_ = ReadRegistryStrings(registryFile_, RootKey::LocalMachine, PortsKeyPath());
+  return true;
 }
 
 }  // namespace korvel

@@ -1,7 +1,5 @@
 // Windows: COMn is the system's own name of the port, so the map is the identity, except for
 // a number the Ports key points at a serial device server's address.
-#include <exception>
-
 #include "platform/network_port.h"
 #include "platform/port_id.h"
 #include "platform/port_map.h"
@@ -38,7 +36,7 @@ std::string RegistryPortMap::DevicePath(std::int32_t n) const {
   if (n < kFirstPort || n > HighestNamedPort())
     return "";
   // The user's own map first, as the user writes it; then one an administrator set for all.
-  for (const RootKey root : {RootKey::HKEY_CURRENT_USER, RootKey::HKEY_LOCAL_MACHINE}) {
+  for (const RootKey root : {RootKey::CurrentUser, RootKey::LocalMachine}) {
     const std::optional<std::string> mapped =
         ReadRegistryString(registryFile_, root, PortsKeyPath(), PortId::Com(n).ValueName());
     if (mapped)
@@ -49,29 +47,27 @@ std::string RegistryPortMap::DevicePath(std::int32_t n) const {
 
 // Only an address may be named ("" gives the number back to the system's own port), in the
 // user's key, which every user may write.
-bool WritePortMapEntry(const std::filesystem::path& registryFile, std::int32_t n,
-                       const std::string& device, std::string& error) {
+Result<void, PortMapError> WritePortMapEntry(const std::filesystem::path& registryFile,
+                                             std::int32_t n, const std::string& device) {
   if (!device.empty() && !IsNetworkAddress(device)) {
-    error = "Windows names its COM ports itself; only a device server's address can be assigned";
-    return false;
+    return Unexpected(PortMapError{
+        "Windows names its COM ports itself; only a device server's address can be assigned"});
   }
-  try {
-    Registry registry(registryFile, RegistryAccess::KEY_ALL_ACCESS);
-    registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
-    if (!registry.OpenKey(PortsKeyPath(), true)) {
-      error = "the port map cannot be written";
-      return false;
-    }
-    registry.WriteString(PortId::Com(n).ValueName(), device);
-    return true;
-  } catch (const std::exception& failure) {
-    error = failure.what();
-    return false;
+  Registry registry(registryFile, RegistryAccess::ReadWrite);
+  registry.SetRootKey(RootKey::CurrentUser);
+  if (!registry.OpenKey(PortsKeyPath(), true)) {
+    return Unexpected(PortMapError{"the port map cannot be written"});
   }
+  const std::string name = PortId::Com(n).ValueName();
+  if (RegistryResult<void> written = registry.WriteString(name, device); !written) {
+    return Unexpected(PortMapError{"Cannot write '" + name + "': " + written.error().problem});
+  }
+  return {};
 }
 
 // Each lookup reads the one value it needs, so there is nothing to hold.
-PortMapSnapshot::PortMapSnapshot(const RegistryPortMap& map) : map_(map) {}
-PortMapSnapshot::~PortMapSnapshot() = default;
+bool RegistryPortMap::HoldRead() const {
+  return false;
+}
 
 }  // namespace korvel

@@ -13,18 +13,22 @@ inline constexpr char kProductKeyName[] = "KORVEL_Tools";
 inline constexpr char kProductFolderName[] = "KORVEL Tools";
 
 // "\Software\VORDA\KORVEL_Tools": the settings key, from the root key.
+// The paths are appended, not added: GCC 12 sees operator+ on these strings as a write out of
+// bounds (a false -Warray-bounds) once the standard headers come precompiled.
 inline std::string SettingsKeyPath() {
-  return std::string("\\Software\\") + kMakerName + "\\" + kProductKeyName;
+  std::string path = "\\Software\\";
+  path.append(kMakerName).append("\\").append(kProductKeyName);
+  return path;
 }
 
 // The port map's key below it.
 inline std::string PortsKeyPath() {
-  return SettingsKeyPath() + "\\Ports";
+  return SettingsKeyPath().append("\\Ports");
 }
 
 // "KORVEL_Tools.reg": the settings file where there is no registry.
 inline std::string SettingsFileName() {
-  return std::string(kProductKeyName) + ".reg";
+  return std::string(kProductKeyName).append(".reg");
 }
 
 }  // namespace korvel

@@ -1,30 +1,43 @@
 // The registry accessor: what the tool needs of a registry and nothing more. On Windows
 // it is the system registry; elsewhere a stand-in that keeps keys and values in one text
-// file in the Windows .reg format (platform/registry/), and this is the one way in to it.
+// file in the Windows .reg format (platform/detail/registry/), and this is the one way in to it.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace korvel {
 
-// Raised when a value is missing, of the wrong type, or cannot be written.
-class ERegistryException : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// Why a registry call failed.
+enum class RegistryErrorKind {
+  NotFound,   // no such key (none was created) or no such value
+  WrongType,  // a value of another type than the one asked for
+  ReadOnly,   // a write through an accessor made for reading
+  Failed,     // the store refused: the file, or the system's registry, says why in `problem`
 };
 
-enum class RootKey { HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
+struct RegistryError {
+  RegistryErrorKind kind = RegistryErrorKind::Failed;
+  // "<where>: <cause>": the file or the key, and what stood in the way.
+  std::string problem;
+  bool operator==(const RegistryError&) const = default;
+};
+
+template <typename T>
+using RegistryResult = Result<T, RegistryError>;
+
+enum class RootKey { CurrentUser, LocalMachine };
 
 enum class RegistryAccess {
-  KEY_READ,        // reading only; works on a file the user may not write
-  KEY_ALL_ACCESS,  // reading and writing; opening fails where the user may not write
+  Read,       // reading only; works on a file the user may not write
+  ReadWrite,  // reading and writing; opening fails where the user may not write
 };
 
 // $XDG_CONFIG_HOME/VORDA/KORVEL_Tools.reg, with $XDG_CONFIG_HOME defaulting to ~/.config.
@@ -58,39 +71,35 @@ class Registry {
 
   void SetRootKey(RootKey root);
   // Opens "\Software\..." (absolute from the root key). With canCreate the key
-  // and every missing key above it are created; gives whether the key is open. On Windows
-  // a read-only accessor on HKEY_LOCAL_MACHINE\Software sees the key as the system showed
-  // it to a 32-bit program without a manifest: the values of its copy under the user's
-  // VirtualStore first, then the key's own; the key is open when either is there.
-  bool OpenKey(const std::string& path, bool canCreate);
+  // and every missing key above it are created. NotFound when the key is not there and none
+  // was created; Failed when it may be there but cannot be opened. On Windows a reading
+  // accessor on the machine's Software key sees the key as the system showed it to a 32-bit
+  // program without a manifest: the values of its copy under the user's VirtualStore first,
+  // then the key's own; the key is open when either is there.
+  RegistryResult<void> OpenKey(const std::string& path, bool canCreate);
   // Whether a value of that name exists in the open key, whatever its type.
   bool ValueExists(const std::string& name);
-  // REG_DWORD only; anything else raises.
-  std::int32_t ReadInteger(const std::string& name);
-  // REG_SZ or REG_EXPAND_SZ (not expanded), up to the first zero byte; anything else raises.
-  std::string ReadString(const std::string& name);
-  // Writes REG_DWORD / REG_SZ (with its terminating zero) at once; a failure raises.
-  void WriteInteger(const std::string& name, std::int32_t value);
-  void WriteString(const std::string& name, const std::string& value);
-  // Writes every value, in order; a failure raises. The stand-in does it in one
-  // replacement of the file (all of them or none); the system registry one after the
-  // other, stopping at the first that fails.
-  void WriteValues(const std::vector<RegistryWrite>& values);
+  // A 32-bit integer value (REG_DWORD); a value of any other type is WrongType.
+  RegistryResult<std::int32_t> ReadInteger(const std::string& name);
+  // A text value (REG_SZ, or REG_EXPAND_SZ not expanded), up to its first zero byte; a value
+  // of any other type is WrongType.
+  RegistryResult<std::string> ReadString(const std::string& name);
+  // Writes REG_DWORD / REG_SZ (with its terminating zero) at once.
+  RegistryResult<void> WriteInteger(const std::string& name, std::int32_t value);
+  RegistryResult<void> WriteString(const std::string& name, const std::string& value);
+  // Writes every value, in order. The stand-in does it in one replacement of the file (all of
+  // them or none); the system registry one after the other, stopping at the first that fails.
+  RegistryResult<void> WriteValues(const std::vector<RegistryWrite>& values);
   void CloseKey();
-  // Why the last OpenKey or write failed, as "<where>: <cause>" (the file, or the key, and
-  // what stood in the way); empty after one that succeeded, and after an OpenKey without
-  // creating that found no key because there is none.
-  const std::string& LastErrorMsg() const { return lastError_; }
 
  private:
   std::filesystem::path file_;
   RegistryAccess access_;
-  RootKey root_ = RootKey::HKEY_CURRENT_USER;
+  RootKey root_ = RootKey::CurrentUser;
   std::optional<std::string> openKey_;  // full path of the open key
   std::uintptr_t keyHandle_ = 0;        // the system's handle of the open key (Windows only)
   // Windows only: the user's VirtualStore copy of an open machine key, read before it.
   std::uintptr_t storeHandle_ = 0;
-  std::string lastError_;
 };
 
 }  // namespace korvel

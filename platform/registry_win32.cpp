@@ -7,15 +7,6 @@
 // to the user's VirtualStore; loading reads that copy first, as the system did for it.
 #include "platform/registry.h"
 
-namespace {
-
-// The enumerators by this file's own names: <windows.h> makes their names macros.
-constexpr korvel::RootKey kMachineRoot = korvel::RootKey::HKEY_LOCAL_MACHINE;
-constexpr korvel::RegistryAccess kReadAccess = korvel::RegistryAccess::KEY_READ;
-
-}  // namespace
-
-// After the names above: from here on HKEY_LOCAL_MACHINE and KEY_READ are the system's.
 #include <windows.h>
 
 #include <string_view>
@@ -29,11 +20,11 @@ namespace fs = std::filesystem;
 namespace {
 
 HKEY SystemRoot(RootKey root) {
-  return root == kMachineRoot ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  return root == RootKey::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
 REGSAM AccessMask(RegistryAccess access) {
-  return (access == kReadAccess ? KEY_READ : KEY_ALL_ACCESS) | KEY_WOW64_32KEY;
+  return (access == RegistryAccess::Read ? KEY_READ : KEY_ALL_ACCESS) | KEY_WOW64_32KEY;
 }
 
 HKEY KeyOf(std::uintptr_t handle) {
@@ -89,24 +80,26 @@ std::string SubKeyPath(const std::optional<std::string>& openKey, std::string_vi
   return full.append(path);
 }
 
-// The one place a registry status becomes words.
-std::string StatusText(LONG status) {
-  return SystemErrorMessage(static_cast<int>(status));
-}
-
-ERegistryException Error(const std::string& what, const std::string& name, LONG status = 0) {
-  return ERegistryException(what + " '" + name + "'" +
-                            (status != 0 ? ": " + StatusText(status) : ""));
+Unexpected<RegistryError> Error(RegistryErrorKind kind, const std::string& what,
+                                const std::string& name) {
+  return Unexpected(RegistryError{kind, what + " '" + name + "'"});
 }
 
 // "HKEY_CURRENT_USER\Software\...": where a failure happened, as regedit names it.
 std::string KeyName(RootKey root, const std::string& sub) {
-  return std::string(root == kMachineRoot ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER") +
+  return std::string(root == RootKey::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER") +
          (sub.empty() ? "" : "\\" + sub);
 }
 
-// Type and bytes of a value; raises when it cannot be read.
-std::pair<DWORD, std::string> QueryValue(HKEY key, const std::string& name) {
+// The one place a registry status becomes an error: "<where>: <the system's words>".
+Unexpected<RegistryError> StatusError(const std::string& where, LONG status) {
+  const bool absent = status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
+  return Unexpected(RegistryError{absent ? RegistryErrorKind::NotFound : RegistryErrorKind::Failed,
+                                  where + ": " + SystemErrorMessage(static_cast<int>(status))});
+}
+
+// Type and bytes of a value, or why they cannot be read.
+RegistryResult<std::pair<DWORD, std::string>> QueryValue(HKEY key, const std::string& name) {
   DWORD type = REG_NONE;
   DWORD size = 0;
   LONG status = ::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size);
@@ -117,16 +110,9 @@ std::pair<DWORD, std::string> QueryValue(HKEY key, const std::string& name) {
     data.resize(size);
   }
   if (status != ERROR_SUCCESS) {
-    throw Error("Cannot read", name, status);
+    return StatusError("Cannot read '" + name + "'", status);
   }
-  return {type, data};
-}
-
-std::string TextOf(const std::string& name, const std::pair<DWORD, std::string>& value) {
-  if (value.first != REG_SZ && value.first != REG_EXPAND_SZ) {
-    throw Error("Not a REG_SZ or REG_EXPAND_SZ value", name);
-  }
-  return value.second.substr(0, value.second.find('\0'));
+  return std::pair<DWORD, std::string>(type, std::move(data));
 }
 
 LONG SetValue(HKEY key, const std::string& name, const RegistryWrite& write) {
@@ -148,31 +134,17 @@ fs::path DefaultRegistryFile() {
 
 std::optional<std::string> ReadRegistryString(const fs::path&, RootKey root,
                                               const std::string& keyPath, const std::string& name) {
-  Registry registry({}, kReadAccess);
+  Registry registry({}, RegistryAccess::Read);
   registry.SetRootKey(root);
-  try {
-    if (registry.OpenKey(keyPath, false) && registry.ValueExists(name)) {
-      return registry.ReadString(name);
-    }
-  } catch (const ERegistryException&) {
-    // Not text: as good as no value.
+  if (!registry.OpenKey(keyPath, false) || !registry.ValueExists(name)) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  // A value that is not text is as good as no value.
+  RegistryResult<std::string> text = registry.ReadString(name);
+  return text ? std::optional<std::string>(std::move(text).value()) : std::nullopt;
 }
 
-Registry::Registry(fs::path file, RegistryAccess access)
-    : file_(std::move(file)), access_(access) {}
-
-Registry::~Registry() {
-  CloseKey();
-}
-
-void Registry::SetRootKey(RootKey root) {
-  CloseKey();
-  root_ = root;
-}
-
-bool Registry::OpenKey(const std::string& path, bool canCreate) {
+RegistryResult<void> Registry::OpenKey(const std::string& path, bool canCreate) {
   const std::string sub = SubKeyPath(openKey_, path);
   HKEY key = nullptr;
   const LONG status =
@@ -180,80 +152,79 @@ bool Registry::OpenKey(const std::string& path, bool canCreate) {
           ? ::RegCreateKeyExA(SystemRoot(root_), sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                               AccessMask(access_), nullptr, &key, nullptr)
           : ::RegOpenKeyExA(SystemRoot(root_), sub.c_str(), 0, AccessMask(access_), &key);
-  lastError_.clear();
   // Saving is left as it was: only reading sees the VirtualStore copy.
-  const std::uintptr_t store =
-      root_ == kMachineRoot && access_ == kReadAccess && !canCreate ? OpenVirtualStoreCopy(sub) : 0;
-  if (status != ERROR_SUCCESS && store != 0) {
-    CloseKey();
-    storeHandle_ = store;
-    openKey_ = sub;
-    return true;
-  }
-  if (status != ERROR_SUCCESS) {
+  const bool seesStore =
+      root_ == RootKey::LocalMachine && access_ == RegistryAccess::Read && !canCreate;
+  const std::uintptr_t store = seesStore ? OpenVirtualStoreCopy(sub) : 0;
+  if (status != ERROR_SUCCESS && store == 0) {
     // A key that is not there, when none was to be created, is no trouble: the defaults stand.
-    const bool absent = status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
-    if (canCreate || !absent) {
-      lastError_ = KeyName(root_, sub) + ": " + StatusText(status);
-    }
-    return false;
+    RegistryError error = StatusError(KeyName(root_, sub), status).error();
+    if (canCreate)
+      error.kind = RegistryErrorKind::Failed;
+    return Unexpected(std::move(error));
   }
   CloseKey();
-  keyHandle_ = reinterpret_cast<std::uintptr_t>(key);
+  keyHandle_ = status == ERROR_SUCCESS ? reinterpret_cast<std::uintptr_t>(key) : 0;
   storeHandle_ = store;
   openKey_ = sub;
-  return true;
+  return {};
 }
 
 bool Registry::ValueExists(const std::string& name) {
   return HasValue(storeHandle_, name) || HasValue(keyHandle_, name);
 }
 
-std::int32_t Registry::ReadInteger(const std::string& name) {
+RegistryResult<std::int32_t> Registry::ReadInteger(const std::string& name) {
   const std::uintptr_t holder = Holder(storeHandle_, keyHandle_, name);
   if (holder == 0) {
-    throw Error("No value", name);
+    return Error(RegistryErrorKind::NotFound, "No value", name);
   }
-  const auto [type, data] = QueryValue(KeyOf(holder), name);
+  const auto value = QueryValue(KeyOf(holder), name);
+  if (!value) {
+    return Unexpected(value.error());
+  }
+  const auto& [type, data] = *value;
   if (type != REG_DWORD || data.size() != sizeof(DWORD)) {
-    throw Error("Not a REG_DWORD value", name);
+    return Error(RegistryErrorKind::WrongType, "Not a REG_DWORD value", name);
   }
   DWORD number = 0;
   data.copy(reinterpret_cast<char*>(&number), sizeof number);
   return static_cast<std::int32_t>(number);
 }
 
-std::string Registry::ReadString(const std::string& name) {
+RegistryResult<std::string> Registry::ReadString(const std::string& name) {
   const std::uintptr_t holder = Holder(storeHandle_, keyHandle_, name);
   if (holder == 0) {
-    throw Error("No value", name);
+    return Error(RegistryErrorKind::NotFound, "No value", name);
   }
-  return TextOf(name, QueryValue(KeyOf(holder), name));
+  const auto value = QueryValue(KeyOf(holder), name);
+  if (!value) {
+    return Unexpected(value.error());
+  }
+  const auto& [type, data] = *value;
+  if (type != REG_SZ && type != REG_EXPAND_SZ) {
+    return Error(RegistryErrorKind::WrongType, "Not a REG_SZ or REG_EXPAND_SZ value", name);
+  }
+  return data.substr(0, data.find('\0'));
 }
 
-void Registry::WriteInteger(const std::string& name, std::int32_t value) {
-  WriteValues({{name, value}});
-}
-
-void Registry::WriteString(const std::string& name, const std::string& value) {
-  WriteValues({{name, value}});
-}
-
-// One value after the other, in order: a failed write raises and leaves the later
-// values unwritten, the earlier ones written.
-void Registry::WriteValues(const std::vector<RegistryWrite>& values) {
-  lastError_.clear();
+// One value after the other, in order: a failed write leaves the later values unwritten, the
+// earlier ones written.
+RegistryResult<void> Registry::WriteValues(const std::vector<RegistryWrite>& values) {
   for (const RegistryWrite& write : values) {
+    if (access_ != RegistryAccess::ReadWrite) {
+      return Error(RegistryErrorKind::ReadOnly, "Opened for reading only; cannot write",
+                   write.name);
+    }
     if (keyHandle_ == 0) {
-      lastError_ = write.name + ": no key is open";
-      throw Error("Cannot write", write.name);
+      return Unexpected(RegistryError{RegistryErrorKind::Failed, write.name + ": no key is open"});
     }
     const LONG status = SetValue(KeyOf(keyHandle_), write.name, write);
     if (status != ERROR_SUCCESS) {
-      lastError_ = KeyName(root_, *openKey_) + "\\" + write.name + ": " + StatusText(status);
-      throw Error("Cannot write", write.name, status);
+      return StatusError(KeyName(root_, *openKey_) + "\\" + write.name, status);
     }
   }
+  return {};
 }
 
 void Registry::CloseKey() {

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/detail/utf16.h"
 #include "platform/port_id.h"
-#include "platform/registry/utf16.h"
 #include "platform/serial_devices.h"
 
 namespace korvel {

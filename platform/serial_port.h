@@ -16,8 +16,6 @@
 
 namespace korvel {
 
-class PortMap;
-
 using PortHandle = std::intptr_t;
 inline constexpr PortHandle kInvalidPortHandle = -1;
 
@@ -40,9 +38,17 @@ struct PortWaitHandle {
 // when the user wants the operation stopped, so the wait ends at once.
 using StopRequest = std::function<bool()>;
 
+// A port as an open is given it: its number and the device the port map resolved it to,
+// once, before the port is built (PortMap::Resolve).
+struct ResolvedPort {
+  std::int32_t number = PortId::kNoNumber;  // COMn; kNoNumber for a device given without one
+  // "/dev/ttyUSB0", "COM3" (Windows), "rfc2217://bench:2001"; "": no device.
+  std::string device;
+  bool operator==(const ResolvedPort&) const = default;
+};
+
 struct PortOpenResult {
   PortHandle handle = kInvalidPortHandle;
-  std::string device;              // what the port resolved to; "": no device
   std::optional<PortError> error;  // why, exactly when handle is invalid
   std::string note;                // what the trace should say of an open port, or ""
 };
@@ -62,13 +68,15 @@ struct LineErrorCounts {
 // driver without counters, or no open port).
 using LineErrors = std::optional<LineErrorCounts>;
 
+// One backend per OS and one for ports behind device servers; a call added here is also
+// forwarded by ForwardingSerialPort below, so every wrapper passes it on.
 class SerialPortBackend {
  public:
   virtual ~SerialPortBackend() = default;
 
-  // Opens a port for exclusive, synchronous reads and writes. Gives kInvalidPortHandle and
-  // the reason when absent, busy or refused.
-  virtual PortOpenResult Open(const PortId& port) = 0;
+  // Opens a port's device for exclusive, synchronous reads and writes. Gives
+  // kInvalidPortHandle and the reason when absent, busy or refused.
+  virtual PortOpenResult Open(const ResolvedPort& port) = 0;
   virtual PortTimeouts GetTimeouts(PortHandle handle) = 0;
   // Each of the following gives false when the port refused it.
   virtual bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) = 0;
@@ -102,7 +110,68 @@ class SerialPortBackend {
   virtual void Close(PortHandle handle) = 0;
 };
 
-// The backend of the platform this build targets; `stop` (none: never) ends its long waits.
-std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map, StopRequest stop = {});
+// A backend that hands every call on to the backend serving the port, so that a wrapper
+// (one that watches, or one that routes) overrides only what it adds: a call added to the
+// seam is forwarded here, once for every wrapper.
+class ForwardingSerialPort : public SerialPortBackend {
+ public:
+  PortOpenResult Open(const ResolvedPort& port) override { return Opener(port).Open(port); }
+  PortTimeouts GetTimeouts(PortHandle handle) override {
+    return Server(handle).GetTimeouts(handle);
+  }
+  bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override {
+    return Server(handle).SetTimeouts(handle, timeouts);
+  }
+  bool SetWorkingTimeouts(PortHandle handle) override {
+    return Server(handle).SetWorkingTimeouts(handle);
+  }
+  bool ApplyLineSetting(PortHandle handle, const char* setting) override {
+    return Server(handle).ApplyLineSetting(handle, setting);
+  }
+  std::optional<PortError> LineSettingRefusal(PortHandle handle) override {
+    return Server(handle).LineSettingRefusal(handle);
+  }
+  bool Purge(PortHandle handle) override { return Server(handle).Purge(handle); }
+  bool Write(PortHandle handle, const std::uint8_t* data, std::size_t count) override {
+    return Server(handle).Write(handle, data, count);
+  }
+  bool ReadByte(PortHandle handle, std::uint8_t& byte) override {
+    return Server(handle).ReadByte(handle, byte);
+  }
+  void WaitReadable(PortHandle handle, std::chrono::microseconds limit) override {
+    Server(handle).WaitReadable(handle, limit);
+  }
+  PortWaitHandle WaitHandle(PortHandle handle) override {
+    return Server(handle).WaitHandle(handle);
+  }
+  LineErrors ReadLineErrors(PortHandle handle) override {
+    return Server(handle).ReadLineErrors(handle);
+  }
+  void Close(PortHandle handle) override { Server(handle).Close(handle); }
+
+ protected:
+  // The backend that opens `port`.
+  virtual SerialPortBackend& Opener(const ResolvedPort& port) = 0;
+  // The backend that serves the open port `handle`.
+  virtual SerialPortBackend& Server(PortHandle handle) = 0;
+};
+
+// A wrapper around one backend, which does everything the wrapper does not do itself.
+class SerialPortWrapper : public ForwardingSerialPort {
+ public:
+  explicit SerialPortWrapper(SerialPortBackend& inner) : inner_(inner) {}
+
+ protected:
+  SerialPortBackend& Opener(const ResolvedPort& /*port*/) override { return inner_; }
+  SerialPortBackend& Server(PortHandle /*handle*/) override { return inner_; }
+
+ private:
+  SerialPortBackend& inner_;
+};
+
+// The backend of the platform this build targets: the system's own ports, and those behind
+// device servers (platform/network_port.h) by their address. `stop` (none: never) ends the
+// long waits of the latter.
+std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(StopRequest stop = {});
 
 }  // namespace korvel

@@ -1,5 +1,5 @@
-// POSIX backend of the serial port seam: COMn is a tty device found through the
-// port map, held exclusively while open, read one byte at a time.
+// POSIX backend of the serial port seam: a port is the tty device the port map resolved it
+// to, held exclusively while open, read one byte at a time.
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -11,17 +11,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <exception>
 #include <map>
 #include <thread>
 #include <utility>
 
+#include "platform/detail/serial_port/local_port.h"
+#include "platform/detail/serial_timing.h"
 #include "platform/fds/unique_fd.h"
 #include "platform/line_setting.h"
-#include "platform/network_port.h"
-#include "platform/port_map.h"
 #include "platform/serial_port.h"
-#include "platform/serial_timing.h"
 
 namespace korvel {
 
@@ -79,16 +77,13 @@ void SleepUntil(SteadyClock::time_point deadline) {
 
 class PosixSerialPort final : public SerialPortBackend {
  public:
-  explicit PosixSerialPort(const PortMap& map) : map_(map) {}
-
-  PortOpenResult Open(const PortId& port) override {
+  PortOpenResult Open(const ResolvedPort& port) override {
     PortOpenResult result;
-    result.device = DevicePathOf(port);
-    if (result.device.empty()) {
+    if (port.device.empty()) {
       result.error = PortError{PortErrorKind::NoDevice};
       return result;
     }
-    UniqueFd fd(::open(result.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(port.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
       result.error = PortErrorFromErrno(errno);
       return result;
@@ -172,17 +167,6 @@ class PosixSerialPort final : public SerialPortBackend {
   }
 
  private:
-  std::string DevicePathOf(const PortId& port) const {
-    if (!port.device().empty()) {
-      return port.device();
-    }
-    try {
-      return map_.DevicePath(port.number());
-    } catch (const std::exception&) {
-      return {};  // an unreadable map names no device
-    }
-  }
-
   static bool WriteReadTimeouts(PortHandle handle, cc_t vmin, cc_t vtime) {
     termios tio{};
     if (::tcgetattr(FdOf(handle), &tio) != 0) {
@@ -193,7 +177,6 @@ class PosixSerialPort final : public SerialPortBackend {
     return ::tcsetattr(FdOf(handle), TCSANOW, &tio) == 0;
   }
 
-  const PortMap& map_;
   // Each open port's line state as Open found it.
   std::map<PortHandle, termios> found_;
   // Each open port's driver counts as Open found them, where the driver keeps any.
@@ -267,10 +250,8 @@ void PosixSerialPort::WaitReadable(PortHandle handle, std::chrono::microseconds 
 
 }  // namespace
 
-std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map, StopRequest stop) {
-  return WithNetworkPorts(
-      map, [](const PortMap& resolved) { return std::make_unique<PosixSerialPort>(resolved); },
-      std::move(stop));
+std::unique_ptr<SerialPortBackend> MakeLocalSerialPort() {
+  return std::make_unique<PosixSerialPort>();
 }
 
 }  // namespace korvel

@@ -5,9 +5,9 @@
 #include <map>
 #include <utility>
 
-#include "platform/network_port.h"
-#include "platform/port_error_win32.h"
-#include "platform/port_map.h"
+#include "platform/detail/port_error_win32.h"
+#include "platform/detail/serial_port/local_port.h"
+#include "platform/port_id.h"
 #include "platform/serial_port.h"
 
 namespace korvel {
@@ -50,11 +50,17 @@ void AddFlags(LineErrorCounts& counts, DWORD errors) {
 
 class Win32SerialPort final : public SerialPortBackend {
  public:
-  PortOpenResult Open(const PortId& port) override {
+  // The device is the port's own name, "COMn", opened as "\\.\COMn".
+  PortOpenResult Open(const ResolvedPort& port) override {
     PortOpenResult result;
-    result.device = port.ValueName();
-    const HANDLE handle = ::CreateFileA(port.SystemName().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                        nullptr, OPEN_EXISTING, 0, nullptr);
+    const std::optional<std::int32_t> n = PortId::NumberOfName(port.device);
+    if (!n) {
+      result.error = PortError{PortErrorKind::NoDevice};
+      return result;
+    }
+    const HANDLE handle =
+        ::CreateFileA(PortId::Com(*n).SystemName().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       result.error = PortErrorFromLastError(::GetLastError());
       return result;
@@ -152,10 +158,8 @@ class Win32SerialPort final : public SerialPortBackend {
 
 }  // namespace
 
-// The map is the identity on Windows: the port name is opened as it is.
-std::unique_ptr<SerialPortBackend> MakeSerialPortBackend(const PortMap& map, StopRequest stop) {
-  return WithNetworkPorts(
-      map, [](const PortMap&) { return std::make_unique<Win32SerialPort>(); }, std::move(stop));
+std::unique_ptr<SerialPortBackend> MakeLocalSerialPort() {
+  return std::make_unique<Win32SerialPort>();
 }
 
 }  // namespace korvel

@@ -67,14 +67,27 @@ korvel_ensure_build_deps() {
 }
 
 # libFuzzer ships in the compiler runtime package of the installed clang's version
-# (libclang-rt-14-dev for clang 14).
-korvel_ensure_fuzz_deps() {
+# (libclang-rt-14-dev for clang 14); nothing without clang++.
+korvel_fuzz_packages() {
   command -v clang++ >/dev/null 2>&1 || return 0
-  local major
-  major="$(clang++ -dumpversion | cut -d. -f1)"
-  korvel_install_packages "libclang-rt-${major}-dev"
+  echo "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
+}
+
+korvel_ensure_fuzz_deps() {
+  local packages
+  mapfile -t packages < <(korvel_fuzz_packages)
+  korvel_install_packages "${packages[@]}"
 }
 
 korvel_ensure_windows_deps() {
   korvel_install_packages "${KORVEL_WINDOWS_PACKAGES[@]}"
+}
+
+# Everything test.sh's whole run needs, in one apt-get run where clang is already there: on a
+# new machine each apt-get run costs an update of the package lists and a round of triggers.
+korvel_ensure_all_deps() {
+  local fuzz
+  mapfile -t fuzz < <(korvel_fuzz_packages)
+  korvel_install_packages "${KORVEL_PACKAGES[@]}" "${KORVEL_WINDOWS_PACKAGES[@]}" "${fuzz[@]}" &&
+    korvel_ensure_fuzz_deps # the runtime of a clang this run installed
 }

@@ -18,9 +18,9 @@ fi
 
 case "${1-}" in
   build)
-    cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-      -DKORVEL_WERROR=ON "${module_sim[@]}" >/dev/null
+    # shellcheck source=scripts/configure.sh
+    source scripts/configure.sh
+    korvel_configure windows "$build" "${module_sim[@]}"
     cmake --build "$build" -j"${2:-2}"
     ;;
   test)

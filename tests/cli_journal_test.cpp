@@ -207,8 +207,8 @@ TEST_F(CliJournal, NoJournalAndTheSettingsValueLeaveNoLine) {
   EXPECT_EQ(unjournaled.status, 0) << unjournaled.err;
   EXPECT_FALSE(std::filesystem::exists(journalFile()));
   {
-    Registry registry(settingsFile(), RegistryAccess::KEY_ALL_ACCESS);
-    registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
+    Registry registry(settingsFile(), RegistryAccess::ReadWrite);
+    registry.SetRootKey(RootKey::CurrentUser);
     ASSERT_TRUE(registry.OpenKey("\\Software\\VORDA\\KORVEL_Tools", true));
     registry.WriteInteger("Journal", 0);
   }

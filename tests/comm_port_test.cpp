@@ -41,9 +41,9 @@ termios TermiosOf(int fd) {
 struct LinkUnderTest {
   explicit LinkUnderTest(PathTable paths)
       : map(std::move(paths)),
-        backend(MakeSerialPortBackend(map)),
+        backend(MakeSerialPortBackend()),
         clock(MakeSystemClock()),
-        link(*backend, *clock, Trace(false)) {}
+        link(*backend, map, *clock, Trace(false)) {}
   ~LinkUnderTest() { link.CloseCommPort(); }
 
   test::FixedPortMap map;
@@ -79,10 +79,10 @@ TEST_P(PortIdOpenTest, OnlyTheMappedPortOrItsOwnDeviceOpens) {
   const PortIdCase& c = GetParam();
   test::PtyPeer peer;
   test::FixedPortMap map({{12, peer.path()}});
-  const auto backend = MakeSerialPortBackend(map);
+  const auto backend = MakeSerialPortBackend();
   const std::string device = c.device == std::string("peer") ? peer.path() : c.device;
-  const auto result =
-      backend->Open(device.empty() ? PortId::Com(c.number) : PortId::Device(device, c.number));
+  const auto result = backend->Open(
+      map.Resolve(device.empty() ? PortId::Com(c.number) : PortId::Device(device, c.number)));
   EXPECT_EQ(result.handle != kInvalidPortHandle, c.opens);
   backend->Close(result.handle);
 }
@@ -281,8 +281,8 @@ TEST(CommPortTest, RejectedTextChangesNothingButOpens) {
 TEST(CommPortTest, EveryByteValuePassesUnchangedBothWays) {
   test::PtyPeer peer;
   test::FixedPortMap map({{12, peer.path()}});
-  const auto backend = MakeSerialPortBackend(map);
-  const PortHandle handle = backend->Open(PortId::Com(12)).handle;
+  const auto backend = MakeSerialPortBackend();
+  const PortHandle handle = backend->Open(map.Resolve(PortId::Com(12))).handle;
   ASSERT_NE(handle, kInvalidPortHandle);
   backend->SetWorkingTimeouts(handle);
   backend->ApplyLineSetting(handle, "19200,e,8,1");

@@ -26,9 +26,9 @@ class CommandLine {
   explicit CommandLine(sim::ModuleContent content = {}, sim::Faults faults = {})
       : module_(sim::ModuleSimulator::Start(content, faults)),
         map_({{kPort, module_ ? module_->DevicePath() : std::string()}}),
-        backend_(MakeSerialPortBackend(map_)),
+        backend_(MakeSerialPortBackend()),
         clock_(MakeSystemClock()),
-        link_(*backend_, *clock_, Trace(false)) {
+        link_(*backend_, map_, *clock_, Trace(false)) {
     opened_ = module_ && link_.OpenCommPort(kPort, content.setting.c_str());
   }
   ~CommandLine() {

@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/journal_file.h"
 #include "tests/support/journal_text.h"
+#include "tests/support/problem_of.h"
 #include "tests/support/program_parts.h"
 
 namespace korvel {
@@ -77,8 +78,8 @@ class JournalFile : public testing::Test {
 };
 
 TEST_F(JournalFile, MakesItsFolderAndAppendsWholeLines) {
-  ASSERT_TRUE(AppendJournalLine(folder(), "{\"a\":1}\n").Done());
-  ASSERT_TRUE(AppendJournalLine(folder(), "{\"b\":2}\n").Done());
+  ASSERT_TRUE(AppendJournalLine(folder(), "{\"a\":1}\n").has_value());
+  ASSERT_TRUE(AppendJournalLine(folder(), "{\"b\":2}\n").has_value());
   EXPECT_EQ(Read(current()), "{\"a\":1}\n{\"b\":2}\n");
   EXPECT_EQ(fs::status(current()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -89,7 +90,7 @@ TEST_F(JournalFile, AtTheBoundTheFileMovesAsideReplacingAnOlderOne) {
   constexpr std::uint64_t kBound = 40;
   const std::string line(15, 'x');  // 16 bytes with its newline
   for (const char mark : {'1', '2', '3', '4', '5'})
-    ASSERT_TRUE(AppendJournalLine(folder(), line + mark + "\n", kBound).Done());
+    ASSERT_TRUE(AppendJournalLine(folder(), line + mark + "\n", kBound).has_value());
   // Two lines fit the bound, a third would pass it: 1 2 | 3 4 | 5, the first pair gone.
   EXPECT_EQ(Read(older()), line + "3\n" + line + "4\n");
   EXPECT_EQ(Read(current()), line + "5\n");
@@ -98,8 +99,8 @@ TEST_F(JournalFile, AtTheBoundTheFileMovesAsideReplacingAnOlderOne) {
 
 TEST_F(JournalFile, ALineLongerThanTheBoundStillGoesInWhole) {
   const std::string line(100, 'y');
-  ASSERT_TRUE(AppendJournalLine(folder(), line + "\n", 10).Done());
-  ASSERT_TRUE(AppendJournalLine(folder(), line + "\n", 10).Done());
+  ASSERT_TRUE(AppendJournalLine(folder(), line + "\n", 10).has_value());
+  ASSERT_TRUE(AppendJournalLine(folder(), line + "\n", 10).has_value());
   EXPECT_EQ(Read(older()), line + "\n");
   EXPECT_EQ(Read(current()), line + "\n");
 }
@@ -118,7 +119,7 @@ TEST_F(JournalFile, WritersInSeveralProcessesAndThreadsNeverMixTheirLines) {
           const std::string body(static_cast<std::size_t>((n * 37) % 9000), 'a' + (n % 26));
           const std::string line = writer + "/" + std::to_string(t) + "/" + std::to_string(n) +
                                    "/" + std::to_string(body.size()) + "/" + body + "\n";
-          if (!AppendJournalLine(folder(), line).Done())
+          if (!AppendJournalLine(folder(), line).has_value())
             std::abort();
         }
       });
@@ -158,13 +159,14 @@ TEST_F(JournalFile, WritersInSeveralProcessesAndThreadsNeverMixTheirLines) {
 TEST_F(JournalFile, AFolderOrAFifoAtTheFileIsRefusedWithoutWaiting) {
   fs::create_directories(current());
   const JournalWrite onFolder = AppendJournalLine(folder(), "{}\n");
-  EXPECT_EQ(onFolder.problem.rfind(current().string() + ": ", 0), 0u) << onFolder.problem;
+  EXPECT_EQ(test::ProblemOf(onFolder).rfind(current().string() + ": ", 0), 0u)
+      << test::ProblemOf(onFolder);
   EXPECT_FALSE(test::ReadJournalText(folder()).Done());
 
   fs::remove(current());
   ASSERT_EQ(::mkfifo(current().c_str(), 0600), 0);
   const JournalWrite onFifo = AppendJournalLine(folder(), "{}\n");
-  EXPECT_EQ(onFifo.problem, current().string() + ": a FIFO, not a regular file");
+  EXPECT_EQ(test::ProblemOf(onFifo), current().string() + ": a FIFO, not a regular file");
 }
 
 TEST_F(JournalFile, NothingJournaledReadsAsEmpty) {
@@ -243,12 +245,12 @@ TEST_F(JournalFile, AReaderTakesTheFilesAsTheyWereAndKeepsNoWriterWaiting) {
   constexpr std::uint64_t kBound = 40;
   const std::string line(15, 'x');
   for (const char mark : {'1', '2', '3'})
-    ASSERT_TRUE(AppendJournalLine(folder(), line + mark + "\n", kBound).Done());
+    ASSERT_TRUE(AppendJournalLine(folder(), line + mark + "\n", kBound).has_value());
   JournalReader reader(folder());
   ASSERT_EQ(reader.Next(), line + "1");
   const auto start = std::chrono::steady_clock::now();
   for (const char mark : {'4', '5', '6'})
-    ASSERT_TRUE(AppendJournalLine(folder(), line + mark + "\n", kBound).Done());
+    ASSERT_TRUE(AppendJournalLine(folder(), line + mark + "\n", kBound).has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - start, timing::kJournalLockWait);
   std::vector<std::string> rest;
   while (const auto next = reader.Next())
@@ -318,9 +320,10 @@ TEST_P(JournalLinks, AreFollowedOnlyToAPlainFileOfThisUser) {
   fs::create_symlink(target, folder() / at);
 
   const JournalWrite write = AppendJournalLine(folder(), "{}\n", 40);
-  EXPECT_EQ(write.Done(), c.written) << write.problem;
+  EXPECT_EQ(write.has_value(), c.written) << test::ProblemOf(write);
   if (!c.written) {
-    EXPECT_EQ(write.problem.rfind((folder() / at).string() + ": ", 0), 0u) << write.problem;
+    EXPECT_EQ(test::ProblemOf(write).rfind((folder() / at).string() + ": ", 0), 0u)
+        << test::ProblemOf(write);
   }
   if (leads == "nothing") {
     EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "a dangling link made its target";

@@ -376,7 +376,7 @@ TEST_F(JournalTest, ClearTakesTheWipedTextFromTheLastScanOfThatModuleInTheJourna
   for (const std::string& line :
        {scanLine("KV500123", "FIRST TEXT", "ok"), scanLine("KV500123", "LAST TEXT", "ok"),
         scanLine("KV500123", "NOT READ IN FULL", "failed"), scanLine("OTHER001", "ELSE", "ok")})
-    ASSERT_TRUE(AppendJournalLine(journalFolder(), line).Done());
+    ASSERT_TRUE(AppendJournalLine(journalFolder(), line).has_value());
   ports_->AddModule(kModulePort);
   program_->ToolSettings.ScanCommNo = kModulePort;
   program_->ModuleReady = true;
@@ -405,8 +405,8 @@ TEST_F(JournalTest, ClearOfAModuleNoScanReadKeepsNoText) {
 
 TEST_F(JournalTest, TheSettingsValueJournal0TurnsItOff) {
   {
-    Registry registry(program_->registryFile(), RegistryAccess::KEY_ALL_ACCESS);
-    registry.SetRootKey(RootKey::HKEY_CURRENT_USER);
+    Registry registry(program_->registryFile(), RegistryAccess::ReadWrite);
+    registry.SetRootKey(RootKey::CurrentUser);
     ASSERT_TRUE(registry.OpenKey("\\Software\\VORDA\\KORVEL_Tools", true));
     registry.WriteInteger("Journal", 0);
   }

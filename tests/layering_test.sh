@@ -7,6 +7,14 @@
 # the project's own includes too (cmake/Floors.cmake); this also reads the system headers,
 # and files no build of this machine compiles.
 #
+# In platform/, an OS backend is <seam>_posix or <seam>_win32 beside its seam's header: a file
+# that includes a POSIX-only or Win32 header is named so, each such file has its seam, and a
+# file named after a seam with any other last word is refused. What a seam keeps to itself is
+# under platform/detail/<seam>/ and only that seam's files include it (platform/<seam>.*,
+# platform/<seam>_<os>.*, the folder itself); platform/detail/ alone holds what several seams
+# share, for platform/ only. Tests may reach any of it; no public header includes it. The
+# system's registry words (HKEY_CURRENT_USER, KEY_READ) are code only in the Win32 backends.
+#
 # Usage: layering_test.sh SOURCE_DIR
 set -uo pipefail
 cd "${1:?usage: layering_test.sh SOURCE_DIR}" || exit 1
@@ -60,10 +68,51 @@ win32_headers='windows|winsock2|ws2tcpip|winioctl|winreg|winerror|windowsx|commc
 win32_headers+='|uxtheme|vsstyle|shlobj|shellapi|objbase|knownfolders|setupapi|devguid|dbt|sddl'
 win32_headers+='|mmsystem|tlhelp32|io'
 
+# The POSIX-only system headers (the C and C++ standard headers are everywhere).
+posix_headers='unistd|fcntl|termios|poll|pwd|grp|netdb|iconv|dirent|pty|signal|dlfcn|pthread'
+posix_headers+='|sys/[a-z_]+|netinet/[a-z_]+|arpa/[a-z_]+|alsa/[a-z_]+|linux/[a-z_]+'
+
 status=0
 breach() {
   echo "$1"
   status=1
+}
+
+# seam_of FILE: the seam a file of platform/ belongs to, in $REPLY
+seam_of() {
+  case "$1" in
+    platform/detail/*/*)
+      REPLY=${1#platform/detail/}
+      REPLY=${REPLY%%/*}
+      ;;
+    *)
+      REPLY=${1##*/}
+      REPLY=${REPLY%.*}
+      REPLY=${REPLY%_posix}
+      REPLY=${REPLY%_win32}
+      ;;
+  esac
+}
+
+# check_private FILE HEADER: a private header of platform/ only within its seam
+check_private() {
+  local file=$1 header=$2 seam
+  [[ "$header" == platform/detail/* && "$file" != tests/* ]] || return 0
+  if [[ "$file" == platform/*.h && "$file" != platform/detail/* ]]; then
+    breach "$file: a public header includes a private one: \"$header\""
+  elif [[ "$header" == platform/detail/*/* ]]; then
+    seam=${header#platform/detail/}
+    seam=${seam%%/*}
+    if [[ "$file" != platform/* ]]; then
+      breach "$file: a private header of platform/$seam outside its seam: \"$header\""
+      return
+    fi
+    seam_of "$file"
+    [ "$REPLY" = "$seam" ] ||
+      breach "$file: a private header of platform/$seam outside its seam: \"$header\""
+  elif [[ "$file" != platform/* ]]; then
+    breach "$file: a private header of platform/ outside it: \"$header\""
+  fi
 }
 
 check_quoted() {
@@ -72,6 +121,7 @@ check_quoted() {
     breach "$file: include \"$header\" by its floor (\"link/frame.h\"), not by a relative path"
     return
   fi
+  check_private "$file" "$header"
   floor "$header"
   target=$REPLY
   for folder in ${allowed[$from]}; do
@@ -88,6 +138,43 @@ check_system() {
   if [[ "${header,,}" =~ ^($win32_headers)\.h$ ]] && ! win32_allowed "$file"; then
     breach "$file: a Win32 header outside the Win32 backends and window: <$header>"
   fi
+  if [[ "$file" == platform/* && "$header" =~ ^($posix_headers)\.h$ &&
+    "$file" != *_posix.cpp && "$file" != *_posix.h ]]; then
+    breach "$file: a POSIX header outside a POSIX backend (<seam>_posix.cpp): <$header>"
+  fi
+}
+
+# seam_header DIR SEAM: the seam's header, in DIR or a folder above it within platform/
+seam_header() {
+  local dir=$1
+  while :; do
+    [ -f "$dir/$2.h" ] && return 0
+    [ "$dir" = platform ] && return 1
+    dir=${dir%/*}
+  done
+}
+
+# The suffix rule for one file of platform/.
+check_suffix() {
+  local file=$1 dir=${1%/*} base=${1##*/} prefix rest
+  base=${base%.*}
+  if [[ "$base" =~ ^(.+)_(posix|win32)$ ]]; then
+    seam_header "$dir" "${BASH_REMATCH[1]}" ||
+      breach "$file: a backend of no seam: no ${BASH_REMATCH[1]}.h beside it or above it"
+    return
+  fi
+  # A seam's name followed by any other word: an OS backend under another name.
+  prefix=
+  rest=$base
+  while [[ "$rest" == *_* ]]; do
+    prefix+=${rest%%_*}
+    rest=${rest#*_}
+    if [ -f "$dir/$prefix.h" ]; then
+      breach "$file: a backend of $dir/$prefix.h is named ${prefix}_posix or ${prefix}_win32"
+      return
+    fi
+    prefix+=_
+  done
 }
 
 while IFS= read -r line; do
@@ -102,4 +189,18 @@ while IFS= read -r line; do
   fi
 done < <(grep -rHE '^[[:space:]]*#[[:space:]]*include' "${folders[@]}" \
   --include='*.h' --include='*.cpp' --include='*.rc.in')
+while IFS= read -r file; do
+  check_suffix "$file"
+done < <(find platform -name '*.h' -o -name '*.cpp')
+
+# The registry speaks its own words (RootKey::CurrentUser, RegistryAccess::Read, RegistryError);
+# the system's (HKEY_CURRENT_USER, KEY_READ) are code only where the Win32 window or backends
+# call the system. Comments and strings may name them: the .reg file spells its roots so.
+windows_words='\bHKEY[A-Z_]*\b|\bKEY_(READ|WRITE|ALL_ACCESS|WOW64_[0-9]+KEY)\b'
+while IFS= read -r file; do
+  win32_allowed "$file" && continue
+  while IFS= read -r hit; do
+    breach "$file:${hit%%:*}: the system's registry words outside a Win32 backend: ${hit#*:}"
+  done < <(sed -E 's#//.*$##; s#"([^"\\]|\\.)*"#""#g' "$file" | grep -nE "$windows_words")
+done < <(grep -rlE "$windows_words" "${folders[@]}" --include='*.h' --include='*.cpp')
 exit "$status"

@@ -61,7 +61,8 @@ struct LinkOnFakePort {
 
   test::VirtualClock clock;
   test::FakeSerialPort port;
-  ModuleLink link{port, clock, Trace(false)};
+  test::FakePortMap map;
+  ModuleLink link{port, map, clock, Trace(false)};
 };
 
 struct EndCase {
@@ -172,7 +173,8 @@ TEST_P(OpenRefusedTest, KeepsWhyForTheCaller) {
   if (GetParam().refusal) {
     port.RefuseOpen(*GetParam().refusal);
   }
-  ModuleLink link(port, clock, Trace(false));
+  const test::FakePortMap map;
+  ModuleLink link(port, map, clock, Trace(false));
   EXPECT_FALSE(link.OpenCommPort(GetParam().port, "19200,e,8,1"));
   ASSERT_TRUE(link.LastOpenError().has_value());
   EXPECT_EQ(link.LastOpenError()->kind, GetParam().kind);
@@ -197,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Refusals, OpenRefusedTest,
 TEST(OpenTest, ASuccessfulOpenForgetsTheLastRefusal) {
   test::VirtualClock clock;
   test::FakeSerialPort port(clock, PortId::Com(kPort));
-  ModuleLink link(port, clock, Trace(false));
+  const test::FakePortMap map;
+  ModuleLink link(port, map, clock, Trace(false));
   EXPECT_FALSE(link.OpenCommPort(kPort + 1, "19200,e,8,1"));
   EXPECT_TRUE(link.OpenCommPort(kPort, "19200,e,8,1"));
   EXPECT_FALSE(link.LastOpenError().has_value());
@@ -207,7 +210,8 @@ TEST(OpenTest, ASuccessfulOpenForgetsTheLastRefusal) {
 TEST(LineErrorsTest, TheLinkGivesTheOpenPortsCounts) {
   test::VirtualClock clock;
   test::FakeSerialPort port(clock, PortId::Com(kPort));
-  ModuleLink link(port, clock, Trace(false));
+  const test::FakePortMap map;
+  ModuleLink link(port, map, clock, Trace(false));
   const LineErrorCounts counts{.framing = 3, .parity = 2, .overrun = 1, .breaks = 4};
   port.SetLineErrors(counts);
   EXPECT_EQ(link.ReadLineErrors(), std::nullopt);

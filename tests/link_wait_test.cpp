@@ -44,7 +44,8 @@ struct Link {
 
   test::VirtualClock clock;
   test::FakeSerialPort port;
-  ModuleLink link{port, clock, Trace(false)};
+  test::FakePortMap map;
+  ModuleLink link{port, map, clock, Trace(false)};
   int pumps = 0;
   std::vector<microseconds> waits;
   bool watched = false;

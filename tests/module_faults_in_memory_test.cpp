@@ -10,6 +10,7 @@
 
 #include "link/frame.h"
 #include "tests/support/fake_module_backend.h"
+#include "tests/support/fake_port_map.h"
 #include "tests/support/module_contents.h"
 
 namespace korvel::test {
@@ -28,7 +29,7 @@ struct Heard {
 };
 
 Heard SendOnce(FakeModuleBackend& ports, VirtualClock& clock, const Bytes& frame) {
-  const PortOpenResult opened = ports.Open(PortId::Com(kPort));
+  const PortOpenResult opened = ports.Open(FakePortMap().Resolve(PortId::Com(kPort)));
   EXPECT_FALSE(opened.error);
   ports.ApplyLineSetting(opened.handle, "19200,e,8,1");
   const std::uint32_t start = clock.timeGetTime();

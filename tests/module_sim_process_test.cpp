@@ -115,10 +115,10 @@ class TempDir {
 };
 
 std::string PortEntry(const std::filesystem::path& file, const std::string& name) {
-  Registry registry(file, RegistryAccess::KEY_READ);
-  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+  Registry registry(file, RegistryAccess::Read);
+  registry.SetRootKey(RootKey::LocalMachine);
   EXPECT_TRUE(registry.OpenKey("\\Software\\VORDA\\KORVEL_Tools\\Ports", false));
-  return registry.ReadString(name);
+  return registry.ReadString(name).value();
 }
 
 TEST(ModuleSimProcessTest, PrintsItsDeviceAnswersThereAndEndsOnSigterm) {

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/detail/network_port/rfc2217.h"
+#include "platform/detail/network_port/tcp_socket.h"
 #include "platform/port_map.h"
-#include "platform/rfc2217.h"
 #include "platform/serial_port.h"
-#include "platform/tcp_socket.h"
 #include "tests/support/device_server.h"
 
 namespace korvel {
@@ -51,8 +51,8 @@ std::chrono::milliseconds Since(SteadyClock::time_point start) {
 struct OpenPort {
   OpenPort(const std::string& address, StopRequest stop = {})
       : map(address),
-        backend(MakeSerialPortBackend(map, std::move(stop))),
-        opened(backend->Open(PortId::Com(1))) {}
+        backend(MakeSerialPortBackend(std::move(stop))),
+        opened(backend->Open(map.Resolve(PortId::Com(1)))) {}
   ~OpenPort() {
     if (!opened.error)
       backend->Close(opened.handle);

@@ -33,8 +33,8 @@ int OpenInOwnSession(bool throughDevTty) {
     if (!pty || ::setsid() < 0 || ::ioctl(pty->slave.get(), TIOCSCTTY, 0) != 0)
       ::_exit(2);
     const OneDevice map(throughDevTty ? "/dev/tty" : pty->path);
-    auto backend = MakeSerialPortBackend(map);
-    const PortOpenResult opened = backend->Open(PortId::Com(1));
+    auto backend = MakeSerialPortBackend();
+    const PortOpenResult opened = backend->Open(map.Resolve(PortId::Com(1)));
     if (!opened.error)
       backend->Close(opened.handle);
     ::_exit(opened.error && opened.error->kind == PortErrorKind::OwnTerminal ? 0 : 1);
@@ -57,8 +57,8 @@ TEST(OwnTerminal, AnotherPtyIsStillAPort) {
   auto pty = OpenPty(error);
   ASSERT_TRUE(pty) << error;
   const OneDevice map(pty->path);
-  auto backend = MakeSerialPortBackend(map);
-  const PortOpenResult opened = backend->Open(PortId::Com(1));
+  auto backend = MakeSerialPortBackend();
+  const PortOpenResult opened = backend->Open(map.Resolve(PortId::Com(1)));
   EXPECT_FALSE(opened.error);
   if (!opened.error)
     backend->Close(opened.handle);

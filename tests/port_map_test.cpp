@@ -117,11 +117,12 @@ int OpensOf(const std::filesystem::path& file, Action action) {
 
 TEST_F(RegistryPorts, OpeningAPortReadsTheFileOnce) {
   WritePorts("\"COM12\"=\"/dev/korvel-no-such-port\"\n");
-  const auto backend = MakeSerialPortBackend(map_);
-  const int opens = OpensOf(file_, [&backend] {
-    const PortOpenResult result = backend->Open(PortId::Com(12));
+  const auto backend = MakeSerialPortBackend();
+  const int opens = OpensOf(file_, [&] {
+    const ResolvedPort port = map_.Resolve(PortId::Com(12));
+    const PortOpenResult result = backend->Open(port);
     EXPECT_EQ(result.handle, kInvalidPortHandle);
-    EXPECT_EQ(result.device, "/dev/korvel-no-such-port");
+    EXPECT_EQ(port.device, "/dev/korvel-no-such-port");
   });
   EXPECT_EQ(opens, 1);
 }
@@ -130,11 +131,11 @@ TEST_F(RegistryPorts, OpeningAPortReadsTheFileOnce) {
 // lower- or upper-case names alike, and the next snapshot sees a port registered since.
 TEST_F(RegistryPorts, ASnapshotReadsTheFileOnceForEveryPortItOpens) {
   WritePorts("\"COM12\"=\"/dev/korvel-no-such-port\"\n\"com3\"=\"/dev/korvel-three\"\n");
-  const auto backend = MakeSerialPortBackend(map_);
+  const auto backend = MakeSerialPortBackend();
   const int opens = OpensOf(file_, [&] {
     const PortMapSnapshot snapshot(map_);
     for (const std::int32_t n : {12, 3, 4})
-      backend->Open(PortId::Com(n));
+      backend->Open(map_.Resolve(PortId::Com(n)));
     EXPECT_EQ(map_.DevicePath(12), "/dev/korvel-no-such-port");
     EXPECT_EQ(map_.DevicePath(3), "/dev/korvel-three");
     EXPECT_EQ(map_.DevicePath(4), "/dev/ttyS3");

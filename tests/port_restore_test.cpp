@@ -23,9 +23,9 @@ TEST(CommPortTest, LineStateRestoredAfterClose) {
   ASSERT_TRUE(before);
 
   test::FixedPortMap map({{12, peer.path()}});
-  const auto backend = MakeSerialPortBackend(map);
+  const auto backend = MakeSerialPortBackend();
   const auto clock = MakeSystemClock();
-  ModuleLink link(*backend, *clock, Trace(false));
+  ModuleLink link(*backend, map, *clock, Trace(false));
   ASSERT_TRUE(link.OpenCommPort(12, "19200,e,8,1"));
   const auto open = test::LineStateOf(peer.slave());
   ASSERT_TRUE(open);
@@ -55,9 +55,9 @@ TEST_P(BackendRestoreTest, CloseGivesTheLineBackAsOpenFoundIt) {
   const auto before = test::SetUnusualLineState(peer.slave());
   ASSERT_TRUE(before);
   test::FixedPortMap map({{3, peer.path()}});
-  const auto backend = MakeSerialPortBackend(map);
+  const auto backend = MakeSerialPortBackend();
 
-  const PortHandle handle = backend->Open(PortId::Com(3)).handle;
+  const PortHandle handle = backend->Open(map.Resolve(PortId::Com(3))).handle;
   ASSERT_NE(handle, kInvalidPortHandle);
   if (c.working) {
     EXPECT_TRUE(backend->SetWorkingTimeouts(handle));

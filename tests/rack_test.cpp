@@ -183,7 +183,7 @@ class RackJournal : public testing::Test {
     entry.serial = serial;
     entry.outcome = outcome;
     entry.text = "=cmd|' /C calc'!A0";  // a formula a spreadsheet must not run
-    ASSERT_TRUE(AppendJournalLine(folder(), JournalLine(entry)).Done());
+    ASSERT_TRUE(AppendJournalLine(folder(), JournalLine(entry)).has_value());
   }
   std::filesystem::path folder() const { return dir_.path() / "journal"; }
 

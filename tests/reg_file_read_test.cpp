@@ -2,8 +2,8 @@
 // the ones that cannot be read, and names that ignore ASCII case.
 #include <gtest/gtest.h>
 
-#include "platform/registry/reg_file.h"
-#include "platform/registry/utf16.h"
+#include "platform/detail/registry/reg_file.h"
+#include "platform/detail/utf16.h"
 #include "tests/registry_test_support.h"
 
 namespace korvel {

@@ -1,9 +1,9 @@
 // The .reg document: parsing, writing, names and the text of string values.
-#include "platform/registry/reg_file.h"
+#include "platform/detail/registry/reg_file.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/registry/utf16.h"
+#include "platform/detail/utf16.h"
 #include "tests/registry_test_support.h"
 
 namespace korvel {

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/detail/registry/reg_file.h"
 #include "platform/registry.h"
-#include "platform/registry/reg_file.h"
 #include "tests/registry_test_support.h"
 
 namespace korvel {
@@ -38,27 +38,20 @@ class RegistrySafety : public ::testing::Test {
  protected:
   // Writes one value through a fresh accessor; whether it went through.
   bool TryWrite(const std::string& name, std::int32_t value) {
-    try {
-      Registry registry(file_, RegistryAccess::KEY_ALL_ACCESS);
-      registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
-      if (!registry.OpenKey(kToolsPath, true)) {
-        return false;
-      }
-      registry.WriteInteger(name, value);
-      return true;
-    } catch (const ERegistryException&) {
-      return false;
-    }
+    Registry registry(file_, RegistryAccess::ReadWrite);
+    registry.SetRootKey(RootKey::LocalMachine);
+    return registry.OpenKey(kToolsPath, true) && registry.WriteInteger(name, value);
   }
 
   // The value as a reading accessor sees it; nullopt when it is not there.
   std::optional<std::int32_t> TryRead(const std::string& name) {
-    Registry registry(file_, RegistryAccess::KEY_READ);
-    registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+    Registry registry(file_, RegistryAccess::Read);
+    registry.SetRootKey(RootKey::LocalMachine);
     if (!registry.OpenKey(kToolsPath, false) || !registry.ValueExists(name)) {
       return std::nullopt;
     }
-    return registry.ReadInteger(name);
+    const RegistryResult<std::int32_t> value = registry.ReadInteger(name);
+    return value ? std::optional<std::int32_t>(*value) : std::nullopt;
   }
 
   std::set<std::string> FolderEntries() const {
@@ -110,10 +103,11 @@ class DamagedFile : public RegistrySafety, public ::testing::WithParamInterface<
 TEST_P(DamagedFile, ReadsAsAbsentSaysWhyAndIsNeverReplaced) {
   WriteBytes(file_, GetParam().bytes);
   EXPECT_EQ(TryRead("ScanCommNo"), std::nullopt);
-  Registry reader(file_, RegistryAccess::KEY_READ);
-  reader.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
-  EXPECT_FALSE(reader.OpenKey(kToolsPath, false));
-  EXPECT_TRUE(reader.LastErrorMsg().starts_with(file_.string() + ": ")) << reader.LastErrorMsg();
+  Registry reader(file_, RegistryAccess::Read);
+  reader.SetRootKey(RootKey::LocalMachine);
+  const RegistryResult<void> opened = reader.OpenKey(kToolsPath, false);
+  ASSERT_FALSE(opened);
+  EXPECT_TRUE(opened.error().problem.starts_with(file_.string() + ": ")) << opened.error().problem;
 
   EXPECT_FALSE(TryWrite("ScanCommNo", 9));
   EXPECT_TRUE(ReadBytes(file_) == GetParam().bytes);
@@ -155,14 +149,12 @@ TEST_F(RegistrySafety, AFifoInPlaceOfTheFileDoesNotHang) {
 
 TEST_F(RegistrySafety, AValueTooLargeForTheFileFailsAndLeavesItIntact) {
   WriteBytes(file_, kRichFile);
-  Registry registry(file_, RegistryAccess::KEY_ALL_ACCESS);
-  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+  Registry registry(file_, RegistryAccess::ReadWrite);
+  registry.SetRootKey(RootKey::LocalMachine);
   ASSERT_TRUE(registry.OpenKey(kToolsPath, false));
-  EXPECT_THROW(registry.WriteString("Huge", std::string(kMaxRegFileBytes, 'x')),
-               ERegistryException);
+  EXPECT_FALSE(registry.WriteString("Huge", std::string(kMaxRegFileBytes, 'x')));
   // Small enough alone, too large with the rest of the file: refused before anything is replaced.
-  EXPECT_THROW(registry.WriteString("Large", std::string(kMaxRegFileBytes - 16, 'x')),
-               ERegistryException);
+  EXPECT_FALSE(registry.WriteString("Large", std::string(kMaxRegFileBytes - 16, 'x')));
   EXPECT_EQ(ReadBytes(file_), kRichFile);
 }
 
@@ -199,8 +191,8 @@ TEST_F(RegistrySafety, AFileTheUserMayNotWriteReadsAndRefusesWrites) {
     if (TryRead("ScanCommNo") != 3) {
       return static_cast<int>(kReadFailed);
     }
-    Registry full(file_, RegistryAccess::KEY_ALL_ACCESS);
-    full.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+    Registry full(file_, RegistryAccess::ReadWrite);
+    full.SetRootKey(RootKey::LocalMachine);
     if (full.OpenKey(kToolsPath, false)) {
       return static_cast<int>(kFullAccessGranted);
     }

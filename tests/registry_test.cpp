@@ -8,7 +8,7 @@
 
 #include <climits>
 
-#include "platform/registry/reg_file.h"
+#include "platform/detail/registry/reg_file.h"
 #include "tests/registry_test_support.h"
 
 namespace korvel {
@@ -31,7 +31,7 @@ class RegistryTest : public ::testing::Test {
   // An accessor with the settings key open.
   std::unique_ptr<Registry> Open(RegistryAccess access, bool canCreate = false) {
     auto registry = std::make_unique<Registry>(file_, access);
-    registry->SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+    registry->SetRootKey(RootKey::LocalMachine);
     EXPECT_TRUE(registry->OpenKey(kToolsPath, canCreate));
     return registry;
   }
@@ -42,7 +42,7 @@ TEST_F(RegistryTest, IntegersAndTextsRoundTripThroughTheFile) {
   const std::string texts[] = {"", "19200,e,8,1", "C:\\dir \"quoted\"", "\xE4\xB8\xAD\xE6\x96\x87",
                                "\xBD\xE1\xCA\xF8" /* GB2312, not UTF-8 */};
   {
-    auto writer = Open(RegistryAccess::KEY_ALL_ACCESS, true);
+    auto writer = Open(RegistryAccess::ReadWrite, true);
     for (std::size_t i = 0; i < std::size(integers); ++i) {
       writer->WriteInteger("I" + std::to_string(i), integers[i]);
     }
@@ -50,7 +50,7 @@ TEST_F(RegistryTest, IntegersAndTextsRoundTripThroughTheFile) {
       writer->WriteString("T" + std::to_string(i), texts[i]);
     }
   }
-  auto reader = Open(RegistryAccess::KEY_READ);
+  auto reader = Open(RegistryAccess::Read);
   for (std::size_t i = 0; i < std::size(integers); ++i) {
     EXPECT_EQ(reader->ReadInteger("I" + std::to_string(i)), integers[i]);
   }
@@ -64,8 +64,8 @@ TEST_F(RegistryTest, IntegersAndTextsRoundTripThroughTheFile) {
 struct TypeCase {
   std::string label;
   std::string line;                    // the value "V" in the file
-  std::optional<std::int32_t> number;  // what ReadInteger gives, or nullopt: it raises
-  std::optional<std::string> text;     // what ReadString gives, or nullopt: it raises
+  std::optional<std::int32_t> number;  // what ReadInteger gives, or nullopt: it fails
+  std::optional<std::string> text;     // what ReadString gives, or nullopt: it fails
 };
 
 void PrintTo(const TypeCase& c, std::ostream* os) {
@@ -77,17 +77,17 @@ class ValueType : public RegistryTest, public ::testing::WithParamInterface<Type
 TEST_P(ValueType, ReadsOnlyAsItsOwnType) {
   const TypeCase& c = GetParam();
   WriteBytes(file_, RegText(kToolsSection + c.line + "\n"));
-  auto registry = Open(RegistryAccess::KEY_READ);
+  auto registry = Open(RegistryAccess::Read);
   EXPECT_TRUE(registry->ValueExists("V"));
   if (c.number) {
     EXPECT_EQ(registry->ReadInteger("V"), *c.number);
   } else {
-    EXPECT_THROW(registry->ReadInteger("V"), ERegistryException);
+    EXPECT_FALSE(registry->ReadInteger("V"));
   }
   if (c.text) {
     EXPECT_EQ(registry->ReadString("V"), *c.text);
   } else {
-    EXPECT_THROW(registry->ReadString("V"), ERegistryException);
+    EXPECT_FALSE(registry->ReadString("V"));
   }
 }
 
@@ -108,18 +108,18 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"UnknownType", R"("V"=hex(99):01,00,00,00)", std::nullopt, std::nullopt}),
     [](const auto& info) { return info.param.label; });
 
-TEST_F(RegistryTest, AMissingValueIsNotThereAndRaisesOnReading) {
+TEST_F(RegistryTest, AMissingValueIsNotThereAndFailsOnReading) {
   WriteBytes(file_, RegText(kToolsSection));
-  auto registry = Open(RegistryAccess::KEY_READ);
+  auto registry = Open(RegistryAccess::Read);
   EXPECT_FALSE(registry->ValueExists("ScanCommNo"));
-  EXPECT_THROW(registry->ReadInteger("ScanCommNo"), ERegistryException);
-  EXPECT_THROW(registry->ReadString("ScanCommNo"), ERegistryException);
+  EXPECT_FALSE(registry->ReadInteger("ScanCommNo"));
+  EXPECT_FALSE(registry->ReadString("ScanCommNo"));
 }
 
 TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
   WriteBytes(file_, RegText(kToolsSection + "\"ScanCommNo\"=dword:00000003\n"));
-  Registry registry(file_, RegistryAccess::KEY_ALL_ACCESS);
-  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+  Registry registry(file_, RegistryAccess::ReadWrite);
+  registry.SetRootKey(RootKey::LocalMachine);
   ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\vorda\\Korvel_Tools", false));
   EXPECT_TRUE(registry.ValueExists("scancommno"));
   EXPECT_EQ(registry.ReadInteger("SCANCOMMNO"), 3);
@@ -131,16 +131,16 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
 }
 
 TEST_F(RegistryTest, OpeningWithoutCreatingCreatesNothing) {
-  Registry registry(file_, RegistryAccess::KEY_ALL_ACCESS);
-  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+  Registry registry(file_, RegistryAccess::ReadWrite);
+  registry.SetRootKey(RootKey::LocalMachine);
   EXPECT_FALSE(registry.OpenKey(kToolsPath, false));
   EXPECT_FALSE(fs::exists(file_.parent_path()));
 }
 
 TEST_F(RegistryTest, CreatingMakesTheFoldersAndTheKey) {
-  auto registry = Open(RegistryAccess::KEY_ALL_ACCESS, true);
+  auto registry = Open(RegistryAccess::ReadWrite, true);
   EXPECT_EQ(ReadBytes(file_), RegText(kToolsSection + "\n"));
-  EXPECT_TRUE(Open(RegistryAccess::KEY_READ)->OpenKey("", false));
+  EXPECT_TRUE(Open(RegistryAccess::Read)->OpenKey("", false));
 }
 
 TEST_F(RegistryTest, CreatingAKeyThatExistsLeavesTheFileAlone) {
@@ -148,7 +148,7 @@ TEST_F(RegistryTest, CreatingAKeyThatExistsLeavesTheFileAlone) {
              RegText("; by hand\n[HKEY_LOCAL_MACHINE\\Software\\VORDA\\KORVEL_Tools\\Ports]\n"));
   struct stat before {};
   ASSERT_EQ(::stat(file_.c_str(), &before), 0);
-  Open(RegistryAccess::KEY_ALL_ACCESS, true);  // exists through its subkey
+  Open(RegistryAccess::ReadWrite, true);  // exists through its subkey
   struct stat after {};
   ASSERT_EQ(::stat(file_.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -158,9 +158,9 @@ TEST_F(RegistryTest, CreatingAKeyThatExistsLeavesTheFileAlone) {
 TEST_F(RegistryTest, ReadAccessNeverWrites) {
   const std::string original = RegText(kToolsSection + "\"ScanCommNo\"=dword:00000003\n");
   WriteBytes(file_, original);
-  auto registry = Open(RegistryAccess::KEY_READ);
-  EXPECT_THROW(registry->WriteInteger("ScanCommNo", 4), ERegistryException);
-  EXPECT_THROW(registry->WriteString("LanguageFlag", "English"), ERegistryException);
+  auto registry = Open(RegistryAccess::Read);
+  EXPECT_FALSE(registry->WriteInteger("ScanCommNo", 4));
+  EXPECT_FALSE(registry->WriteString("LanguageFlag", "English"));
   EXPECT_FALSE(registry->OpenKey("\\Software\\VORDA\\Other", true));
   EXPECT_EQ(ReadBytes(file_), original);
   EXPECT_FALSE(fs::exists(file_.string() + ".lock"));
@@ -170,27 +170,27 @@ TEST_F(RegistryTest, RelativePathsCountFromTheOpenKey) {
   WriteBytes(file_,
              RegText(kToolsSection + "[HKEY_LOCAL_MACHINE\\Software\\VORDA\\KORVEL_Tools\\Ports]\n"
                                      "\"COM1\"=\"/dev/x\"\n"));
-  auto registry = Open(RegistryAccess::KEY_READ);
+  auto registry = Open(RegistryAccess::Read);
   ASSERT_TRUE(registry->OpenKey("Ports", false));
   EXPECT_EQ(registry->ReadString("COM1"), "/dev/x");
   EXPECT_FALSE(registry->OpenKey("Ports", false));  // no Ports below Ports
 }
 
 TEST_F(RegistryTest, WithoutAnOpenKeyNothingIsReadOrWritten) {
-  Registry registry(file_, RegistryAccess::KEY_ALL_ACCESS);
-  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+  Registry registry(file_, RegistryAccess::ReadWrite);
+  registry.SetRootKey(RootKey::LocalMachine);
   EXPECT_FALSE(registry.ValueExists("ScanCommNo"));
-  EXPECT_THROW(registry.ReadInteger("ScanCommNo"), ERegistryException);
-  EXPECT_THROW(registry.WriteInteger("ScanCommNo", 1), ERegistryException);
+  EXPECT_FALSE(registry.ReadInteger("ScanCommNo"));
+  EXPECT_FALSE(registry.WriteInteger("ScanCommNo", 1));
   ASSERT_TRUE(registry.OpenKey(kToolsPath, true));
   registry.CloseKey();
-  EXPECT_THROW(registry.WriteString("LanguageFlag", "English"), ERegistryException);
+  EXPECT_FALSE(registry.WriteString("LanguageFlag", "English"));
 }
 
 TEST_F(RegistryTest, RootKeysAreApart) {
-  auto machine = Open(RegistryAccess::KEY_ALL_ACCESS, true);
+  auto machine = Open(RegistryAccess::ReadWrite, true);
   machine->WriteInteger("ScanCommNo", 3);
-  Registry user(file_, RegistryAccess::KEY_READ);  // HKEY_CURRENT_USER until set
+  Registry user(file_, RegistryAccess::Read);  // HKEY_CURRENT_USER until set
   EXPECT_FALSE(user.OpenKey(kToolsPath, false));
 }
 

@@ -1,6 +1,6 @@
 // The Telnet codec of RFC 2217 ports as bytes: what goes to the server, and what the
 // client makes of every kind of thing a server sends.
-#include "platform/rfc2217.h"
+#include "platform/detail/network_port/rfc2217.h"
 
 #include <gtest/gtest.h>
 

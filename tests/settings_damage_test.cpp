@@ -14,10 +14,11 @@
 
 #include "core/settings.h"
 #include "link/module_link.h"
+#include "platform/detail/registry/reg_file.h"
 #include "platform/port_map.h"
 #include "platform/registry.h"
-#include "platform/registry/reg_file.h"
 #include "tests/registry_test_support.h"
+#include "tests/support/problem_of.h"
 
 namespace korvel {
 namespace {
@@ -109,7 +110,7 @@ class SettingsDamage : public ::testing::Test {
   std::string SaveBoth(const ToolSettings& settings) const {
     const SettingsResult scan = SaveScanSettings(file_, settings);
     const SettingsResult language = SaveLanguageFlag(file_, settings);
-    return scan.Done() ? language.problem : scan.problem;
+    return scan ? test::ProblemOf(language) : test::ProblemOf(scan);
   }
 
   std::string Com3() const { return RegistryPortMap(file_).DevicePath(3); }
@@ -149,10 +150,11 @@ TEST_P(UnreadableFile, StartsWithTheDefaultsSaysSoAndIsNeverReplaced) {
   EXPECT_TRUE(Same(settings, kDefaults)) << Describe(settings);
   EXPECT_EQ(index, 0);
   EXPECT_EQ(Com3(), "/dev/ttyS2");
-  EXPECT_TRUE(loaded.problem.starts_with(file_.string() + ": ")) << loaded.problem;
+  EXPECT_TRUE(test::ProblemOf(loaded).starts_with(file_.string() + ": "))
+      << test::ProblemOf(loaded);
 
   const std::string problem = SaveBoth(kMine);
-  EXPECT_EQ(problem, loaded.problem);
+  EXPECT_EQ(problem, test::ProblemOf(loaded));
   EXPECT_TRUE(ReadBytes(file_) == GetParam().bytes);
   EXPECT_EQ(FolderEntries(), std::set<std::string>{"KORVEL_Tools.reg"});
 }
@@ -366,7 +368,7 @@ TEST_F(SettingsDamage, TwoInstancesSavingAtOnceLoseNothing) {
         if (!start.Wait()) {
           return 1;
         }
-        return save(file_, mine).Done() ? static_cast<int>(kOk) : 1;
+        return save(file_, mine).has_value() ? static_cast<int>(kOk) : 1;
       });
     };
     const pid_t scanner = instance(SaveScanSettings);

@@ -19,6 +19,7 @@
 
 #include "core/settings.h"
 #include "tests/registry_test_support.h"
+#include "tests/support/problem_of.h"
 
 namespace korvel {
 namespace {
@@ -104,7 +105,7 @@ std::string SaveInChild(const fs::path& file) {
   }
   const pid_t child = StartChild([&] {
     ::alarm(kHangSeconds);
-    const std::string problem = SaveScanSettings(file, kMine).problem;
+    const std::string problem = test::ProblemOf(SaveScanSettings(file, kMine));
     return ::write(pipeFds[1], problem.data(), problem.size()) ==
                    static_cast<ssize_t>(problem.size())
                ? 0
@@ -274,7 +275,7 @@ TEST_P(LinkedFile, IsFollowedOnlyToARegularFileOfThisUser) {
     EXPECT_EQ(problem, "");
     ToolSettings loaded;
     std::int32_t index = 0;
-    EXPECT_TRUE(LoadSettings(file_, loaded, index).Done());
+    EXPECT_TRUE(LoadSettings(file_, loaded, index));
     EXPECT_EQ(loaded.ScanCommNo, kMine.ScanCommNo);
     // The lock went beside the file the link leads to.
     EXPECT_EQ(Entries(target_.parent_path()),
@@ -337,14 +338,14 @@ TEST(FullDisk, ASaveFailsSaysSoAndLeavesTheFileAsItWas) {
     }
     const fs::path file = disk / "VORDA" / "KORVEL_Tools.reg";
     WriteBytes(file, kGoodFile);
-    if (!SaveScanSettings(file, {1, "4800,n,8,1", 0, "English"}).Done()) {
+    if (!SaveScanSettings(file, {1, "4800,n,8,1", 0, "English"})) {
       return static_cast<int>(kNotSaid);  // the lock is made while there is room
     }
     const std::string before = ReadBytes(file);
     if (!Fill(disk)) {
       return static_cast<int>(kNotFull);
     }
-    const std::string problem = SaveScanSettings(file, kMine).problem;
+    const std::string problem = test::ProblemOf(SaveScanSettings(file, kMine));
     if (problem != file.string() + ".tmp: " + std::strerror(ENOSPC)) {
       return static_cast<int>(kNotSaid);
     }

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "tests/registry_test_support.h"
 #include "tests/support/fake_module_backend.h"
+#include "tests/support/problem_of.h"
 #include "tests/support/program_parts.h"
 #include "tests/support/recording_controls.h"
 #include "tests/support/virtual_clock.h"
@@ -94,7 +95,7 @@ TEST_F(SettingsReport, AScanThatSavesKeepsItsResultAndTellsNothing) {
   Start(Trouble::None);
   const std::optional<SettingsResult> save = ScanFindsTheModuleOn3();
   ASSERT_TRUE(save.has_value());
-  EXPECT_TRUE(save->Done());
+  EXPECT_TRUE(save->has_value());
   EXPECT_EQ(warnings_, Texts{});
 }
 
@@ -137,7 +138,7 @@ TEST_P(SettingsTrouble, IsToldOnceForTheLoadAndOnceForEachSaveAndNeverShown) {
   expected.push_back(SettingsWarning(SettingsStep::Save, {problem}));
   EXPECT_EQ(warnings_, expected);
   ASSERT_TRUE(save.has_value());
-  EXPECT_EQ(save->problem, problem);
+  EXPECT_EQ(test::ProblemOf(*save), problem);
   EXPECT_EQ(program.ToolSettings.ScanCommNo, 3);  // the run goes on with the module found
 
   program.ToolSettings.LanguageFlag = "ChineseGB";

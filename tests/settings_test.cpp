@@ -10,10 +10,11 @@
 #include <cstring>
 #include <set>
 
+#include "platform/detail/registry/reg_file.h"
 #include "platform/fds/unique_fd.h"
 #include "platform/registry.h"
-#include "platform/registry/reg_file.h"
 #include "tests/registry_test_support.h"
+#include "tests/support/problem_of.h"
 
 namespace korvel {
 
@@ -348,9 +349,10 @@ TEST_F(SettingsTest, SavingIntoAFolderThatCannotBeWrittenWritesNothingAndSaysWhy
     const ToolSettings mine{7, "57600,n,8,1", 9, "ChineseBIG5"};
     ToolSettings copy = mine;
     // A raise would end the child with 99.
-    const std::string scan = SaveScanSettings(file_, copy).problem;
-    const std::string language = SaveLanguageFlag(file_, copy).problem;
-    const std::string first = SaveScanSettings(locked / "VORDA" / "KORVEL_Tools.reg", copy).problem;
+    const std::string scan = test::ProblemOf(SaveScanSettings(file_, copy));
+    const std::string language = test::ProblemOf(SaveLanguageFlag(file_, copy));
+    const std::string first =
+        test::ProblemOf(SaveScanSettings(locked / "VORDA" / "KORVEL_Tools.reg", copy));
     const std::string denied = ": " + std::string(std::strerror(EACCES));
     const bool said = scan == file_.string() + denied && language == scan &&
                       first == (locked / "VORDA").string() + denied;

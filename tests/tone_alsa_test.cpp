@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tone_alsa.h"
+#include "platform/detail/tone/alsa_tone.h"
 
 namespace korvel {
 namespace {

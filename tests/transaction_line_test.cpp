@@ -23,9 +23,9 @@ using namespace std::chrono_literals;
 struct LineFixture {
   explicit LineFixture(std::unique_ptr<Clock> c, Trace trace = Trace(false))
       : map({{12, peer.path()}}),
-        backend(MakeSerialPortBackend(map)),
+        backend(MakeSerialPortBackend()),
         clock(std::move(c)),
-        link(*backend, *clock, trace) {
+        link(*backend, map, *clock, trace) {
     EXPECT_TRUE(link.OpenCommPort(12, "19200,e,8,1"));
   }
   ~LineFixture() { link.CloseCommPort(); }
@@ -264,9 +264,9 @@ TEST(TraceTest, FailedOpenNamesDeviceAndReason) {
   StderrCapture capture;
   const std::string missing = "/dev/korvel-no-such-port";
   test::FixedPortMap map({{5, missing}});
-  const auto backend = MakeSerialPortBackend(map);
+  const auto backend = MakeSerialPortBackend();
   const auto clock = MakeSystemClock();
-  ModuleLink link(*backend, *clock, Trace(true));
+  ModuleLink link(*backend, map, *clock, Trace(true));
   EXPECT_FALSE(link.OpenCommPort(5, "19200,e,8,1"));
   EXPECT_EQ(capture.Take(), missing + ": No such file or directory\n");
 }

@@ -20,9 +20,9 @@ struct SimLink {
   explicit SimLink(sim::Faults faults = {}, std::unique_ptr<Clock> c = MakeSystemClock())
       : module(sim::ModuleSimulator::Start({}, faults)),
         map({{1, module ? module->DevicePath() : ""}}),
-        backend(MakeSerialPortBackend(map)),
+        backend(MakeSerialPortBackend()),
         clock(std::move(c)),
-        link(*backend, *clock, Trace(false)) {
+        link(*backend, map, *clock, Trace(false)) {
     EXPECT_NE(module, nullptr);
     EXPECT_TRUE(link.OpenCommPort(1, "19200,e,8,1"));
   }

@@ -28,8 +28,8 @@ constexpr std::int32_t kPort = 3;
 class WindowOnALine : public testing::Test, public test::WindowFixture {
  protected:
   WindowOnALine() {
-    Registry registry(registryFile(), RegistryAccess::KEY_ALL_ACCESS);
-    registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+    Registry registry(registryFile(), RegistryAccess::ReadWrite);
+    registry.SetRootKey(RootKey::LocalMachine);
     EXPECT_TRUE(registry.OpenKey("\\Software\\VORDA\\KORVEL_Tools\\Ports", true));
     registry.WriteString("COM3", peer_.path());
   }

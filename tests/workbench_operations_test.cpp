@@ -13,6 +13,7 @@
 #include "core/operations.h"
 #include "link/module_link.h"
 #include "tests/support/fake_module_backend.h"
+#include "tests/support/fake_port_map.h"
 #include "tests/support/module_contents.h"
 #include "tests/support/program_parts.h"
 #include "tests/support/virtual_clock.h"
@@ -70,10 +71,10 @@ class EventLog final : public OperationObserver {
 struct Bench {
   test::VirtualClock clock;
   test::FakeModuleBackend ports{clock};
-  ModuleLink link{ports, clock, Trace(false)};
+  const test::FakePortMap map{};
+  ModuleLink link{ports, map, clock, Trace(false)};
   test::RecordingTone tone{std::make_shared<std::vector<test::ToneCall>>()};
-  Workbench bench{
-      .link = link, .clock = clock, .tone = tone, .registryFile = {}, .portMap = nullptr};
+  Workbench bench{.link = link, .clock = clock, .tone = tone, .registryFile = {}};
 };
 
 ScanRequest SweepOf(std::int32_t first, std::int32_t last) {

@@ -1,8 +1,6 @@
 // Owning one file descriptor: closed when its owner goes, moved but never copied.
 #pragma once
 
-#include <unistd.h>
-
 #include <utility>
 
 namespace korvel {
@@ -32,10 +30,7 @@ class UniqueFd {
   // Hands the descriptor over to a caller that keeps it open from now on.
   int Release() { return std::exchange(fd_, -1); }
   // Closes now; false when the close reports an error (a late write failure).
-  bool Close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || ::close(fd) == 0;
-  }
+  bool Close();
 
  private:
   int fd_ = -1;

@@ -1,8 +1,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/registry/reg_file.h"
-#include "platform/registry/utf16.h"
+#include "platform/detail/registry/reg_file.h"
+#include "platform/detail/utf16.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 namespace korvel::fuzz {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rfc2217.h"
+#include "platform/detail/network_port/rfc2217.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 namespace korvel::fuzz {

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/detail/network_port/rfc2217.h"
 #include "platform/fds/unique_fd.h"
-#include "platform/rfc2217.h"
 #include "tools/module_sim/module_responder.h"
 
 namespace korvel::test {

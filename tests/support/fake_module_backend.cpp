@@ -34,25 +34,19 @@ FakeModuleBackend::Port* FakeModuleBackend::PortOf(PortHandle handle) {
   return found != ports_.end() && found->second.open ? &found->second : nullptr;
 }
 
-PortOpenResult FakeModuleBackend::Open(const PortId& port) {
+PortOpenResult FakeModuleBackend::Open(const ResolvedPort& port) {
   // No device file stands behind a fake port.
-  const std::int32_t n = port.number();
+  const std::int32_t n = port.number;
   const auto found = ports_.find(n);
   if (found == ports_.end())
-    return {.handle = kInvalidPortHandle,
-            .device = "",
-            .error = PortError{PortErrorKind::NoDevice},
-            .note = ""};
+    return {.handle = kInvalidPortHandle, .error = PortError{PortErrorKind::NoDevice}, .note = ""};
   if (found->second.open)
-    return {.handle = kInvalidPortHandle,
-            .device = "",
-            .error = PortError{PortErrorKind::Busy},
-            .note = ""};
+    return {.handle = kInvalidPortHandle, .error = PortError{PortErrorKind::Busy}, .note = ""};
   found->second.open = true;
   found->second.input.clear();
   found->second.later.clear();
   ++openCount_;
-  return {.handle = n, .device = "", .error = std::nullopt, .note = ""};
+  return {.handle = n, .error = std::nullopt, .note = ""};
 }
 
 bool FakeModuleBackend::ApplyLineSetting(PortHandle handle, const char* setting) {

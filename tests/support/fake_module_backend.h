@@ -14,6 +14,7 @@
 
 #include "core/program.h"
 #include "platform/serial_port.h"
+#include "tests/support/fake_port_map.h"
 #include "tests/support/virtual_clock.h"
 #include "tools/module_sim/module_responder.h"
 
@@ -39,7 +40,7 @@ class FakeModuleBackend final : public SerialPortBackend {
   // How many ports are open now.
   int openPorts() const { return openCount_; }
 
-  PortOpenResult Open(const PortId& port) override;
+  PortOpenResult Open(const ResolvedPort& port) override;
   PortTimeouts GetTimeouts(PortHandle) override { return {}; }
   bool SetTimeouts(PortHandle, const PortTimeouts&) override { return true; }
   bool SetWorkingTimeouts(PortHandle) override { return true; }
@@ -76,14 +77,15 @@ class FakeModuleBackend final : public SerialPortBackend {
   int openCount_ = 0;
 };
 
-// Gives `parts` a virtual clock and simulated ports on it; the ports, for the test to fill
-// and read, live as long as the Program made from `parts`.
+// Gives `parts` a virtual clock and simulated ports on it, with no device behind them; the
+// ports, for the test to fill and read, live as long as the Program made from `parts`.
 inline FakeModuleBackend& UseFakePorts(ProgramParts& parts) {
   auto clock = std::make_unique<VirtualClock>();
   auto backend = std::make_unique<FakeModuleBackend>(*clock);
   FakeModuleBackend& ports = *backend;
   parts.clock = std::move(clock);
   parts.backend = std::move(backend);
+  parts.portMap = std::make_unique<FakePortMap>();
   return ports;
 }
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "link/frame.h"
-#include "platform/serial_timing.h"
+#include "platform/detail/serial_timing.h"
 
 namespace korvel::test {
 
-PortOpenResult FakeSerialPort::Open(const PortId& port) {
+PortOpenResult FakeSerialPort::Open(const ResolvedPort& port) {
   // No device file stands behind a fake port.
   PortOpenResult result;
-  if (port != port_) {
+  if (port.number != port_.number()) {
     result.error = PortError{PortErrorKind::NoDevice};
   } else if (open_) {
     result.error = PortError{PortErrorKind::Busy};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
+#include "tests/support/fake_port_map.h"
 #include "tests/support/test_clocks.h"
 
 namespace korvel::test {
@@ -49,7 +50,7 @@ class FakeSerialPort final : public SerialPortBackend {
   const std::vector<std::uint32_t>& readTimes() const { return readTimes_; }
   bool open() const { return open_; }
 
-  PortOpenResult Open(const PortId& port) override;
+  PortOpenResult Open(const ResolvedPort& port) override;
   PortTimeouts GetTimeouts(PortHandle handle) override;
   bool SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) override;
   bool SetWorkingTimeouts(PortHandle handle) override;

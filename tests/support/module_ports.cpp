@@ -59,8 +59,8 @@ void WriteRegistryFile(const std::filesystem::path& file,
 }
 
 void MapPort(const std::filesystem::path& file, std::int32_t n, const std::string& device) {
-  Registry registry(file, RegistryAccess::KEY_ALL_ACCESS);
-  registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
+  Registry registry(file, RegistryAccess::ReadWrite);
+  registry.SetRootKey(RootKey::LocalMachine);
   registry.OpenKey("\\Software\\VORDA\\KORVEL_Tools\\Ports", true);
   registry.WriteString("COM" + std::to_string(n), device);
 }

@@ -36,43 +36,25 @@ std::uint32_t TimedProbe(ModuleLink& link, Clock& clock, bool& answered) {
 }
 
 // The Windows backend as the link drives it, keeping the handle of the port it opened last.
-class HandleKeeper final : public SerialPortBackend {
+class HandleKeeper final : public SerialPortWrapper {
  public:
-  explicit HandleKeeper(SerialPortBackend& backend) : backend_(backend) {}
+  using SerialPortWrapper::SerialPortWrapper;
   PortHandle handle = kInvalidPortHandle;
 
-  PortOpenResult Open(const PortId& port) override {
-    PortOpenResult result = backend_.Open(port);
+  PortOpenResult Open(const ResolvedPort& port) override {
+    PortOpenResult result = SerialPortWrapper::Open(port);
     handle = result.handle;
     return result;
   }
-  PortTimeouts GetTimeouts(PortHandle h) override { return backend_.GetTimeouts(h); }
-  bool SetTimeouts(PortHandle h, const PortTimeouts& t) override {
-    return backend_.SetTimeouts(h, t);
-  }
-  bool SetWorkingTimeouts(PortHandle h) override { return backend_.SetWorkingTimeouts(h); }
-  bool ApplyLineSetting(PortHandle h, const char* s) override {
-    return backend_.ApplyLineSetting(h, s);
-  }
-  bool Purge(PortHandle h) override { return backend_.Purge(h); }
-  bool Write(PortHandle h, const std::uint8_t* data, std::size_t count) override {
-    return backend_.Write(h, data, count);
-  }
-  bool ReadByte(PortHandle h, std::uint8_t& byte) override { return backend_.ReadByte(h, byte); }
-  LineErrors ReadLineErrors(PortHandle h) override { return backend_.ReadLineErrors(h); }
-  void Close(PortHandle h) override { backend_.Close(h); }
-
- private:
-  SerialPortBackend& backend_;
 };
 
 // The line-state lines above; 1 when a port does not open.
 int PrintLineStates(int port) {
   const RegistryPortMap map({});
-  const auto system = MakeSerialPortBackend(map);
+  const auto system = MakeSerialPortBackend();
   HandleKeeper backend(*system);
   const auto clock = MakeSystemClock();
-  ModuleLink link(backend, *clock, Trace(false));
+  ModuleLink link(backend, map, *clock, Trace(false));
   for (const char* setting : LineSettingTable) {
     if (!link.OpenCommPort(port, setting)) {
       std::cerr << "cannot open COM" << port << " at " << setting << '\n';
@@ -98,9 +80,9 @@ int PrintLineStates(int port) {
 // counts as "framing parity overrun breaks", or "not counted"; 1 when the port does not open.
 int PrintLineErrors(int port, const char* setting) {
   const RegistryPortMap map({});
-  const auto backend = MakeSerialPortBackend(map);
+  const auto backend = MakeSerialPortBackend();
   const auto clock = MakeSystemClock();
-  ModuleLink link(*backend, *clock, Trace(false));
+  ModuleLink link(*backend, map, *clock, Trace(false));
   if (!link.OpenCommPort(port, setting)) {
     std::cerr << "cannot open COM" << port << " at " << setting << '\n';
     return 1;
@@ -130,10 +112,10 @@ int main(int argc, char** argv) {
   }
   const int port = std::atoi(argv[1]);
   const RegistryPortMap map({});
-  const auto backend = MakeSerialPortBackend(map);
+  const auto backend = MakeSerialPortBackend();
   const auto clock = MakeSystemClock();
   const FinePrecision finePrecision(*clock);
-  ModuleLink link(*backend, *clock, Trace(false));
+  ModuleLink link(*backend, map, *clock, Trace(false));
   if (!link.OpenCommPort(port, argv[2])) {
     std::cerr << "cannot open COM" << port << '\n';
     return 1;

@@ -14,6 +14,7 @@
 
 #include "platform/journal_file.h"
 #include "tests/support/journal_text.h"
+#include "tests/support/problem_of.h"
 #include "tests/support/program_parts.h"
 
 namespace korvel {
@@ -49,7 +50,7 @@ TEST_F(JournalFileWin32, AtTheBoundTheFileMovesAsideReplacingAnOlderOne) {
   constexpr std::uint64_t kBound = 40;
   const std::string line(15, 'x');  // 16 bytes with its newline
   for (const char mark : {'1', '2', '3', '4', '5'})
-    ASSERT_TRUE(AppendJournalLine(folder(), line + mark + "\n", kBound).Done());
+    ASSERT_TRUE(AppendJournalLine(folder(), line + mark + "\n", kBound).has_value());
   EXPECT_EQ(Read(folder() / kOlderJournalFileName), line + "3\n" + line + "4\n");
   EXPECT_EQ(Read(folder() / kJournalFileName), line + "5\n");
   EXPECT_EQ(test::ReadJournalText(folder()).text, line + "3\n" + line + "4\n" + line + "5\n");
@@ -64,7 +65,7 @@ TEST_F(JournalFileWin32, WritersInSeveralThreadsNeverMixTheirLines) {
       for (int n = 0; n < kLines; ++n) {
         const std::string body(static_cast<std::size_t>((n * 37) % 5000), 'a' + (n % 26));
         const std::string line = std::to_string(t) + "/" + std::to_string(n) + "/" + body + "\n";
-        if (!AppendJournalLine(folder(), line).Done())
+        if (!AppendJournalLine(folder(), line).has_value())
           std::abort();
       }
     });
@@ -102,8 +103,9 @@ TEST_F(JournalFileWin32, ASymbolicLinkAtTheJournalOrItsLockIsRefused) {
         GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
       GTEST_SKIP() << "no symbolic links here";
     const JournalWrite write = AppendJournalLine(folder(), "{}\n");
-    EXPECT_FALSE(write.Done());
-    EXPECT_NE(write.problem.find("a symbolic link"), std::string::npos) << write.problem;
+    EXPECT_FALSE(write.has_value());
+    EXPECT_NE(test::ProblemOf(write).find("a symbolic link"), std::string::npos)
+        << test::ProblemOf(write);
     EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
   }
 }
@@ -111,7 +113,7 @@ TEST_F(JournalFileWin32, ASymbolicLinkAtTheJournalOrItsLockIsRefused) {
 TEST_F(JournalFileWin32, AFolderAtTheFileIsRefused) {
   fs::create_directories(folder() / kJournalFileName);
   const JournalWrite write = AppendJournalLine(folder(), "{}\n");
-  EXPECT_FALSE(write.Done());
+  EXPECT_FALSE(write.has_value());
   EXPECT_FALSE(test::ReadJournalText(folder()).Done());
 }
 

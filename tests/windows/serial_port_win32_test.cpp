@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "platform/port_error_win32.h"
+#include "platform/detail/port_error_win32.h"
 #include "platform/port_map.h"
 #include "platform/serial_port.h"
 #include "platform/system_error.h"
@@ -54,19 +54,19 @@ TEST(PortErrorTextTest, ACodeGivesTheSystemsOwnWords) {
 
 TEST(Win32SerialPortTest, APortThatIsNotThereIsNoDeviceAndGivesNoHandle) {
   const RegistryPortMap map({});
-  const auto backend = MakeSerialPortBackend(map);
+  const auto backend = MakeSerialPortBackend();
   // Wine and Windows both name only the ports that exist; none has 250.
-  const PortOpenResult result = backend->Open(PortId::Com(250));
+  const ResolvedPort port = map.Resolve(PortId::Com(250));
+  const PortOpenResult result = backend->Open(port);
   EXPECT_EQ(result.handle, kInvalidPortHandle);
   ASSERT_TRUE(result.error.has_value());
   EXPECT_EQ(result.error->kind, PortErrorKind::NoDevice);
-  EXPECT_EQ(result.device, "COM250");
+  EXPECT_EQ(port.device, "COM250");
 }
 
 // No open port, no counts: an unknown handle never reaches ClearCommError.
 TEST(Win32SerialPortTest, APortNeverOpenedHasNoLineErrorCounts) {
-  const RegistryPortMap map({});
-  const auto backend = MakeSerialPortBackend(map);
+  const auto backend = MakeSerialPortBackend();
   EXPECT_EQ(backend->ReadLineErrors(kInvalidPortHandle), std::nullopt);
   EXPECT_EQ(backend->ReadLineErrors(PortHandle{0x1234}), std::nullopt);
 }

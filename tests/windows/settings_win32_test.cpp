@@ -23,7 +23,7 @@ class SettingsWin32Test : public testing::Test {
   // A key that is not there is no trouble: every load here is done.
   ToolSettings Load() {
     ToolSettings settings;
-    EXPECT_TRUE(LoadSettings({}, settings, languageIndex_).Done());
+    EXPECT_TRUE(LoadSettings({}, settings, languageIndex_).has_value());
     return settings;
   }
 
@@ -46,8 +46,8 @@ TEST_F(SettingsWin32Test, SavesGoToTheMachinesKeyWhereTheyMayAndComeBack) {
                            .ScanBaudRate = "57600,n,8,1",
                            .ScanBaudRateNo = 8,
                            .LanguageFlag = "ChineseBIG5"};
-  EXPECT_TRUE(SaveScanSettings({}, saved).Done());
-  EXPECT_TRUE(SaveLanguageFlag({}, saved).Done());
+  EXPECT_TRUE(SaveScanSettings({}, saved).has_value());
+  EXPECT_TRUE(SaveLanguageFlag({}, saved).has_value());
   EXPECT_EQ(test::RawValue(Hive::Machine, "ScanBaudRateNo"),
             std::make_pair(test::kRegDword, test::DwordBytes(8)));
   EXPECT_EQ(test::RawValue(Hive::Machine, "LanguageFlag"),
@@ -104,7 +104,7 @@ TEST_F(SettingsWin32Test, AMachineKeyTheUserMayNotWriteSendsSavesToTheUsersKey) 
   // Refused at the machine's key, done at the user's: the save as a whole is done.
   EXPECT_TRUE(
       SaveScanSettings({}, {.ScanCommNo = 11, .ScanBaudRate = "115200,e,8,1", .ScanBaudRateNo = 11})
-          .Done());
+          .has_value());
   EXPECT_EQ(test::RawValue(Hive::User, "ScanCommNo"),
             std::make_pair(test::kRegDword, test::DwordBytes(11)));
   EXPECT_EQ(test::RawValue(Hive::Machine, "ScanCommNo"),
@@ -164,8 +164,8 @@ TEST_F(SettingsWin32Test, AWrongTypeInTheVirtualStoreEndsLoadingThere) {
 TEST_F(SettingsWin32Test, SavesLeaveTheVirtualStoreAlone) {
   test::SetRawValue(Hive::VirtualStore, "ScanCommNo", test::kRegDword, test::DwordBytes(3));
   const ToolSettings saved{.ScanCommNo = 7, .ScanBaudRate = "57600,n,8,1", .ScanBaudRateNo = 8};
-  EXPECT_TRUE(SaveScanSettings({}, saved).Done());
-  EXPECT_TRUE(SaveLanguageFlag({}, saved).Done());
+  EXPECT_TRUE(SaveScanSettings({}, saved).has_value());
+  EXPECT_TRUE(SaveLanguageFlag({}, saved).has_value());
   EXPECT_EQ(test::RawValue(Hive::Machine, "ScanCommNo"),
             std::make_pair(test::kRegDword, test::DwordBytes(7)));
   EXPECT_EQ(test::RawValue(Hive::VirtualStore, "ScanCommNo"),

@@ -26,12 +26,11 @@ sigset_t StopSignals() {
 
 bool UpdatePortMap(const CliOptions& options, const std::string& devicePath) {
   const auto file = options.registryFile.value_or(korvel::DefaultRegistryFile());
-  std::string error;
-  if (!korvel::sim::WritePortEntry(file, *options.registerAs, devicePath, error)) {
-    std::cerr << "korvel-module-sim: " << error << '\n';
-    return false;
+  const auto written = korvel::sim::WritePortEntry(file, *options.registerAs, devicePath);
+  if (!written) {
+    std::cerr << "korvel-module-sim: " << written.error().problem << '\n';
   }
-  return true;
+  return written.has_value();
 }
 
 int Run(const CliOptions& options) {

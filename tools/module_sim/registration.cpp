@@ -1,15 +1,15 @@
 #include "tools/module_sim/registration.h"
 
 #include "platform/port_id.h"
-#include "platform/port_map.h"
 
 namespace korvel::sim {
 
-bool WritePortEntry(const std::filesystem::path& registryFile, const std::string& valueName,
-                    const std::string& devicePath, std::string& error) {
+Result<void, PortMapError> WritePortEntry(const std::filesystem::path& registryFile,
+                                          const std::string& valueName,
+                                          const std::string& devicePath) {
   // "COMn" as PortValueName gave it.
   const std::int32_t n = PortId::NumberOfName(valueName).value_or(PortId::kNoNumber);
-  return WritePortMapEntry(registryFile, n, devicePath, error);
+  return WritePortMapEntry(registryFile, n, devicePath);
 }
 
 }  // namespace korvel::sim
