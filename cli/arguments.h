@@ -8,7 +8,7 @@
 
 namespace korvel::cli {
 
-enum class Command { None, Ports, Scan, Info, SetBaud, Clear, ReadCards, Journal };
+enum class Command { None, Ports, Scan, Info, SetBaud, Clear, ReadCards, Journal, Check };
 
 struct Options {
   Command command = Command::None;
@@ -32,9 +32,10 @@ struct Options {
   std::optional<std::int32_t> lineSetting = std::nullopt;
   // The module's serial number: a module with another one is sent nothing after "S01".
   std::optional<std::string> serial = std::nullopt;
-  std::int32_t settingIndex = -1;                      // set-baud: index in LineSettingTable
-  bool yes = false;                                    // clear: the user confirmed
-  std::optional<std::int32_t> count = std::nullopt;    // read-cards: stop after this many cards
+  std::int32_t settingIndex = -1;  // set-baud: index in LineSettingTable
+  bool yes = false;                // clear: the user confirmed
+  // read-cards: stop after this many cards; check: this many presence checks
+  std::optional<std::int32_t> count = std::nullopt;
   std::optional<std::int32_t> seconds = std::nullopt;  // read-cards: stop after this long
   bool noJournal = false;  // the operations leave no line in the journal
   // journal: the lines from this date (or date and time) on, and as CSV.

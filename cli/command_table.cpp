@@ -31,7 +31,7 @@ std::string ClearComplete(const Options& o) {
   return o.yes ? "" : "clear wipes the module's customer text for good; add --yes to do it";
 }
 
-const std::array<CommandRow, 7> kCommandRows = {{
+const std::array<CommandRow, 8> kCommandRows = {{
     {.name = "ports",
      .command = Command::Ports,
      .run = RunPorts,
@@ -69,6 +69,12 @@ const std::array<CommandRow, 7> kCommandRows = {{
      .run = RunReadCards,
      .usage = {{"read-cards [MODULE] [--count N] [--seconds S]",
                 "print every card read until N cards, S seconds or Ctrl-C"}}},
+    {.name = "check",
+     .command = Command::Check,
+     .run = RunCheck,
+     .usage = {{"check [MODULE] [--count N]",
+                "one port in doubt: its open, then N presence checks (20): reply\n"
+                "times, answers lost, replies damaged, the line's error counts"}}},
     {.name = "journal",
      .command = Command::Journal,
      .run = RunJournal,

@@ -3,7 +3,7 @@ _korvel_cli() {
   local cur prev command word words
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="ports scan info set-baud clear read-cards journal"
+  local commands="ports scan info set-baud clear read-cards check journal"
   local common="--json --lang --trace --no-journal --help --version"
 
   case $prev in
@@ -55,6 +55,7 @@ _korvel_cli() {
     set-baud) words="4800,n,8,1 4800,e,8,1 9600,n,8,1 9600,e,8,1 19200,n,8,1 19200,e,8,1 38400,n,8,1 38400,e,8,1 57600,n,8,1 57600,e,8,1 115200,n,8,1 115200,e,8,1 --port --device --setting --serial $common" ;;
     clear) words="--port --device --setting --serial --yes $common" ;;
     read-cards) words="--port --device --setting --serial --count --seconds $common" ;;
+    check) words="--port --device --setting --serial --count $common" ;;
     journal) words="--serial --since --csv $common" ;;
     *) words=$common ;;
   esac

@@ -169,10 +169,11 @@ std::vector<std::string> PortNames() {
 
 constexpr std::string_view kMapPlace = "--assign and --unassign belong to ports";
 constexpr std::string_view kModulePlace =
-    "--device, --setting and --serial belong to info, set-baud, clear and read-cards "
+    "--device, --setting and --serial belong to info, set-baud, clear, read-cards and check "
     "(--serial to journal too)";
 constexpr std::string_view kJournalPlace = "--since and --csv belong to journal";
-constexpr std::string_view kCardsPlace = "--count and --seconds belong to read-cards";
+constexpr std::string_view kCardsPlace =
+    "--count and --seconds belong to read-cards (--count to check too)";
 
 constexpr CommandSet kEvery = CommandSet::Every();
 
@@ -239,14 +240,14 @@ const std::array<OptionRow, 19> kOptionRows = {{
     {.name = "--port",
      .alias = "",
      .commands = {Command::Scan, Command::Info, Command::SetBaud, Command::Clear,
-                  Command::ReadCards},
+                  Command::ReadCards, Command::Check},
      .valueName = "N",
      .help = "the module on COMN",
      .read = ReadNumber,
      .number = &Options::port,
      .lowest = kFirstPort,
      .highest = HighestNamedPort,
-     .misplaced = "--port belongs to scan, info, set-baud, clear and read-cards",
+     .misplaced = "--port belongs to scan, info, set-baud, clear, read-cards and check",
      .completion = ValueCompletion::Words,
      .words = PortNumbers},
     {.name = "--device",
@@ -269,7 +270,7 @@ const std::array<OptionRow, 19> kOptionRows = {{
     {.name = "--serial",
      .alias = "",
      .commands = {Command::Info, Command::SetBaud, Command::Clear, Command::ReadCards,
-                  Command::Journal},
+                  Command::Journal, Command::Check},
      .valueName = "SN",
      .help = "only the module with serial number SN: another one is sent\n"
              "nothing after the presence check",
@@ -287,7 +288,7 @@ const std::array<OptionRow, 19> kOptionRows = {{
      .misplaced = kJournalPlace},
     {.name = "--count",
      .alias = "",
-     .commands = {Command::ReadCards},
+     .commands = {Command::ReadCards, Command::Check},
      .read = ReadNumber,
      .number = &Options::count,
      .lowest = 1,

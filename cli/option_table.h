@@ -40,7 +40,7 @@ class CommandSet {
 
 // The commands that work on one module, which the MODULE options aim.
 inline constexpr CommandSet kAimedCommands = {Command::Info, Command::SetBaud, Command::Clear,
-                                              Command::ReadCards};
+                                              Command::ReadCards, Command::Check};
 
 // What bash offers for an option's value.
 enum class ValueCompletion { Nothing, Files, Words };

@@ -97,4 +97,74 @@ std::vector<PortState> UnmappedDevices(const std::vector<PortState>& mapped) {
   return unmapped;
 }
 
+namespace {
+
+JsonObject UsbJson(const UsbIdentity& usb) {
+  return JsonObject()
+      .Text("vendorId", usb.vendorId)
+      .Text("productId", usb.productId)
+      .Text("manufacturer", usb.manufacturer)
+      .Text("product", usb.product)
+      .Text("serial", usb.serial);
+}
+
+}  // namespace
+
+JsonObject PortJson(const PortState& port) {
+  JsonObject json;
+  if (port.n)
+    json.Number("port", *port.n);
+  else
+    json.Null("port");
+  json.Text("device", port.device).Bool("exists", port.exists);
+  if (port.terminal)
+    json.Bool("terminal", *port.terminal);
+  else
+    json.Null("terminal");
+  json.Text("state", port.state);
+  if (!port.reason.empty())
+    json.Text("reason", port.reason);
+  json.Texts("names", port.serial ? port.serial->stableNames : std::vector<std::string>{});
+  if (port.serial && !port.serial->driver.empty())
+    json.Text("driver", port.serial->driver);
+  else
+    json.Null("driver");
+  if (port.serial && port.serial->usb)
+    json.Object("usb", UsbJson(*port.serial->usb));
+  else
+    json.Null("usb");
+  std::vector<JsonObject> holders;
+  for (const DeviceHolder& holder : port.holders)
+    holders.push_back(JsonObject().Number("pid", holder.pid).Text("program", holder.program));
+  json.Objects("holders", holders);
+  if (port.access) {
+    json.Object("access", JsonObject()
+                              .Text("group", port.access->group)
+                              .Bool("member", port.access->sessionInGroup)
+                              .Text("fix", AccessFix(*port.access, port.device)));
+  }
+  return json;
+}
+
+// The lines under a port's row: its names, its adapter, who holds it, what fixes a refusal.
+std::vector<std::string> DetailLines(const PortState& port) {
+  std::vector<std::string> lines;
+  const std::string indent(7, ' ');
+  if (port.serial) {
+    for (const std::string& name : port.serial->stableNames)
+      lines.push_back(indent + name);
+    lines.push_back(indent + AdapterText(*port.serial));
+  }
+  for (const DeviceHolder& holder : port.holders)
+    lines.push_back(indent + "held by " + holder.program + " (pid " + std::to_string(holder.pid) +
+                    ")");
+  if (port.access && !AccessFix(*port.access, port.device).empty())
+    lines.push_back(indent + "group " + port.access->group + ": " +
+                    AccessFix(*port.access, port.device));
+  if (!port.n)
+    lines.push_back(indent + "korvel-cli ports --assign COMn " + port.device +
+                    " gives it a number");
+  return lines;
+}
+
 }  // namespace korvel::cli

@@ -27,6 +27,11 @@ struct PortState {
 
 // COMn, opened exactly as an operation opens it and closed at once.
 PortState SurveyPort(Session& s, std::int32_t n);
+// A port's state as `ports --json` gives it.
+JsonObject PortJson(const PortState& port);
+// The lines under a port's row: its names, its adapter, who holds it, what fixes a refusal.
+std::vector<std::string> DetailLines(const PortState& port);
+
 // The serial devices present that none of `mapped` names, by path or stable name.
 std::vector<PortState> UnmappedDevices(const std::vector<PortState>& mapped);
 

@@ -59,7 +59,8 @@ int RunProgram(const Options& options, std::ostream& out, std::ostream& err,
                   .err = err,
                   .interrupted = interrupted,
                   .stopped = false,
-                  .answeredSerial = {}};
+                  .answeredSerial = {},
+                  .findings = {}};
   return Dispatch(session);
 }
 
@@ -83,6 +84,10 @@ OperationResult Session::Ran(std::optional<OperationResult> result) {
   stopped = ran.stopped;
   if (ran.answered)
     answeredSerial = ran.answeredSerial;
+  // A scan's failure after its module answered says why on its own (incomplete among them);
+  // another operation's only when its presence check failed.
+  const bool scanFailed = ran.kind == OperationKind::Scan && !ran.Succeeded();
+  findings = scanFailed || !ran.answered ? ran.findings : std::vector<PortFinding>{};
   return ran;
 }
 
@@ -129,10 +134,31 @@ bool Session::Remembered() const {
   return false;
 }
 
+std::vector<JsonObject> Session::FindingsJson(const std::vector<PortFinding>& ports) const {
+  return korvel::FindingsJson(ports, program.LanguageIndex);
+}
+
 int Session::Fail(const Failure& failure) const {
   if (stopped)
     return Interrupted();
-  PrintFailure(failure, CommandText(options.command), options.json, out, err);
+  if (findings.empty()) {
+    PrintFailure(failure, CommandText(options.command), options.json, out, err);
+    return kExitFailed;
+  }
+  Failure withPorts = failure;
+  withPorts.more = [this, more = failure.more](JsonObject& json) {
+    if (more)
+      more(json);
+    json.Objects("ports", FindingsJson(findings));
+  };
+  PrintFailure(withPorts, CommandText(options.command), options.json, out, err);
+  const FindingsSummary summary = Summarise(findings);
+  for (const PortFinding& finding : summary.shown) {
+    const std::string name = finding.port > 0 ? PortName(*this, finding.port) : finding.device;
+    Complain(Utf8(FindingLine(finding, name, program.LanguageIndex)));
+  }
+  if (summary.missing > 0)
+    Complain(MissingLine(summary.missing));
   return kExitFailed;
 }
 

@@ -15,6 +15,7 @@
 #include "core/operation_request.h"
 #include "core/operation_result.h"
 #include "core/operation_texts.h"
+#include "core/port_finding.h"
 #include "core/port_watch.h"
 #include "core/program.h"
 #include "platform/tone.h"
@@ -42,6 +43,9 @@ struct Session {
   bool stopped = false;
   // The serial number of the last "S01" reply of this run, the required module's or not.
   std::string answeredSerial;
+  // What each port showed to the last operation that found no module there (its presence
+  // checks failed): a failure says it after its message.
+  std::vector<PortFinding> findings;
 
   // A request for the program's module, as the command aims it: the module --serial names
   // required, and Ctrl-C stopping it.
@@ -63,9 +67,13 @@ struct Session {
   std::vector<std::string> RefusalLines(std::optional<std::int32_t> port) const;
   // Complains "no module remembered" unless the settings name a port.
   bool Remembered() const;
-  // A failure in the form every failure takes (cli/failure.h); status 1. After an operation
-  // a stop ended, whatever it left explains nothing: the failure is Interrupted() instead.
+  // A failure in the form every failure takes (cli/failure.h), then what each port showed
+  // (findings: a line for each but those without a device, then how many those are, and
+  // with --json the object's "ports"); status 1. After an operation a stop ended, whatever
+  // it left explains nothing: the failure is Interrupted() instead.
   int Fail(const Failure& failure) const;
+  // The findings' fields for each port, in the run's language.
+  std::vector<JsonObject> FindingsJson(const std::vector<PortFinding>& ports) const;
   // `lines` then `message`.
   int Fail(const std::vector<std::string>& lines, const std::string& message) const {
     return Fail(Failure{.lines = lines, .message = message});

@@ -205,6 +205,10 @@ JournalEntry WithTextsCut(JournalEntry entry) {
        {&entry.device, &entry.setting, &entry.newSetting, &entry.serial, &entry.version,
         &entry.customer, &entry.customerBefore, &entry.text, &entry.error, &entry.card})
     Cut(*text);
+  if (entry.ports) {
+    for (PortFinding& finding : *entry.ports)
+      finding.device = CutText(finding.device);
+  }
   return entry;
 }
 
@@ -225,6 +229,8 @@ std::string LineOf(const JournalEntry& entry) {
   Put(json, "error", entry.error);
   Put(json, "cards", entry.cards);
   Put(json, "card", entry.card);
+  if (entry.ports)
+    json.Objects("ports", FindingsJson(*entry.ports, kEnglish));
   return json.Str() + "\n";
 }
 
@@ -264,6 +270,8 @@ JournalEntry JournalEntryOf(const Program& program, const OperationResult& resul
     AddModule(program, result, entry);
   if (result.kind == OperationKind::ReadCards)
     entry.cards = result.cardCount;
+  if (result.kind == OperationKind::Scan && result.success == false)
+    entry.ports = result.findings;
   return entry;
 }
 

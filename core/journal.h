@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/operation_events.h"
 #include "core/operation_result.h"
+#include "core/port_finding.h"
 #include "core/program.h"
 
 namespace korvel {
@@ -39,6 +41,8 @@ struct JournalEntry {
   std::optional<std::string> error;   // what ended the operation: what escaped it, a line gone
   std::optional<std::int64_t> cards;  // read-cards: the cards read (a card's line: its number)
   std::optional<std::string> card;    // a card's line: the card's identifier
+  // A failed scan: what each port it reached showed (FindingsJson, in English).
+  std::optional<std::vector<PortFinding>> ports;
 };
 
 // "scan", "set-baud", "clear", "read-cards".
@@ -50,7 +54,8 @@ const char* OperationName(OperationKind kind);
 // journal's last successful scan line of that serial number.
 JournalEntry JournalEntryOf(const Program& program, const OperationResult& result);
 
-// The entry as one JSON object and a newline: every field in the order above, always present.
+// The entry as one JSON object and a newline: every field in the order above, always present,
+// but "ports", which only a failed scan's line has, last.
 // An entry whose texts would take the line past kJournalLineBound has each of them cut.
 std::string JournalLine(const JournalEntry& entry);
 

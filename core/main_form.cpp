@@ -72,6 +72,7 @@ void MainForm::btnBIG5Click() {
 
 void MainForm::FormShow() {
   controls_.UseLanguage(program_.LanguageIndex);
+  ShowFindings();
   for (const CaptionStep& step : kFormShowSteps)
     controls_.SetCaption(step.control, step.text(Message(step.row)));
 }
@@ -171,6 +172,10 @@ void MainForm::SetOtherControlsEnabled(bool enabled) {
 
 bool MainForm::OtherControlsEnabled() const {
   return controls_.IsEnabled(kOtherControls[0]);
+}
+
+void MainForm::ShowFindings() {
+  controls_.SetNote(Control::pnMsg, FindingsNote(findings_, program_.LanguageIndex));
 }
 
 void MainForm::ShowText(InfoPanel panel, const std::string& bytes) {

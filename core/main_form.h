@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/form_controls.h"
 #include "core/languages.h"
@@ -54,6 +55,9 @@ class NativeControls {
   virtual void Close() = 0;
   // The language's texts are about to be written: the fonts that show them.
   virtual void UseLanguage(std::int32_t languageIndex) = 0;
+  // The control's tooltip and its accessible description, both: catalogue bytes in the
+  // current language, lines apart by '\n'; empty: none.
+  virtual void SetNote(Control control, const std::string& bytes) = 0;
 };
 
 // tmrBusy's own part: the blink phase its handler keeps.
@@ -125,12 +129,17 @@ class MainForm final : public OperationObserver {
   void ShowLamp(Outcome outcome);
   // The message panel red while a card shows, then back.
   void SetCardFlash(bool on);
+  // The message panel's note: the findings of the last failed scan, in the current language.
+  void ShowFindings();
 
   Program& program_;
   NativeControls& controls_;
   bool windowEnabled_ = true;
   // The serial number of the last "S01" reply an operation of this window read.
   std::string answeredSerial_;
+  // What each port showed in the last scan that found no module; cleared by the next
+  // operation.
+  std::vector<PortFinding> findings_;
 };
 
 }  // namespace korvel

@@ -15,6 +15,10 @@ struct MainForm::Reactions {
     if (!began.kind)
       return;
     form.controls_.SetCursor(ScreenCursor::Hourglass);
+    if (!form.findings_.empty()) {
+      form.findings_.clear();
+      form.ShowFindings();
+    }
     if (began.kind != OperationKind::Scan)
       form.SetWindowEnabled(false);
   }
@@ -64,8 +68,13 @@ struct MainForm::Reactions {
   }
   // What escaped the operation, once its port is closed and its journal line written.
   void After(const event::Ended& ended) const {
-    if (!ended.result.error.empty())
-      form.controls_.ShowError(ended.result.error);
+    const OperationResult& result = ended.result;
+    if (result.kind == OperationKind::Scan && result.success == false && !result.found) {
+      form.findings_ = result.findings;
+      form.ShowFindings();
+    }
+    if (!result.error.empty())
+      form.controls_.ShowError(result.error);
   }
   template <class Other>
   void After(const Other&) const {}

@@ -10,8 +10,11 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/operation_result.h"
+#include "core/port_finding.h"
+#include "link/line_heard.h"
 #include "link/transact_result.h"
 #include "platform/port_error.h"
 
@@ -43,11 +46,17 @@ struct PortNotOpened {
 };
 // The port opened: the scan asks there whether a module answers.
 struct Probing {};
-// One transaction: its command, whether its reply was accepted, and why there was none.
+// One transaction: its command, whether its reply was accepted, why there was none, and what
+// the line brought meanwhile.
 struct Attempt {
   std::string command;
   bool accepted;
   std::optional<TransactError> error;
+  LineHeard heard;
+};
+// What each port the operation reached showed, in port order (told before the outcome).
+struct PortsChecked {
+  std::vector<PortFinding> ports;
 };
 // A presence check was answered, here, by the module with this serial number (the required
 // one or not).
@@ -142,9 +151,9 @@ using EventWhat =
                  event::PortNotOpened, event::Probing, event::Attempt, event::ModuleAnswered,
                  event::SerialRead, event::VersionRead, event::CustomerRead, event::ModuleInformed,
                  event::InformationMissing, event::ModuleNotFound, event::Switching,
-                 event::Switched, event::Clearing, event::CardLoopStarting, event::CardLoopBegan,
-                 event::Card, event::CardShown, event::CardLoopEnded, event::Saved,
-                 event::Concluded, event::Finished, event::Released, event::Ended>;
+                 event::Switched, event::Clearing, event::PortsChecked, event::CardLoopStarting,
+                 event::CardLoopBegan, event::Card, event::CardShown, event::CardLoopEnded,
+                 event::Saved, event::Concluded, event::Finished, event::Released, event::Ended>;
 
 struct OperationEvent {
   // The port it concerns: the one the operation works at now (0 before it reached one).

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/operation_request.h"
+#include "core/port_finding.h"
 #include "core/settings.h"
 
 namespace korvel {
@@ -61,6 +63,8 @@ struct OperationResult {
   // kept beyond the last however long the loop runs.
   std::int64_t cardCount = 0;
   CardRead lastCard;
+  // What each port it reached showed (its open, its presence checks), in port order.
+  std::vector<PortFinding> findings;
   // A scan that remembered its module: what became of that save, once it was waited for.
   std::optional<SettingsResult> save;
 

@@ -77,12 +77,13 @@ std::string RunGuarded(Operation& op, const std::function<void(Operation&)>& bod
 OperationResult RunOperation(const Workbench& bench, const OperationRequest& request,
                              OperationObserver& observer, std::optional<OperationKind> kind,
                              const std::function<void(Operation&)>& body) {
-  Operation op{bench, request, observer, {}, request.module, {}};
+  Operation op{bench, request, observer, {}, request.module, {}, {}};
   op.result.kind = kind;
   op.result.module = request.module;
   op.result.answeredSerial = request.knownSerial;
   op.result.error = RunGuarded(op, body);
   op.result.device = bench.link.LastDevice();
+  op.result.findings = op.findings.findings();
   op.Tell(event::Ended{op.result});
   return std::move(op.result);
 }
@@ -143,7 +144,11 @@ void PumpMessages(Operation& op) {
 }
 
 bool Asked(Operation& op, const std::string& command, bool accepted) {
-  op.Tell(event::Attempt{command, accepted, op.link().LastError()});
+  const LineHeard& heard = op.link().LastHeard();
+  // Only the presence check says what a port is; the commands after it find it known.
+  if (command == kProbeCommand)
+    op.findings.Checked(op.at.port, op.at.setting, heard, accepted, kProbeReplyLength);
+  op.Tell(event::Attempt{command, accepted, op.link().LastError(), heard});
   return accepted;
 }
 
@@ -168,6 +173,7 @@ void Conclude(Operation& op, bool success, int row, bool announced, const std::s
   op.result.success = success;
   op.result.messageRow = row;
   op.result.messageSuffix = suffix;
+  op.Tell(event::PortsChecked{op.findings.findings()});
   // The face shows the outcome first, so it is seen while the tone blocks.
   op.Tell(event::Concluded{success, row, announced});
   BeepOutcome(op.bench.tone, success);
@@ -179,10 +185,14 @@ void Conclude(Operation& op, bool success, int successRow, int failureRow) {
 
 ScopedCommPort::ScopedCommPort(Operation& op)
     : link_(op.link()), open_(link_.OpenCommPort(op.at.port, op.at.setting.c_str())) {
-  if (open_)
+  if (open_) {
+    op.findings.Opened(op.at.port, link_.LastDevice());
     return;
+  }
   StopPoint(op);
-  op.Tell(event::PortNotOpened{op.at.setting, link_.LastOpenError()});
+  const std::optional<PortError>& error = link_.LastOpenError();
+  op.findings.NotOpened(op.at.port, link_.LastDevice(), error ? *error : PortError{});
+  op.Tell(event::PortNotOpened{op.at.setting, error});
 }
 
 }  // namespace korvel

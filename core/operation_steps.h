@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/operations.h"
+#include "core/port_finding.h"
 #include "link/module_link.h"
 
 namespace korvel {
@@ -25,6 +26,8 @@ struct Operation {
   // runs during the next pause and is waited for at that pause's end, or at the operation's
   // end when no pause comes.
   std::future<SettingsResult> background;
+  // What each port showed so far.
+  FindingsLog findings;
 
   ModuleLink& link() const { return bench.link; }
   // Tells the observer, of the port the operation works at.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "core/operation_events.h"
@@ -52,6 +53,12 @@ OperationResult ReadCards(const Workbench& bench, const CardLoopRequest& request
 // found), ModuleReady, ModuleSerial, ModuleVersion, ModuleCustomer and CardReading, as each
 // operation writes them; a save not done and a journal line not written go to the program's
 // reporters, and every finished operation to its journal.
+
+// `run` on the program's workbench as the operations below run (the program's module kept
+// in step, the journal told), unless an operation runs already: then nothing.
+std::optional<OperationResult> RunOnProgram(
+    Program& program, OperationObserver& face,
+    const std::function<OperationResult(const Workbench&, OperationObserver&)>& run);
 
 // The request's module as the program knows it: where the last scan found it, and whether
 // that scan made it ready.

@@ -71,14 +71,22 @@ std::optional<OperationResult> OnProgram(Program& program, OperationObserver& fa
                                          OperationResult (*run)(const Workbench&, const Request&,
                                                                 OperationObserver&),
                                          const Request& request) {
+  return RunOnProgram(program, face, [&](const Workbench& bench, OperationObserver& follower) {
+    return run(bench, request, follower);
+  });
+}
+
+}  // namespace
+
+std::optional<OperationResult> RunOnProgram(
+    Program& program, OperationObserver& face,
+    const std::function<OperationResult(const Workbench&, OperationObserver&)>& run) {
   // A press that arrives while another operation pumps its messages starts nothing.
   if (program.OperationRunning)
     return std::nullopt;
   ProgramFollower follower(program, face);
-  return run(program.workbench(), request, follower);
+  return run(program.workbench(), follower);
 }
-
-}  // namespace
 
 OperationRequest RequestOf(const Program& program) {
   const ToolSettings& settings = program.ToolSettings;

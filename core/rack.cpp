@@ -59,6 +59,14 @@ std::string LastOperationText(const RackRow& row, const RackWords& words,
   return text + ": " + words.Text(outcome, language) + " " + TimeOfDay(row.lastTime);
 }
 
+// The finding's word, then its sentence in the language: "bad-check: a device answers ...".
+std::string FindingText(const RackRow& row, std::int32_t language) {
+  if (!row.finding)
+    return {};
+  return std::string(FindingWord(row.finding->kind)) + ": " +
+         ToUtf8(FindingHint(*row.finding, language), language);
+}
+
 std::string CardsText(const RackRow& row) {
   if (row.cards == 0 && row.lastCard.empty())
     return {};
@@ -85,6 +93,15 @@ void ScanBegins(RackRow& row) {
   row.finding.reset();
 }
 
+// What the scan found at `port` when it found no module there; none once one answered.
+std::optional<PortFinding> FindingOf(const OperationResult& result, std::int32_t port) {
+  for (const PortFinding& finding : result.findings) {
+    if (finding.port == port && finding.kind != FindingKind::Answered)
+      return finding;
+  }
+  return std::nullopt;
+}
+
 void Ends(RackRow& row, const OperationResult& result) {
   row.working = false;
   row.trying = false;
@@ -98,6 +115,7 @@ void Ends(RackRow& row, const OperationResult& result) {
     } else {
       ScanBegins(row);  // nothing answered: no module is known here
     }
+    row.finding = FindingOf(result, row.port);
   }
   // The register is wiped: the text read before is no longer the module's.
   if (result.kind == OperationKind::ClearCustomer && result.Succeeded())
@@ -224,7 +242,7 @@ void RackModel::SetDevice(std::int32_t port, std::string device, std::string ada
   }
 }
 
-void RackModel::SetFinding(std::int32_t port, std::optional<RackFinding> finding) {
+void RackModel::SetFinding(std::int32_t port, std::optional<PortFinding> finding) {
   if (RackRow* row = Find(port))
     row->finding = std::move(finding);
 }
@@ -299,7 +317,7 @@ std::string RackCell(const RackRow& row, RackColumn column, const RackWords& wor
     case RackColumn::LastOperation:
       return LastOperationText(row, words, catalogue, language);
     case RackColumn::Finding:
-      return row.finding ? row.finding->hint : "";
+      return FindingText(row, language);
     case RackColumn::Cards:
     case RackColumn::Count:
       break;

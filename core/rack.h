@@ -12,6 +12,7 @@
 #include "core/catalogue.h"
 #include "core/form_controls.h"
 #include "core/operation_events.h"
+#include "core/port_finding.h"
 #include "core/rack_texts.h"
 
 namespace korvel {
@@ -45,13 +46,6 @@ struct PortSeen {
   std::string holder;  // busy: who holds it ("minicom (pid 4242)"), when known
 };
 
-// The finding of a failed probe ("Why not found") as the row shows it: empty until that
-// finding is made for the rack's ports; see RackModel::SetFinding.
-struct RackFinding {
-  std::string word;  // its short name
-  std::string hint;  // in the user's language, UTF-8
-};
-
 struct RackRow {
   std::int32_t port = 0;
   std::string device;   // the map's device of the port ("": none)
@@ -69,7 +63,8 @@ struct RackRow {
   std::optional<OperationKind> lastOperation;
   std::optional<bool> lastSuccess;  // none: stopped, or no outcome
   std::string lastTime;             // LocalTimestamp() of its end
-  std::optional<RackFinding> finding;
+  // Why a scan found no module here ("Why not found"); none after one that found it.
+  std::optional<PortFinding> finding;
   std::int64_t cards = 0;  // read by the card loop now running or last run
   std::string lastCard;
   bool flashing = false;  // the last card is shown in red now
@@ -94,8 +89,8 @@ class RackModel {
   bool Apply(const OperationEvent& event);
   bool Apply(const PortSeen& seen);
   void SetDevice(std::int32_t port, std::string device, std::string adapter);
-  // The seam for "Why not found": the finding of the port's last failed probe, or none.
-  void SetFinding(std::int32_t port, std::optional<RackFinding> finding);
+  // The finding of the port's last failed probe, or none; a scan's end sets it too.
+  void SetFinding(std::int32_t port, std::optional<PortFinding> finding);
 
   // Sorted by the column's text in the language (numbers by value), ties by port.
   void SortBy(RackColumn column, bool ascending, const RackWords& words,

@@ -115,8 +115,10 @@ void InformAboutModule(Operation& op) {
   op.result.serial = SerialNumber(op.link().LastReply());
   op.Tell(event::SerialRead{op.at.settingNo, op.result.serial});
   const bool informed = ReadModuleInformation(op);
-  if (!informed)
+  if (!informed) {
+    op.findings.Incomplete(op.at.port);
     op.Tell(event::InformationMissing{op.link().LastDevice()});
+  }
   op.Tell(event::Busy{false});
   Conclude(op, informed, informed ? msg::kModuleInfoOk : msg::kModuleInfoError, true,
            ScanPortSuffix(op.at.port, op.link().LastDevice()));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "link/frame.h"
+#include "link/line_heard.h"
 #include "link/trace.h"
 #include "link/transact_result.h"
 #include "platform/port_map.h"
@@ -50,6 +51,11 @@ class ModuleLink {
 
   // Why the last transaction had no reply; nothing when it had one.
   const std::optional<TransactError>& LastError() const { return lastError_; }
+  // How long the last transaction's reply took, from its command's last byte to the reply's
+  // CR, in ms; nothing when no frame came.
+  const std::optional<std::uint32_t>& LastReplyTime() const { return lastReplyTime_; }
+  // What the line brought during the last transaction, reply or not.
+  const LineHeard& LastHeard() const { return listener_.heard(); }
   std::int32_t ReplyCount() const { return rx_.ReplyCount; }
   const std::string& LastReply() const { return LastReply_; }
   const ReceiveState& receiveState() const { return rx_; }
@@ -92,6 +98,8 @@ class ModuleLink {
   std::string lastDevice_;
   std::optional<TransactError> lastError_;
   ReceiveState rx_;
+  LineListener listener_;
+  std::optional<std::uint32_t> lastReplyTime_;
   std::string LastReply_;
   std::function<void()> pump_;
   EventWait eventWait_;

@@ -41,6 +41,7 @@ TransactResult ModuleLink::Transact(const char* command, std::uint8_t commandLea
   const char* text = command != nullptr ? command : "";
   // The length travels as an 8-bit count, for the checksum and the write alike.
   const auto n = static_cast<std::uint8_t>(std::strlen(text) % 256);
+  listener_.Start(BuildFrame(commandLead, std::string_view(text, n)), replyLead);
   const bool sent = SendFrame(commandLead, text, n);
   const std::optional<TransactError> onTheLine = AwaitReply(replyLead);
   if (!onTheLine) {
@@ -72,11 +73,14 @@ bool ModuleLink::SendFrame(std::uint8_t lead, const char* text, std::uint8_t n) 
 
 std::optional<TransactError> ModuleLink::AwaitReply(std::uint8_t replyLead) {
   const std::uint32_t start = clock_.timeGetTime();
+  lastReplyTime_.reset();
   std::uint32_t pumped = 0;  // elapsed at the last pump
   while (true) {
     std::uint8_t byte = 0;
     if (backend_.ReadByte(Port(), byte)) {
+      listener_.Take(byte);
       if (rx_.Step(byte, replyLead)) {
+        lastReplyTime_ = clock_.timeGetTime() - start;
         return FinishFrame();
       }
       // A peer that streams without pause would otherwise hold the window for as long as it

@@ -2,7 +2,10 @@
 """Starts korvel-tools with a settings file of its own and prints its window as AT-SPI
 shows it to a screen reader, then presses Exit.
 
-Usage: atspi_read_window.py KORVEL_TOOLS LANGUAGE_FLAG [OUTPUT]
+Usage: atspi_read_window.py KORVEL_TOOLS LANGUAGE_FLAG [OUTPUT [scan]]
+
+With "scan", COM1 is /dev/null (no serial line) and no other port has a device: Scan Module
+is pressed first, and the window is read once its message panel says the scan found nothing.
 
 Needs DISPLAY (an X server) and a session bus whose org.a11y.Bus can be activated,
 e.g. under dbus-run-session. Writes to OUTPUT (default: stdout; under dbus-run-session
@@ -33,6 +36,7 @@ from gi.repository import Atspi, GLib  # noqa: E402
 # A loaded 2-core machine can take many seconds to start Qt and the a11y bus.
 APPEAR_SECONDS = 30
 EXIT_SECONDS = 20
+SCAN_SECONDS = 60
 POLL_SECONDS = 0.1
 CALL_TIMEOUT_MS = 10000  # libatspi's own 800 ms fails calls on a busy machine
 
@@ -47,7 +51,7 @@ def fail(message):
     sys.exit(1)
 
 
-def write_settings(config_home, flag):
+def write_settings(config_home, flag, ports=False):
     # As the tool itself saves the language flag: a regedit 5.00 file in UTF-8.
     folder = os.path.join(config_home, "VORDA")
     os.makedirs(folder)
@@ -57,6 +61,10 @@ def write_settings(config_home, flag):
             "[HKEY_LOCAL_MACHINE\\Software\\VORDA\\KORVEL_Tools]\n"
             f'"LanguageFlag"="{flag}"\n\n'
         )
+        if ports:
+            f.write("[HKEY_LOCAL_MACHINE\\Software\\VORDA\\KORVEL_Tools\\Ports]\n")
+            f.write('"COM1"="/dev/null"\n')
+            f.write("".join(f'"COM{n}"=""\n' for n in range(2, 17)) + "\n")
 
 
 def quoted(text):
@@ -138,25 +146,53 @@ def read_tree(tool, deadline):
 
 def press_exit(window, exit_box):
     """Presses the push button at `exit_box` (x, y in the window) through its action."""
+    press_button(window, exit_box)
+
+
+def wait_for_message(tool, text, deadline):
+    """Until the message panel (the label at 8,4) is named `text`."""
+    while time.monotonic() < deadline:
+        try:
+            window = find_window(tool.pid)
+            stack = [window] if window is not None else []
+            origin = window_origin(window) if window is not None else (0, 0)
+            while stack:
+                node = stack.pop()
+                if node.get_role() == Atspi.Role.LABEL and node.get_name() == text:
+                    extents = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+                    if (extents.x - origin[0], extents.y - origin[1]) == (8, 4):
+                        return
+                stack.extend(node.get_child_at_index(i) for i in range(node.get_child_count()))
+        except GLib.Error:
+            pass
+        time.sleep(POLL_SECONDS)
+    fail(f"the message panel did not say {text!r} within {SCAN_SECONDS} s")
+
+
+def press_button(window, button_box):
+    """Presses the push button at `button_box` (x, y in the window) through its action."""
     origin = window_origin(window)
     stack = [window]
     while stack:
         node = stack.pop()
         if node.get_role() == Atspi.Role.PUSH_BUTTON:
             extents = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
-            if (extents.x - origin[0], extents.y - origin[1]) == exit_box:
+            if (extents.x - origin[0], extents.y - origin[1]) == button_box:
                 for action in range(Atspi.Action.get_n_actions(node)):
                     if Atspi.Action.get_action_name(node, action) == "Press":
                         Atspi.Action.do_action(node, action)
                         return
-                fail("the Exit button has no Press action")
+                fail(f"the button at {button_box} has no Press action")
         stack.extend(node.get_child_at_index(i) for i in range(node.get_child_count()))
-    fail(f"no push button at {exit_box} to press")
+    fail(f"no push button at {button_box} to press")
 
 
 def main():
-    if len(sys.argv) not in (3, 4) or sys.argv[2] not in LANGUAGES:
-        fail(f"usage: {sys.argv[0]} KORVEL_TOOLS {'|'.join(LANGUAGES)} [OUTPUT]")
+    scan = len(sys.argv) == 5 and sys.argv[4] == "scan"
+    if len(sys.argv) not in (3, 4, 5) or sys.argv[2] not in LANGUAGES or (
+        len(sys.argv) == 5 and not scan
+    ):
+        fail(f"usage: {sys.argv[0]} KORVEL_TOOLS {'|'.join(LANGUAGES)} [OUTPUT [scan]]")
     if not os.environ.get("DISPLAY"):
         fail("DISPLAY is not set")
     tool_path, flag = sys.argv[1], sys.argv[2]
@@ -168,17 +204,23 @@ def main():
     Atspi.set_timeout(CALL_TIMEOUT_MS, APPEAR_SECONDS * 1000)
 
     with tempfile.TemporaryDirectory(prefix="korvel-atspi-") as config_home:
-        write_settings(config_home, flag)
+        write_settings(config_home, flag, ports=scan)
         env = dict(os.environ)
         env.update(
             QT_QPA_PLATFORM="xcb",
             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
             XDG_CONFIG_HOME=config_home,
+            XDG_STATE_HOME=config_home,
         )
         tool = subprocess.Popen([tool_path], env=env, stdout=sys.stderr)
         try:
             window, lines = read_tree(tool, time.monotonic() + APPEAR_SECONDS)
-            if len(sys.argv) == 4:
+            if scan:
+                # Scan Module sits below the panels, where the layout puts it in every language.
+                press_button(window, (8, 88))
+                wait_for_message(tool, "Module Not Find", time.monotonic() + SCAN_SECONDS)
+                window, lines = read_tree(tool, time.monotonic() + APPEAR_SECONDS)
+            if len(sys.argv) >= 4:
                 with open(sys.argv[3], "w", encoding="utf-8") as output:
                     output.write("\n".join(lines) + "\n")
             else:

@@ -84,25 +84,32 @@ expect() {
   failures=$((failures + 1))
 }
 
+# NAME LANGUAGE [scan]: the window read into $work/NAME.txt ($tree); false, the failure
+# counted, when it could not be read.
+read_window() {
+  local name=$1
+  tree="$work/$name.txt"
+  start_display || exit 1
+  # The reader's own deadlines come first; this one only stops a hang.
+  dbus-run-session -- timeout 120 "$python" "$reader" "$tool" "${2:-$name}" "$tree" ${3:+"$3"} \
+    >"$work/$name.log" 2>&1
+  local status=$?
+  stop_display
+  if [ "$status" -ne 0 ]; then
+    echo "FAIL ($name): the window could not be read:"
+    cat "$work/$name.log"
+    failures=$((failures + 1))
+    return 1
+  fi
+}
+
 # LANGUAGE TITLE MESSAGE SERIAL VERSION CUSTOMER BAUD_LABEL, then the captions of the buttons
 # Scan, Baud Rate, Clear, Read Card and Exit.
 check_language() {
   language=$1
   local title=$2 message=$3 serial=$4 version=$5 customer=$6 baud=$7 earlier=$failures
   local -a captions=("${@:8}")
-  tree="$work/$language.txt"
-  start_display || exit 1
-  # The reader's own deadlines come first; this one only stops a hang.
-  dbus-run-session -- timeout 90 "$python" "$reader" "$tool" "$language" "$tree" \
-    >"$work/$language.log" 2>&1
-  local status=$?
-  stop_display
-  if [ "$status" -ne 0 ]; then
-    echo "FAIL ($language): the window could not be read:"
-    cat "$work/$language.log"
-    failures=$((failures + 1))
-    return
-  fi
+  read_window "$language" || return
 
   expect "window title" "" "@0,0 459x425 name=\"$title\" "
   local -a places=("8,88 441x41" "8,166 441x43" "8,248 441x41" "8,296 441x41" "8,376 441x41")
@@ -146,6 +153,16 @@ check_language ChineseGB "KORVEL V5 工具程式 0102" "请先扫描模组!" "�
 check_language ChineseBIG5 "KORVEL V5 工具程式 0102" "請先掃描模組!" "序號 : ________" \
   "版本 : ________________" "註冊單位 : $stars" "通訊速度:" \
   "掃描模組" "設定通訊速度(重置)" "清除註冊單位" "讀取卡片" "結束"
+
+# After a scan that found nothing, the message panel's description says what each port showed:
+# COM1 is /dev/null, the other ports have no device.
+language=scan
+if read_window scan English scan; then
+  before=$failures
+  expect "panel pnMsg after a failed scan" 'label @8,4 441x40 name="Module Not Find"' \
+    ' description="COM1: not-a-terminal: the device is not a serial line: map the port to the module'"'"'s adapter\n15 ports without a device"'
+  [ "$failures" -ne "$before" ] && cat "$tree"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "atspi_test: FAILED ($failures checks failed)"

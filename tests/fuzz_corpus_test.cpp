@@ -45,6 +45,7 @@ TEST_P(FuzzCorpusTest, EveryCommittedInputKeepsItsProperties) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpusTest,
                          ::testing::Values(TargetRow{"receive_step", CheckReceiveStep},
+                                           TargetRow{"line_heard", CheckLineHeard},
                                            TargetRow{"reg_file", CheckRegFileRoundTrip},
                                            TargetRow{"field_cut", CheckFieldCut},
                                            TargetRow{"journal_line", CheckJournalLine},

@@ -145,10 +145,15 @@ TEST_P(JournalLines, SayWhatTheOperationDidAndNothingElse) {
   const std::vector<JsonValue> lines = Lines();
   ASSERT_EQ(lines.size(), (c.scannedFirst ? 2u : 1u) + c.linesBefore);
   const JsonValue& line = lines.back();
-  EXPECT_EQ(line.names, (std::vector<std::string>{"time", "face", "operation", "port", "device",
-                                                  "setting", "new_setting", "serial", "version",
-                                                  "customer", "customer_before", "outcome",
-                                                  "message", "text", "error", "cards", "card"}));
+  std::vector<std::string> names{"time",    "face",     "operation",       "port",
+                                 "device",  "setting",  "new_setting",     "serial",
+                                 "version", "customer", "customer_before", "outcome",
+                                 "message", "text",     "error",           "cards",
+                                 "card"};
+  // A failed scan says what each port showed.
+  if (Shown(line.Field("operation")) == "scan" && Shown(line.Field("outcome")) == "failed")
+    names.push_back("ports");
+  EXPECT_EQ(line.names, names);
   EXPECT_TRUE(std::regex_match(Shown(line.Field("time")),
                                std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)")))
       << Shown(line.Field("time"));

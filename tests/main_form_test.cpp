@@ -54,7 +54,9 @@ class RecordedControls final : public NativeControls {
   void UseLanguage(std::int32_t index) override {
     calls.push_back("language " + std::to_string(index));
   }
+  void SetNote(Control control, const std::string& bytes) override { notes[control] = bytes; }
 
+  std::map<Control, std::string> notes;
   std::int32_t list = -1;
   std::vector<std::string> entries;
   bool lock = true;

@@ -94,6 +94,39 @@ TEST_F(RackRows, AScanThatFindsNothingForgetsTheModuleFoundBefore) {
   EXPECT_TRUE(Cell(3, RackColumn::LastOperation).starts_with("Scan Module: failed "));
 }
 
+TEST_F(RackRows, ShowWhyAScanFoundNoModuleUntilOneAnswers) {
+  Tell(3, event::Began{.kind = OperationKind::Scan});
+  OperationResult none;
+  none.kind = OperationKind::Scan;
+  none.success = false;
+  none.findings = {PortFinding{.port = 3,
+                               .device = "/dev/ttyUSB2",
+                               .kind = FindingKind::BadCheck,
+                               .hint = FindingHintId::BadCheck,
+                               .settings = {"9600,n,8,1"},
+                               .bytes = 30,
+                               .openError = std::nullopt},
+                   PortFinding{.port = 4,
+                               .device = "/dev/ttyUSB3",
+                               .kind = FindingKind::Silent,
+                               .hint = FindingHintId::Silent,
+                               .settings = {},
+                               .bytes = 0,
+                               .openError = std::nullopt}};
+  Tell(3, event::Ended{.result = none});
+  // The word, then the sentence in the language, with the settings where bytes came.
+  EXPECT_EQ(Cell(3, RackColumn::Finding),
+            "bad-check: " + ToUtf8(FindingHint(none.findings[0], 0), 0));
+  EXPECT_NE(Cell(3, RackColumn::Finding).find("9600,n,8,1"), std::string::npos);
+  EXPECT_EQ(Cell(3, RackColumn::Finding, 1),
+            "bad-check: " + ToUtf8(FindingHint(none.findings[0], 1), 1));
+  EXPECT_NE(Cell(3, RackColumn::Finding, 1), Cell(3, RackColumn::Finding, 0));
+  EXPECT_EQ(Cell(4, RackColumn::Finding), "");  // another port's finding is not this row's
+
+  Found(3, "AAAA0003", "9600,n,8,1", 1);
+  EXPECT_EQ(Cell(3, RackColumn::Finding), "");
+}
+
 TEST_F(RackRows, SayWhyAPortIsNotFree) {
   Tell(1, event::PortNotOpened{
               .setting = "19200,e,8,1",

@@ -183,6 +183,9 @@ TEST_F(RackOnFour, FindAllSweepsEveryPortAtOnceAsScanAllDoes) {
   EXPECT_TRUE(Cell(4, RackColumn::State).starts_with("busy")) << Cell(4, RackColumn::State);
   EXPECT_EQ(Cell(5, RackColumn::State), "missing");
   EXPECT_EQ(Cell(6, RackColumn::Serial), "");  // its replies are never taken
+  EXPECT_TRUE(Cell(6, RackColumn::Finding).starts_with("bad-check: "))
+      << Cell(6, RackColumn::Finding);
+  EXPECT_EQ(Cell(1, RackColumn::Finding), "");
   EXPECT_TRUE(Cell(6, RackColumn::LastOperation).starts_with("Scan Module: failed"));
   EXPECT_EQ(Cell(9, RackColumn::State), "missing");
   // Each port got exactly the sweep korvel-cli scan --all --no-lock sends it.

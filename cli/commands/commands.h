@@ -14,6 +14,8 @@ int RunInfo(Session& session);
 int RunSetBaud(Session& session);
 int RunClear(Session& session);
 int RunReadCards(Session& session);
+// check: presence checks on one port in doubt, timed and counted.
+int RunCheck(Session& session);
 // journal: the journal's lines, as stored or as CSV.
 int RunJournal(Session& session);
 

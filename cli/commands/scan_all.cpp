@@ -50,6 +50,7 @@ struct PortScan {
   std::optional<PortRefusal> refusal;
   std::vector<std::string> errors;
   std::optional<JournalEntry> journal;  // the port's line, once a module answered there
+  std::vector<PortFinding> findings;    // what the port showed
 };
 
 PortScan ScanOnePort(const PortJob& job) {
@@ -70,6 +71,7 @@ PortScan ScanOnePort(const PortJob& job) {
   scan.customerLine = texts.Text(InfoPanel::Customer);
   scan.refusal = std::move(sweep.refusal);
   scan.errors = std::move(sweep.errors);
+  scan.findings = result.findings;
   // Only a port that answered gets a line, and the waiting thread writes it.
   if (scan.answered)
     scan.journal = JournalEntryOf(*job.program, result);
@@ -140,6 +142,8 @@ void PrintModule(const Session& s, const PortScan& scan) {
   else
     json.Text("customer", ModuleText(scan.customer));
   json.Text("message", s.Utf8(scan.message));
+  for (const PortFinding& finding : scan.findings)
+    AddFindingFields(json, finding, s.program.LanguageIndex);
   s.Print(json, {s.Utf8(scan.message), PortWithDevice(s, scan.port) + " " + scan.setting,
                  s.Utf8(scan.serialLine), s.Utf8(scan.versionLine), s.Utf8(scan.customerLine), ""});
 }
@@ -157,8 +161,11 @@ std::vector<std::string> TroubleLines(const std::vector<PortScan>& scans) {
   return lines;
 }
 
-int ReportNoModule(const Session& s, const std::vector<PortScan>& scans) {
+int ReportNoModule(Session& s, const std::vector<PortScan>& scans) {
   std::vector<std::string> lines = TroubleLines(scans);
+  s.findings.clear();
+  for (const PortScan& scan : scans)
+    s.findings.insert(s.findings.end(), scan.findings.begin(), scan.findings.end());
   if (!s.options.noLock)
     lines.push_back("only " + s.program.ToolSettings.ScanBaudRate +
                     " was tried (the remembered setting); 'korvel-cli scan --all --no-lock' "

@@ -17,6 +17,11 @@ using Input = std::span<const std::uint8_t>;
 // receive step one byte at a time.
 std::optional<std::string> CheckReceiveStep(Input input);
 
+// First byte picks the transaction (a module's "S01" or the reader's "A00F"), the rest is
+// what the line brought: the listener counts every byte, calls a frame the echo only when the
+// frame sent is there, and agrees with the receiver on the frame that ends the transaction.
+std::optional<std::string> CheckLineHeard(Input input);
+
 // Parses the input as a .reg file; a document that parses must come back
 // equivalent from its own serialized text, and that text must be stable.
 std::optional<std::string> CheckRegFileRoundTrip(Input input);

@@ -39,6 +39,7 @@ class RecordingControls final : public NativeControls {
   void RemoveCloseEntry() override {}
   void Close() override {}
   void UseLanguage(std::int32_t) override {}
+  void SetNote(Control control, const std::string& bytes) override { notes[control] = bytes; }
 
   // What a panel shows now, "" before anything was shown there.
   std::string Text(InfoPanel panel) const;
@@ -46,6 +47,8 @@ class RecordingControls final : public NativeControls {
   std::vector<std::string> messages;
 
   std::map<InfoPanel, std::string> texts;
+  // Each control's tooltip and accessible description now.
+  std::map<Control, std::string> notes;
   std::int32_t listIndex = 5;
   std::vector<std::int32_t> listIndexes;  // every selection made
   std::vector<std::string> listEntries;

@@ -102,6 +102,13 @@ void TfrmModule::UseLanguage(std::int32_t languageIndex) {
   }
 }
 
+void TfrmModule::SetNote(Control control, const std::string& bytes) {
+  QWidget* widget = Widget(control);
+  const QString note = Display(bytes);
+  widget->setToolTip(note);
+  widget->setAccessibleDescription(note);
+}
+
 void TfrmModule::StartBusyTimer() {
   tmrBusy->start();
 }

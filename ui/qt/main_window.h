@@ -79,6 +79,8 @@ class TfrmModule : public QWidget, public NativeControls {
   void Close() override;
   // The fonts of the controls that show the language's texts.
   void UseLanguage(std::int32_t languageIndex) override;
+  // The widget's tooltip and accessible description.
+  void SetNote(Control control, const std::string& bytes) override;
 
  signals:
   // After the window's Enabled has changed.

@@ -66,7 +66,8 @@ void ShowException(HWND owner, const std::string& message) {
 }
 
 int RunApplication(int showCommand, ProgramParts parts) {
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  // The standard controls, and the tooltip of a control's note.
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   // The catalogue and the other program-wide objects come before the window.
   const ProgramStart start = StartProgram(std::move(parts), kFaceName);

@@ -18,6 +18,10 @@ void TfrmModule::SetCaption(Control control, const std::string& bytes) {
   SetWindowTextW(Handle(control), WideFromUtf8(ToUtf8(bytes, program_.LanguageIndex)).c_str());
 }
 
+void TfrmModule::SetNote(Control control, const std::string& bytes) {
+  notes_.Set(Handle(control), WideFromUtf8(ToUtf8(bytes, program_.LanguageIndex)));
+}
+
 void TfrmModule::SetEnabled(Control control, bool enabled) {
   EnableWindow(Handle(control), enabled ? TRUE : FALSE);
 }

@@ -12,6 +12,7 @@
 #include "core/main_form.h"
 #include "core/program.h"
 #include "ui/win32/application_window.h"
+#include "ui/win32/control_note.h"
 #include "ui/win32/look.h"
 #include "ui/win32/pictures.h"
 
@@ -66,6 +67,10 @@ class TfrmModule final : public NativeControls {
   void SetColour(Control control, Colour colour) override;
   // Fonts in the language's character set.
   void UseLanguage(std::int32_t languageIndex) override;
+  // A tooltip on the control, and its accessible description.
+  void SetNote(Control control, const std::string& bytes) override;
+  // The tooltip window of the notes (for a driver that reads them back).
+  HWND NoteWindow() const { return notes_.TooltipWindow(); }
   // tmrBusy is the window's timer kBusyTimer.
   void StartBusyTimer() override;
   void StopBusyTimer() override;
@@ -132,6 +137,7 @@ class TfrmModule final : public NativeControls {
   // Each control's font, for its language or for the Latin texts that never change.
   std::array<FontHandle, kControlCount> fonts_;
   std::array<IconHandle, kControlCount> pictures_;
+  ControlNotes notes_;
 };
 
 }  // namespace korvel::win32

@@ -116,6 +116,7 @@ void TfrmModule::CreateControls() {
   // In the keyboard's order: the dialog manager's Tab follows the order of making.
   for (const ControlRow* row : RowsInTabOrder())
     CreateControl(*row);
+  notes_.Attach(hwnd_);
 }
 
 void TfrmModule::CreateControl(const ControlRow& row) {

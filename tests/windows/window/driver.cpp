@@ -3,6 +3,8 @@
 //   wait-window S          until the window is shown, at most S seconds
 //   click NAME             posts BM_CLICK to the control (btnScan, btnGB, ...)
 //   text NAME              prints NAME=<its text, UTF-8>; frmModule is the window's caption
+//   note NAME              prints NAME=<its tooltip's text, UTF-8, each line break as \n>, or
+//                          <none> without a tooltip
 //   wait-text NAME TEXT S  until the control shows TEXT exactly, at most S seconds
 //   enabled NAME           prints NAME=1 or NAME=0 (frmModule: the window itself)
 //   checked NAME           prints NAME=1 or NAME=0
@@ -28,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/windows/window/note_read.h"
 #include "tests/windows/window/png_file.h"
 #include "ui/win32/control_ids.h"
 #include "ui/win32/text.h"
@@ -238,6 +241,14 @@ int Step(const std::vector<std::string>& args, std::size_t& i) {
     return Shot(*name) ? 0 : 1;
   if (step == "click")
     return PostMessageW(Control(*name), BM_CLICK, 0, 0) ? 0 : 1;
+  if (step == "note") {
+    const auto note = korvel::win32::ReadNote(Window(), Control(*name));
+    std::string shown = note ? Utf8FromWide(*note) : "<none>";
+    for (std::size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at))
+      shown.replace(at, 1, "\\n");
+    Print(*name, shown);
+    return 0;
+  }
   if (step == "text" || step == "rect") {
     Print(*name, step == "text" ? Text(Control(*name)) : RectText(Control(*name)));
     return 0;

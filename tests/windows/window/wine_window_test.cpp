@@ -276,6 +276,55 @@ TEST_F(WineWindow, ScanClearReadCardLanguageAndRestartOnTheRememberedPort) {
             << " s\n";
 }
 
+// A scan that finds no module leaves what each port showed in the message panel's tooltip,
+// read through the tooltip window; the next operation takes it away again.
+TEST_F(WineWindow, AFailedScanSaysWhatEachPortShowedInTheMessagePanelsTooltip) {
+  sim::ModuleContent content;
+  content.setting = "19200,n,8,1";
+  sim::Faults faults;
+  faults.wrongChecksum = true;
+  module_ = sim::ModuleSimulator::Start(content, faults);
+  ASSERT_NE(module_, nullptr);
+  session_.MapPort(3, module_->DevicePath());
+  ASSERT_TRUE(session_.StartTool());
+  const DriverResult run = session_.Drive({"wait-window",
+                                           "60",
+                                           "note",
+                                           "pnMsg",
+                                           "click",
+                                           "btnScan",
+                                           "wait-text",
+                                           "pnMsg",
+                                           Text(msg::kModuleNotFind, 0),
+                                           "120",
+                                           "note",
+                                           "pnMsg",
+                                           "click",
+                                           "btnBaudRate",
+                                           "wait-text",
+                                           "pnMsg",
+                                           Text(msg::kStartScanModule, 0),
+                                           "30",
+                                           "note",
+                                           "pnMsg",
+                                           "click",
+                                           "btnExit",
+                                           "wait-gone",
+                                           "30"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.Value("pnMsg"), "");  // none before the scan
+  const std::string note = run.Value("pnMsg#3");
+  // Other ports may have a device of Wine's own (COM1 on a serial port of the machine).
+  EXPECT_NE(note.find("COM3: bad-check at 19200,n,8,1, 30 bytes: a device answers at 19200,n,8,1 "
+                      "but its frames do not check: another kind of device, or a damaged line; "
+                      "check the cable"),
+            std::string::npos)
+      << note;
+  EXPECT_NE(note.find("ports without a device"), std::string::npos) << note;
+  EXPECT_EQ(run.Value("pnMsg#5"), "");  // the refusal that followed cleared it
+  EXPECT_EQ(session_.WaitTool(30s), 0);
+}
+
 // An earlier version, run without elevation, left its settings where Windows put them.
 TEST_F(WineWindow, SettingsOnlyInTheVirtualStoreChooseThePortTheScanTriesFirst) {
   session_.ResetSettings();
