@@ -103,7 +103,8 @@ class RackBench : public testing::Test {
   }
   // Until no port's worker is at work, and what they told is drawn.
   void Settle() {
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->session().Busy(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->session().Busy(); },
+                                static_cast<int>(std::chrono::milliseconds(kSweepsDone).count())));
     QTest::qWait(20);
   }
   void FindAll() {
