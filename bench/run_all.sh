@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:?usage: bench/run_all.sh BUILD_DIR}"
-for bench in link_bench scan_bench window_scan_bench scan_all_bench journal_bench hostile_server_bench; do
+for bench in link_bench scan_bench window_scan_bench scan_all_bench rack_bench journal_bench hostile_server_bench; do
   if [ ! -x "$build/bench/$bench" ]; then
     echo "error: $build/bench/$bench is missing; build it first (cmake --build $build)" >&2
     exit 2
@@ -16,7 +16,7 @@ goals="$(mktemp)"
 trap 'rm -f "$goals"' EXIT
 status=0
 # link_bench twice: on the pty, and through ser2net's RFC 2217 port (Debian's ser2net).
-for run in link_bench "link_bench --rfc2217" scan_bench window_scan_bench scan_all_bench journal_bench hostile_server_bench; do
+for run in link_bench "link_bench --rfc2217" scan_bench window_scan_bench scan_all_bench rack_bench journal_bench hostile_server_bench; do
   printf '\n=== %s\n' "$run"
   # The bench's own tables on the terminal, its GOAL lines kept for the summary.
   # shellcheck disable=SC2086 # the run's words are the program and its option

@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "bench/goal_line.h"
+#include "bench/sweep_bench.h"
 #include "cli/arguments.h"
 #include "cli/run.h"
-#include "core/operation_timing.h"
-#include "link/link_timing.h"
 #include "link/module_link.h"
 #include "platform/line_setting.h"
 #include "tests/support/module_ports.h"
@@ -33,25 +32,6 @@ constexpr int kPorts = 16;
 constexpr int kRuns = 5;
 // The whole run against one port's sweep: the ports must overlap almost entirely.
 constexpr double kGoalRatio = 1.05;
-
-// One byte, the command block, two check characters and CR, each with its pause.
-constexpr double kSendMs =
-    (4 * korvel::timing::kSendBytePause + korvel::timing::kSendBlockPause).count();
-constexpr double kAttemptMs = korvel::timing::kAttemptPause.count() + kSendMs;
-constexpr double kSilentAttemptMs = kAttemptMs + korvel::timing::kReplyWindow.count();
-
-// One port's sweep to the last setting: two silent attempts at each of the eleven before it,
-// "S01" answered at once there, then "V01" after its pause and "G06" with none. Replies on a
-// pty take no line time.
-double OnePortFloorMs() {
-  const auto settings = static_cast<double>(korvel::LineSettingTable.size());
-  return 2 * (settings - 1) * kSilentAttemptMs + 2 * kAttemptMs + kSendMs;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // One scan --all --no-lock --json; false unless every module was found and read.
 bool TimeOneRun(double& ms) {
@@ -75,26 +55,10 @@ bool TimeOneRun(double& ms) {
 
 int main() {
   const std::string last = korvel::LineSettingTable.back();
-  std::vector<std::unique_ptr<korvel::sim::ModuleSimulator>> modules;
-  std::map<std::int32_t, std::string> devices;
-  for (int n = 1; n <= kPorts; ++n) {
-    korvel::sim::ModuleContent content;
-    content.setting = last;
-    modules.push_back(korvel::sim::ModuleSimulator::Start(content));
-    if (!modules.back()) {
-      std::printf("no pty for a simulated module\n");
-      return 1;
-    }
-    devices[n] = modules.back()->DevicePath();
-  }
-  const korvel::test::TempDir home;
-  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-  // Each port's line goes to a journal of the bench's own, never the user's.
-  setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
-  korvel::test::WriteRegistryFile(home.path() / "VORDA" / "KORVEL_Tools.reg", devices,
-                                  std::nullopt);
+  korvel::bench::SweepBench bench;
+  if (!bench.Start(kPorts))
+    return 1;
 
-  const double floor = OnePortFloorMs();
   std::printf(
       "korvel-cli scan --all --no-lock --json in this process, %d simulated modules on %d ptys,\n"
       "each answering only at %s; %d runs.\n"
@@ -103,21 +67,8 @@ int main() {
       "+ 250 ms reply window) + \"S01\" and \"V01\" answered, each 50 + 9 ms, + \"G06\" 9 ms.\n"
       "ratio = median / floor: 1 when the %d ports cost no more than one.\n\n",
       kPorts, kPorts, last.c_str(), kRuns, kPorts);
-  std::vector<double> times;
-  for (int run = 0; run < kRuns; ++run) {
-    double ms = 0;
-    if (!TimeOneRun(ms)) {
-      std::printf("run %d: not every module was found\n", run + 1);
-      return 1;
-    }
-    times.push_back(ms);
-  }
-  const double median = Median(times);
-  const double best = *std::min_element(times.begin(), times.end());
-  std::printf("ports | floor ms | median ms |  best ms | ratio  | best ratio\n");
-  std::printf("%5d | %8.1f | %9.1f | %8.1f | %6.4f | %6.4f\n\n", kPorts, floor, median, best,
-              median / floor, best / floor);
-  korvel::bench::Goal("scan --all, 16 ports, run / one port's sweep", median / floor,
-                      "<=", kGoalRatio);
-  return 0;
+  return korvel::bench::TimeSweeps("scan --all, 16 ports, run / one port's sweep", kPorts, kRuns,
+                                   kGoalRatio, TimeOneRun)
+             ? 0
+             : 1;
 }

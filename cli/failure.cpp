@@ -1,6 +1,6 @@
 #include "cli/failure.h"
 
-#include "cli/terminal_text.h"
+#include "core/terminal_text.h"
 
 namespace korvel::cli {
 namespace {

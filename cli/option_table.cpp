@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 
-#include "cli/commands/journal.h"
 #include "core/commands.h"
+#include "core/journal_csv.h"
 #include "core/languages.h"
 #include "core/utf8.h"
 #include "link/module_link.h"

@@ -153,15 +153,7 @@ std::vector<std::string> DetailLines(const PortState& port) {
   if (port.serial) {
     for (const std::string& name : port.serial->stableNames)
       lines.push_back(indent + name);
-    const std::optional<UsbIdentity>& usb = port.serial->usb;
-    std::string adapter = usb ? "USB " + usb->vendorId + ":" + usb->productId : "built-in";
-    if (usb && !usb->manufacturer.empty())
-      adapter += " " + usb->manufacturer;
-    if (usb && !usb->product.empty())
-      adapter += " " + usb->product;
-    if (usb && !usb->serial.empty())
-      adapter += ", serial " + usb->serial;
-    lines.push_back(indent + adapter + ", driver " + port.serial->driver);
+    lines.push_back(indent + AdapterText(*port.serial));
   }
   for (const DeviceHolder& holder : port.holders)
     lines.push_back(indent + "held by " + holder.program + " (pid " + std::to_string(holder.pid) +

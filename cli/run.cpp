@@ -6,7 +6,7 @@
 #include "cli/aim.h"
 #include "cli/option_table.h"
 #include "cli/session.h"
-#include "cli/terminal_text.h"
+#include "core/terminal_text.h"
 #include "core/operations.h"
 #include "core/settings.h"
 #include "core/start_up.h"

@@ -11,12 +11,12 @@
 
 #include "cli/arguments.h"
 #include "cli/failure.h"
-#include "cli/port_watch.h"
 #include "core/json.h"
 #include "core/operation_request.h"
 #include "core/operation_result.h"
 #include "core/operation_texts.h"
 #include "core/port_finding.h"
+#include "core/port_watch.h"
 #include "core/program.h"
 #include "platform/tone.h"
 
@@ -87,11 +87,5 @@ struct Session {
 // last `texts` said); status 1.
 int ReportFailure(const Session& session, const PanelTexts& texts, const OperationResult& result,
                   std::optional<std::int32_t> port);
-
-// A command line never beeps; the outcome is in the output and the exit status.
-class SilentTone final : public Tone {
- public:
-  void Beep(ToneFrequency, ToneDuration) override {}
-};
 
 }  // namespace korvel::cli

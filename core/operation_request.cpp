@@ -7,7 +7,6 @@ namespace korvel {
 bool IsRequiredSerial(const std::optional<std::string>& required,
                       const std::string& answeredSerial) {
   // The module's own bytes, whatever language the messages are shown in.
-  constexpr std::int32_t kModuleTextLanguage = 0;
   return !required || ToUtf8(answeredSerial, kModuleTextLanguage) == *required;
 }
 

@@ -14,6 +14,9 @@ namespace korvel {
 // as UTF-8. Never fails: a byte sequence the encoding does not know becomes U+FFFD.
 std::string ToUtf8(const std::string& bytes, std::int32_t languageIndex);
 
+// What a module sends is shown as Latin-1 in every language (one character per byte).
+inline constexpr std::int32_t kModuleTextLanguage = 0;
+
 // The number of characters of `text`; nothing when it is not UTF-8 (a stray byte, a sequence
 // cut short, an overlong form, a surrogate).
 std::optional<std::size_t> Utf8Length(std::string_view text);

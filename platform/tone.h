@@ -21,6 +21,12 @@ class Tone {
   virtual void Beep(ToneFrequency frequency, ToneDuration duration) = 0;
 };
 
+// No tone at all: a command line, or many ports at once, where sixteen tones would say nothing.
+class SilentTone final : public Tone {
+ public:
+  void Beep(ToneFrequency, ToneDuration) override {}
+};
+
 // The platform's tone; without a sound device it waits the same time silently.
 std::unique_ptr<Tone> MakeSystemTone();
 

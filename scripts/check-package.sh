@@ -81,7 +81,7 @@ check_listing() {
   for path in ./usr/bin/korvel-tools ./usr/bin/korvel-cli ./usr/bin/korvel-module-sim; do
     grep -q -- "^-rwxr-xr-x $path\$" <<<"$listing" || fail "no executable $path"
   done
-  for path in ./usr/share/applications/korvel-tools.desktop \
+  for path in ./usr/share/applications/korvel-tools{,-rack}.desktop \
     ./usr/share/bash-completion/completions/korvel-cli \
     ./usr/share/man/man1/{korvel-tools,korvel-cli,korvel-module-sim}.1.gz \
     ./usr/share/doc/korvel-tools/{copyright,changelog.Debian.gz} \
@@ -123,6 +123,9 @@ check_files() {
   [ -f "$desktop" ] || return 0
   grep -qx 'Exec=korvel-tools' "$desktop" || fail "desktop file does not start korvel-tools"
   grep -qx 'Icon=korvel-tools' "$desktop" || fail "desktop file does not name the icon"
+  desktop=$root/usr/share/applications/korvel-tools-rack.desktop
+  [ -f "$desktop" ] || return 0
+  grep -qx 'Exec=korvel-tools --rack' "$desktop" || fail "rack desktop file does not start the rack"
 }
 
 # The upstream part of the package's version: what the programs say of themselves.
@@ -166,13 +169,16 @@ check_validators() {
     fail "appstreamcli validate rejects $METAINFO"
   fi
   # It ends with 0 after warnings: anything it prints but a hint counts.
-  local desktop=$root/usr/share/applications/korvel-tools.desktop
-  if [ -f "$desktop" ] &&
-    { ! desktop-file-validate --no-hints "$desktop" >"$work/desktop.log" 2>&1 ||
-      [ -s "$work/desktop.log" ]; }; then
-    cat "$work/desktop.log" >&2
-    fail "desktop-file-validate finds errors or warnings in korvel-tools.desktop"
-  fi
+  local name desktop
+  for name in korvel-tools.desktop korvel-tools-rack.desktop; do
+    desktop=$root/usr/share/applications/$name
+    if [ -f "$desktop" ] &&
+      { ! desktop-file-validate --no-hints "$desktop" >"$work/desktop.log" 2>&1 ||
+        [ -s "$work/desktop.log" ]; }; then
+      cat "$work/desktop.log" >&2
+      fail "desktop-file-validate finds errors or warnings in $name"
+    fi
+  done
 }
 
 # The packaged binary, not the build's, must come up and stay up; settings go to a temp folder.

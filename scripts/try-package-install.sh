@@ -49,8 +49,10 @@ echo "== apt-get install $deb"
 command -v desktop-file-validate >/dev/null || "${apt[@]}" install desktop-file-utils >/dev/null
 
 status=0
-echo "== desktop-file-validate /usr/share/applications/korvel-tools.desktop"
-desktop-file-validate /usr/share/applications/korvel-tools.desktop || status=1
+for desktop in korvel-tools korvel-tools-rack; do
+  echo "== desktop-file-validate /usr/share/applications/$desktop.desktop"
+  desktop-file-validate "/usr/share/applications/$desktop.desktop" || status=1
+done
 
 echo "== korvel-tools from PATH, offscreen, for 3 s"
 mkdir -p "$work/config"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/port_watch.h"
+#include "core/port_watch.h"
 
 namespace korvel::cli {
 namespace {

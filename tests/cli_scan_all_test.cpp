@@ -38,58 +38,15 @@ constexpr int kCom2Setting = 1;   // 4800,e,8,1
 constexpr int kCom7Setting = 3;   // 9600,e,8,1
 constexpr int kCom12Setting = 6;  // 38400,n,8,1
 
-std::string SettingText(int index) {
-  return LineSettingTable[static_cast<std::size_t>(index)];
-}
+using test::FloorOf;
+using test::Informed;
+using test::Probes;
+using test::SettingText;
+using test::SweptTo;
+using test::WireOf;
 
 test::StoredScan Remembering(int index) {
   return {.ScanCommNo = 12, .ScanBaudRateNo = index, .ScanBaudRate = SettingText(index)};
-}
-
-// Two unanswered "S01" at each of `indexes`, as "S01 <setting>".
-Texts Probes(const std::vector<int>& indexes) {
-  Texts wire;
-  for (const int index : indexes)
-    wire.insert(wire.end(), 2, "S01 " + SettingText(index));
-  return wire;
-}
-
-// "S01" answered at `index`, then the information phase there.
-Texts Informed(int index) {
-  return {"S01 " + SettingText(index), "V01 " + SettingText(index), "G06 " + SettingText(index)};
-}
-
-// The unlocked sweep of a port whose module runs at `index`.
-Texts SweptTo(int index) {
-  std::vector<int> before(static_cast<std::size_t>(index));
-  for (int i = 0; i < index; ++i)
-    before[static_cast<std::size_t>(i)] = i;
-  Texts wire = Probes(before);
-  for (const std::string& frame : Informed(index))
-    wire.push_back(frame);
-  return wire;
-}
-
-// What `wire` costs at least: each unanswered "S01" its pause, sending and reply window,
-// each answered frame its pause and sending.
-std::chrono::milliseconds FloorOf(const Texts& wire) {
-  const auto send = 4 * timing::kSendBytePause + timing::kSendBlockPause;
-  const auto answered = std::count_if(wire.begin(), wire.end(),
-                                      [](const std::string& f) { return f.starts_with("V01"); });
-  const auto probes = std::count_if(wire.begin(), wire.end(),
-                                    [](const std::string& f) { return f.starts_with("S01"); });
-  return (probes - answered) * (timing::kAttemptPause + send + timing::kReplyWindow) +
-         answered * 2 * (timing::kAttemptPause + send);
-}
-
-// "S01 4800,e,8,1": each frame a module received with the setting the tool had applied.
-Texts WireOf(const sim::ModuleSimulator& module) {
-  const Texts commands = test::Commands(module);
-  const Texts settings = test::ToolSettingsOf(module);
-  Texts wire;
-  for (std::size_t i = 0; i < commands.size(); ++i)
-    wire.push_back(commands[i] + " " + settings[i]);
-  return wire;
 }
 
 std::unique_ptr<sim::ModuleSimulator> StartModule(const char* serial, int setting) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The floors of the code, each using only those below it: platform/ (ground), link/, core/,
 # and the faces on top, side by side: ui/qt/ (the Qt window), ui/win32/ (the Win32 window)
-# and cli/ (no GUI toolkit at all); tools/ beside link/; bench/ above the faces; tests/ may use
-# every floor. Qt only in the Qt window, its tests and its bench; the Win32 headers only in the Win32
+# and cli/ (no GUI toolkit at all); tools/ beside link/; bench/ above the CLI and the Qt window;
+# tests/ may use every floor. Qt only in the Qt window, its tests and its bench; the Win32 headers only in the Win32
 # backends of a seam (*_win32.*), the Win32 window and the Windows tests. The build enforces
 # the project's own includes too (cmake/Floors.cmake); this also reads the system headers,
 # and files no build of this machine compiles.
@@ -49,7 +49,7 @@ declare -A allowed=(
 # its bench
 qt_allowed() {
   case "$1" in
-    ui/qt/* | bench/window_*) return 0 ;;
+    ui/qt/* | bench/window_* | bench/rack_bench.cpp) return 0 ;;
     tests/windows/* | tests/fuzz/*) return 1 ;;
     tests/*) return 0 ;;
   esac

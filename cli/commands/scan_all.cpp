@@ -1,7 +1,5 @@
-// scan --all: COM1-COM16 at once. Each port is swept on a thread of its own by the core's
-// scan, on a link of its own (port backend, clock) with its own events, so each port gets
-// exactly the frames and pauses the sweep sends it and no port's state is seen by another.
-// Nothing is remembered: the settings file is only read.
+// scan --all: COM1-COM16 at once, each port swept on a thread of its own by the core's
+// sweep of one port (core/port_sweep.h). Nothing is remembered: the settings file is only read.
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -19,10 +17,8 @@
 #include "cli/session.h"
 #include "core/journal.h"
 #include "core/messages.h"
-#include "core/operations.h"
+#include "core/port_sweep.h"
 #include "core/utf8.h"
-#include "link/module_link.h"
-#include "platform/clock.h"
 
 namespace korvel::cli {
 namespace {
@@ -32,16 +28,10 @@ namespace {
 constexpr std::chrono::milliseconds kStopLook{20};
 
 // What one port's thread needs; copied into it. The program is only read (its catalogue,
-// language and journal's words) while every port's thread runs; the stop flag is shared.
+// language and journal's words) while every port's thread runs.
 struct PortJob {
-  std::int32_t port;
-  std::string device;
-  std::filesystem::path registryFile;
-  ModulePlace module;
-  bool locked;
-  Trace trace;
+  PortSweepJob sweep;
   const Program* program;
-  const std::atomic<bool>* stop;
 };
 
 // What the scan of one port left: catalogue bytes of the panels, the module's own bytes.
@@ -63,35 +53,12 @@ struct PortScan {
   std::vector<PortFinding> findings;    // what the port showed
 };
 
-// The window's sweep of one port, then the information phase, remembering nothing. Every
-// part is made here, on the port's own thread (the clock tunes the thread it is made on).
-OperationResult SweepOnePort(const PortJob& job, const PortMap& map, PortWatch& ports,
-                             PanelTexts& texts) {
-  const std::unique_ptr<Clock> clock = MakeSystemClock();
-  ModuleLink link(ports, map, *clock, job.trace.Marked(PortId::Com(job.port).ValueName()));
-  SilentTone tone;
-  // A stop asked for ends the sweep between two exchanges, the port given back.
-  OperationRequest common{.module = job.module,
-                          .ready = false,
-                          .requiredSerial = std::nullopt,
-                          .knownSerial = {},
-                          .stopRequested = [stop = job.stop] { return stop->load(); }};
-  return Scan(
-      Workbench{.link = link, .clock = *clock, .tone = tone, .registryFile = job.registryFile},
-      ScanRequest{
-          .common = std::move(common),
-          .reach = {.remembered = false, .first = job.port, .last = job.port, .remember = false},
-          .locked = job.locked},
-      texts);
-}
-
-void ScanPort(const PortJob& job, PortScan& scan) {
-  // The port's device as the run's map named it at the start.
-  const RegistryPortMap map(job.registryFile, PortId::Device(job.device, job.port));
-  // A stop also ends the port's own long waits (a device server's connect or answers).
-  PortWatch ports(MakeSerialPortBackend([stop = job.stop] { return stop->load(); }));
+PortScan ScanOnePort(const PortJob& job) {
+  PortScan scan;
+  scan.port = job.sweep.port;
   PanelTexts texts(job.program->MessageCatalogue, job.program->LanguageIndex);
-  const OperationResult result = SweepOnePort(job, map, ports, texts);
+  PortSweepResult sweep = SweepPort(job.sweep, texts);
+  const OperationResult& result = sweep.result;
   scan.answered = result.answered;
   scan.informed = result.answered && result.Succeeded();
   scan.setting = result.module.setting;
@@ -102,26 +69,12 @@ void ScanPort(const PortJob& job, PortScan& scan) {
   scan.serialLine = texts.Text(InfoPanel::Serial);
   scan.versionLine = texts.Text(InfoPanel::Version);
   scan.customerLine = texts.Text(InfoPanel::Customer);
-  if (const auto refusal = ports.refusals().find(job.port); refusal != ports.refusals().end())
-    scan.refusal = refusal->second;
-  if (!result.error.empty())
-    scan.errors.push_back(result.error);
+  scan.refusal = std::move(sweep.refusal);
+  scan.errors = std::move(sweep.errors);
   scan.findings = result.findings;
   // Only a port that answered gets a line, and the waiting thread writes it.
   if (scan.answered)
     scan.journal = JournalEntryOf(*job.program, result);
-}
-
-PortScan ScanOnePort(const PortJob& job) {
-  PortScan scan;
-  scan.port = job.port;
-  try {
-    ScanPort(job, scan);
-  } catch (const std::exception& error) {
-    scan.errors.push_back(error.what());
-  } catch (...) {
-    scan.errors.push_back("unexpected error");
-  }
   return scan;
 }
 
@@ -156,14 +109,14 @@ std::vector<PortScan> ScanEveryPort(const Session& s) {
   const Trace trace = s.options.trace ? Trace(true) : Trace::FromEnvironment();
   std::vector<std::future<PortScan>> pending;
   for (std::int32_t n = kFirstPort; n <= kLastPort; ++n) {
-    pending.push_back(Start(PortJob{.port = n,
-                                    .device = DeviceOf(s, n),
-                                    .registryFile = s.program.registryFile(),
-                                    .module = ModuleOn(s, n),
-                                    .locked = !s.options.noLock,
-                                    .trace = trace,
-                                    .program = &s.program,
-                                    .stop = &stop}));
+    pending.push_back(Start(PortJob{.sweep = {.port = n,
+                                              .device = DeviceOf(s, n),
+                                              .registryFile = s.program.registryFile(),
+                                              .module = ModuleOn(s, n),
+                                              .locked = !s.options.noLock,
+                                              .trace = trace,
+                                              .stop = [&stop] { return stop.load(); }},
+                                    .program = &s.program}));
   }
   std::vector<PortScan> scans;
   for (std::future<PortScan>& scan : pending) {

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/operation_timing.h"
+#include "link/link_timing.h"
+#include "platform/line_setting.h"
 #include "platform/registry.h"
 #include "platform/system_error.h"
 
@@ -127,6 +130,50 @@ int DescriptorsOn(const std::string& path) {
       ++count;
   }
   return count;
+}
+
+std::string SettingText(int index) {
+  return LineSettingTable[static_cast<std::size_t>(index)];
+}
+
+std::vector<std::string> Probes(const std::vector<int>& indexes) {
+  std::vector<std::string> wire;
+  for (const int index : indexes)
+    wire.insert(wire.end(), 2, "S01 " + SettingText(index));
+  return wire;
+}
+
+std::vector<std::string> Informed(int index) {
+  return {"S01 " + SettingText(index), "V01 " + SettingText(index), "G06 " + SettingText(index)};
+}
+
+std::vector<std::string> SweptTo(int index) {
+  std::vector<int> before(static_cast<std::size_t>(index));
+  for (int i = 0; i < index; ++i)
+    before[static_cast<std::size_t>(i)] = i;
+  std::vector<std::string> wire = Probes(before);
+  for (const std::string& frame : Informed(index))
+    wire.push_back(frame);
+  return wire;
+}
+
+std::chrono::milliseconds FloorOf(const std::vector<std::string>& wire) {
+  const auto send = 4 * timing::kSendBytePause + timing::kSendBlockPause;
+  const auto answered = std::count_if(wire.begin(), wire.end(),
+                                      [](const std::string& f) { return f.starts_with("V01"); });
+  const auto probes = std::count_if(wire.begin(), wire.end(),
+                                    [](const std::string& f) { return f.starts_with("S01"); });
+  return (probes - answered) * (timing::kAttemptPause + send + timing::kReplyWindow) +
+         answered * 2 * (timing::kAttemptPause + send);
+}
+
+std::vector<std::string> WireOf(const sim::ModuleSimulator& module) {
+  const std::vector<std::string> commands = test::Commands(module);
+  const std::vector<std::string> settings = test::ToolSettingsOf(module);
+  std::vector<std::string> wire;
+  for (std::size_t i = 0; i < commands.size(); ++i)
+    wire.push_back(commands[i] + " " + settings[i]);
+  return wire;
 }
 
 }  // namespace korvel::test

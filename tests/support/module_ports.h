@@ -2,6 +2,7 @@
 // on ptys named in a registry file's port map, and what reached them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -48,6 +49,21 @@ std::vector<std::string> ToolSettingsOf(const sim::ModuleSimulator& module);
 // Every frame that reached the modules, oldest first, as "COM3 S01 19200,e,8,1": port,
 // command and the line setting the tool had applied.
 std::vector<std::string> Wire(const std::map<std::int32_t, const sim::ModuleSimulator*>& modules);
+
+// The text of setting `index` of the line-setting table.
+std::string SettingText(int index);
+// Two unanswered "S01" at each of `indexes`, as "S01 <setting>".
+std::vector<std::string> Probes(const std::vector<int>& indexes);
+// "S01" answered at `index`, then the information phase there.
+std::vector<std::string> Informed(int index);
+// The unlocked sweep of a port whose module runs at `index`: what scan --all and the rack's
+// Find all send it.
+std::vector<std::string> SweptTo(int index);
+// What `wire` costs at least: each unanswered "S01" its pause, sending and reply window,
+// each answered frame its pause and sending.
+std::chrono::milliseconds FloorOf(const std::vector<std::string>& wire);
+// "S01 4800,e,8,1": each frame a module received with the setting the tool had applied.
+std::vector<std::string> WireOf(const sim::ModuleSimulator& module);
 
 // Whether another program could take the device now: it opens and an exclusive
 // flock on it succeeds. Gives the reason when not.

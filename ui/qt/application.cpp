@@ -9,30 +9,52 @@
 #include "ui/qt/display_check.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/pictures.h"
+#include "ui/qt/rack_window.h"
 
 namespace korvel {
 namespace {
 
-// The main window on the application object's loop.
+// A window (the main one, or the rack) on the application object's loop.
+template <class Window>
 class QtWindowApplication final : public WindowApplication {
  public:
-  QtWindowApplication(KorvelApplication& app, const std::function<void(TfrmModule&)>& started)
+  QtWindowApplication(KorvelApplication& app, const std::function<void(Window&)>& started)
       : app_(app), started_(started) {}
 
   void ShowException(const std::string& message) override { app_.ShowException(message); }
 
   void Run(Program& program) override {
-    TfrmModule frmModule(program);
-    frmModule.show();
+    Window window(program);
+    window.show();
     if (started_)
-      started_(frmModule);
+      started_(window);
     app_.exec();
   }
 
  private:
   KorvelApplication& app_;
-  const std::function<void(TfrmModule&)>& started_;
+  const std::function<void(Window&)>& started_;
 };
+
+// The application object as both windows have it: no arguments reach Qt (-style, -platform,
+// -reverse), the title and the icon set. Gives the window's run.
+template <class Window>
+int RunWindow(int argc, char** argv, ProgramParts parts, const char* face, const char* title,
+              const std::function<void(Window&)>& started) {
+  // The catalogue and the other program-wide objects come before the application.
+  const ProgramStart start = StartProgram(std::move(parts), face);
+  std::string name = argc > 0 && argv[0] != nullptr ? argv[0] : "korvel-tools";
+  int qtArgc = 1;
+  char* qtArgv[] = {name.data(), nullptr};
+  auto displayCheck = std::make_unique<DisplayCheck>();
+  KorvelApplication app(qtArgc, qtArgv);
+  displayCheck.reset();
+  app.Title = title;
+  app.setDesktopFileName(QStringLiteral("korvel-tools"));
+  app.setWindowIcon(ApplicationIcon());
+  QtWindowApplication<Window> window(app, started);
+  return RunMainWindow(start, window);
+}
 
 }  // namespace
 
@@ -70,20 +92,12 @@ ProgramParts WindowParts(ProgramParts parts) {
 
 int RunApplication(int argc, char** argv, ProgramParts parts,
                    const std::function<void(TfrmModule&)>& started) {
-  // The catalogue and the other program-wide objects come before the application.
-  const ProgramStart start = StartProgram(std::move(parts), kFaceName);
-  // The tool takes no arguments, so none reach Qt either (-style, -platform, -reverse).
-  std::string name = argc > 0 && argv[0] != nullptr ? argv[0] : "korvel-tools";
-  int qtArgc = 1;
-  char* qtArgv[] = {name.data(), nullptr};
-  auto displayCheck = std::make_unique<DisplayCheck>();
-  KorvelApplication app(qtArgc, qtArgv);
-  displayCheck.reset();
-  app.Title = kApplicationTitle;
-  app.setDesktopFileName(QStringLiteral("korvel-tools"));
-  app.setWindowIcon(ApplicationIcon());
-  QtWindowApplication window(app, started);
-  return RunMainWindow(start, window);
+  return RunWindow(argc, argv, std::move(parts), kFaceName, kApplicationTitle, started);
+}
+
+int RunRackApplication(int argc, char** argv, ProgramParts parts,
+                       const std::function<void(RackWindow&)>& started) {
+  return RunWindow(argc, argv, std::move(parts), kRackFaceName, kRackTitle, started);
 }
 
 }  // namespace korvel

@@ -12,6 +12,7 @@
 namespace korvel {
 
 class TfrmModule;
+class RackWindow;
 
 class KorvelApplication : public QApplication {
   Q_OBJECT
@@ -33,6 +34,10 @@ class KorvelApplication : public QApplication {
 // What the journal calls this face.
 inline constexpr char kFaceName[] = "window";
 
+// What the journal calls the rack window, and its application title.
+inline constexpr char kRackFaceName[] = "rack";
+inline constexpr char kRackTitle[] = "KORVEL V5 Rack";
+
 // `parts` as this window builds its program from them: named as the face it is.
 ProgramParts WindowParts(ProgramParts parts);
 
@@ -43,5 +48,9 @@ ProgramParts WindowParts(ProgramParts parts);
 // `started`, when given, runs once the window is shown, before the loop.
 int RunApplication(int argc, char** argv, ProgramParts parts = {},
                    const std::function<void(TfrmModule&)>& started = {});
+
+// The same entry routine with the rack window (korvel-tools --rack) in place of the main one.
+int RunRackApplication(int argc, char** argv, ProgramParts parts = {},
+                       const std::function<void(RackWindow&)>& started = {});
 
 }  // namespace korvel

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/program.h"
 #include "platform/port_error.h"
@@ -15,7 +16,7 @@
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
 
-namespace korvel::cli {
+namespace korvel {
 
 struct PortRefusal {
   std::string device;  // what the port name stood for
@@ -49,8 +50,15 @@ BackendWrapper Watching(PortWatch*& watch);
 // helps: the device's group for a permission refusal.
 std::string RefusalText(std::int32_t n, const PortRefusal& refusal);
 
+// Who holds a busy device: "minicom (pid 4242)", the programs that lock it where any does.
+std::string HolderNames(const std::vector<DeviceHolder>& holders);
+
+// The adapter behind a device as korvel-cli ports names it: "USB 0403:6001 FTDI FT232R USB
+// UART, serial A1B2C3, driver ftdi_sio", "built-in, driver serial8250".
+std::string AdapterText(const SerialDevice& device);
+
 // What fixes a refused open, from the device's access: "sudo usermod -aG dialout $USER,
 // then log in again", or "" when nothing the user can do is known.
 std::string AccessFix(const DeviceAccess& access, const std::string& device);
 
-}  // namespace korvel::cli
+}  // namespace korvel

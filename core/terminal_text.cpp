@@ -1,8 +1,8 @@
-#include "cli/terminal_text.h"
+#include "core/terminal_text.h"
 
 #include <cstdio>
 
-namespace korvel::cli {
+namespace korvel {
 namespace {
 
 // UTF-8 of U+0080-U+009F: 0xC2 followed by 0x80-0x9F.
@@ -37,4 +37,4 @@ std::string TerminalText(std::string_view utf8) {
   return text;
 }
 
-}  // namespace korvel::cli
+}  // namespace korvel

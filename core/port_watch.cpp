@@ -1,11 +1,11 @@
-#include "cli/port_watch.h"
+#include "core/port_watch.h"
 
 #include <algorithm>
 
 #include "platform/network_port.h"
 #include "platform/serial_devices.h"
 
-namespace korvel::cli {
+namespace korvel {
 namespace {
 
 // Who holds the device, as far as this user may see: "minicom (pid 4242)".
@@ -16,13 +16,7 @@ std::string BusyText(const std::string& device) {
     return std::string(words.refusal) + ", " + words.reason;
   const bool locked = std::any_of(holders.begin(), holders.end(),
                                   [](const DeviceHolder& holder) { return holder.locks; });
-  // Where a program locks it, that one holds it; the others only keep it open.
-  std::string names;
-  for (const DeviceHolder& holder : holders) {
-    if (!locked || holder.locks)
-      names += (names.empty() ? "" : ", ") + holder.program + " (pid " +
-               std::to_string(holder.pid) + ")";
-  }
+  const std::string names = HolderNames(holders);
   if (locked)
     return std::string(words.refusal) + ", held by " + names;
   // Open, in exclusive mode, but nobody locks it: a run killed before it could close the
@@ -53,6 +47,31 @@ std::string KindText(const PortError& error, const std::string& device) {
 }
 
 }  // namespace
+
+std::string HolderNames(const std::vector<DeviceHolder>& holders) {
+  const bool locked = std::any_of(holders.begin(), holders.end(),
+                                  [](const DeviceHolder& holder) { return holder.locks; });
+  // Where a program locks it, that one holds it; the others only keep it open.
+  std::string names;
+  for (const DeviceHolder& holder : holders) {
+    if (!locked || holder.locks)
+      names += (names.empty() ? "" : ", ") + holder.program + " (pid " +
+               std::to_string(holder.pid) + ")";
+  }
+  return names;
+}
+
+std::string AdapterText(const SerialDevice& device) {
+  const std::optional<UsbIdentity>& usb = device.usb;
+  std::string adapter = usb ? "USB " + usb->vendorId + ":" + usb->productId : "built-in";
+  if (usb && !usb->manufacturer.empty())
+    adapter += " " + usb->manufacturer;
+  if (usb && !usb->product.empty())
+    adapter += " " + usb->product;
+  if (usb && !usb->serial.empty())
+    adapter += ", serial " + usb->serial;
+  return adapter + ", driver " + device.driver;
+}
 
 std::string AccessFix(const DeviceAccess& access, const std::string& device) {
   if (!access.groupOpens)
@@ -108,4 +127,4 @@ std::string RefusalText(std::int32_t n, const PortRefusal& refusal) {
          PortErrorText(refusal.error) + ")";
 }
 
-}  // namespace korvel::cli
+}  // namespace korvel
