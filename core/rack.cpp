@@ -242,11 +242,6 @@ void RackModel::SetDevice(std::int32_t port, std::string device, std::string ada
   }
 }
 
-void RackModel::SetFinding(std::int32_t port, std::optional<PortFinding> finding) {
-  if (RackRow* row = Find(port))
-    row->finding = std::move(finding);
-}
-
 void RackModel::SortBy(RackColumn column, bool ascending, const RackWords& words,
                        const MessageCatalogue& catalogue, std::int32_t language) {
   std::vector<std::pair<std::string, std::int64_t>> keys;

@@ -89,8 +89,6 @@ class RackModel {
   bool Apply(const OperationEvent& event);
   bool Apply(const PortSeen& seen);
   void SetDevice(std::int32_t port, std::string device, std::string adapter);
-  // The finding of the port's last failed probe, or none; a scan's end sets it too.
-  void SetFinding(std::int32_t port, std::optional<PortFinding> finding);
 
   // Sorted by the column's text in the language (numbers by value), ties by port.
   void SortBy(RackColumn column, bool ascending, const RackWords& words,
