@@ -1,0 +1,32 @@
+// Controls laid out in lines, as wide as their texts in their fonts need: the rows of buttons
+// above the rack's table and the journal's list, at any screen resolution and in any language.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace korvel::win32 {
+
+struct FlowItem {
+  HWND control = nullptr;
+  int width = 0;
+  // Room below the line the window takes too (a drop-down list's opened list).
+  int dropHeight = 0;
+  // This item and those after it stand together at the right end of a line.
+  bool toRight = false;
+};
+
+// Places `items` left to right in `area` from its top, each `height` high and `gap` apart, a
+// new line where the next would pass the right edge; gives the bottom of the last line.
+int FlowControls(const std::vector<FlowItem>& items, const RECT& area, int height, int gap);
+
+// The width of the control's window text in its font.
+int TextWidth(HWND control);
+// The width of `text` in the control's font.
+int TextWidth(HWND control, const std::wstring& text);
+// The height of a line of text in the control's font.
+int TextHeight(HWND control);
+
+}  // namespace korvel::win32
