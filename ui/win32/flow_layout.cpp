@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "ui/win32/text.h"
+
 namespace korvel::win32 {
 namespace {
 
@@ -61,12 +63,22 @@ int FlowControls(const std::vector<FlowItem>& items, const RECT& area, int heigh
   return top + height;
 }
 
+void LayOutWindow(HWND window, const std::vector<FlowItem>& items, const WindowLayout& layout) {
+  RECT client{};
+  GetClientRect(window, &client);
+  const int margin = layout.margin, gap = layout.gap;
+  const RECT area{margin, margin, client.right - margin, client.bottom - margin};
+  const int top = FlowControls(items, area, layout.lineHeight, gap) + gap;
+  const int line = TextHeight(layout.line) + gap;
+  const int width = std::max(0, static_cast<int>(client.right) - 2 * margin);
+  const int lineTop = client.bottom - margin - line;
+  SetWindowPos(layout.list, nullptr, margin, top, width, std::max(0, lineTop - gap - top),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(layout.line, nullptr, margin, lineTop, width, line, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 int TextWidth(HWND control) {
-  const int length = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  GetWindowTextW(control, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(length));
-  return TextWidth(control, text);
+  return TextWidth(control, WindowText(control));
 }
 
 int TextWidth(HWND control, const std::wstring& text) {

@@ -88,6 +88,11 @@ UINT WindowDpi(HWND window) {
   return static_cast<UINT>(dpi);
 }
 
+void TakeSuggestedPlace(HWND window, const RECT& suggested) {
+  SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void AdjustFrameForDpi(RECT& frame, DWORD style, UINT dpi) {
   const auto adjust =
       User32<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");

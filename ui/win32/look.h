@@ -31,6 +31,8 @@ struct Scale {
 
 // The resolution of the screen `window` is on; Windows before 10 give the system's.
 UINT WindowDpi(HWND window);
+// The place Windows suggests to a window whose screen resolution changed (WM_DPICHANGED).
+void TakeSuggestedPlace(HWND window, const RECT& suggested);
 // AdjustWindowRectEx at `dpi`, where Windows can do that.
 void AdjustFrameForDpi(RECT& frame, DWORD style, UINT dpi);
 

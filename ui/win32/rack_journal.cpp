@@ -18,53 +18,33 @@
 #include "ui/win32/list_view.h"
 #include "ui/win32/text.h"
 #include "ui/win32/window_class.h"
-#include "ui/win32/window_owner.h"
 
 namespace korvel::win32 {
 namespace {
 
 constexpr DWORD kJournalStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-// Layout pixels (96 dpi): the window at start, as the Qt view has it, its margin, the room
-// between controls, a control's height beyond its text and a button's text from its edges.
+// The window at start, in layout pixels (96 dpi), as the Qt view has it.
 constexpr int kStartWidth = 900;
 constexpr int kStartHeight = 480;
-constexpr int kMargin = 8;
-constexpr int kGap = 6;
-constexpr int kLineExtra = 12;
-constexpr int kButtonPadding = 24;
 // The filter fields' widths, in characters: a serial number, a date with a time.
 constexpr int kSerialCharacters = 14;
 constexpr int kDateCharacters = 20;
 // What the date field shows while empty: the form it takes.
 constexpr wchar_t kDateExample[] = L"2026-12-17";
 
-struct ControlKind {
-  const wchar_t* windowClass;
-  DWORD style;
-  DWORD exStyle;
-};
-
-ControlKind KindOf(JournalControl control) {
+ChildKind KindOf(JournalControl control) {
   switch (control) {
     case JournalControl::lblSerial:
     case JournalControl::lblDate:
-      return {WC_STATICW, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 0};
+      return {WC_STATICW, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE};
     case JournalControl::edtSerial:
     case JournalControl::edtDate:
       return {WC_EDITW, ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case JournalControl::pnNote:
-      return {WC_STATICW, SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0};
+      return {WC_STATICW, SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS};
     default:
-      return {WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, 0};
+      return {WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP};
   }
-}
-
-std::wstring WindowText(HWND control) {
-  const int length = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  GetWindowTextW(control, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(length));
-  return text;
 }
 
 }  // namespace
@@ -98,10 +78,7 @@ void RackJournal::CreateControls() {
       controls_[i] = CreateReportList(hwnd_, IdOf(control), true);
       continue;
     }
-    const ControlKind kind = KindOf(control);
-    controls_[i] = CreateWindowExW(
-        kind.exStyle, kind.windowClass, L"", WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0, hwnd_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(control))), Instance(), nullptr);
+    controls_[i] = CreateChild(hwnd_, IdOf(control), KindOf(control));
   }
   SendMessageW(Handle(JournalControl::edtDate), EM_SETCUEBANNER, TRUE,
                reinterpret_cast<LPARAM>(kDateExample));
@@ -188,32 +165,24 @@ void RackJournal::Open() {
 }
 
 void RackJournal::Layout() {
-  RECT client{};
-  GetClientRect(hwnd_, &client);
-  const int margin = scale_(kMargin), gap = scale_(kGap);
   HWND serial = Handle(JournalControl::edtSerial);
   const int character = TextWidth(serial, L"0");
-  const int height = TextHeight(serial) + scale_(kLineExtra);
   const auto text = [this](JournalControl control, int padding) {
     return FlowItem{.control = Handle(control),
                     .width = TextWidth(Handle(control)) + scale_(padding)};
   };
-  const std::vector<FlowItem> items = {
-      text(JournalControl::lblSerial, 0),
-      {.control = serial, .width = kSerialCharacters * character},
-      text(JournalControl::lblDate, 0),
-      {.control = Handle(JournalControl::edtDate), .width = kDateCharacters * character},
-      text(JournalControl::btnExportCsv, kButtonPadding),
-      text(JournalControl::btnClose, kButtonPadding)};
-  const RECT area{margin, margin, client.right - margin, client.bottom - margin};
-  const int top = FlowControls(items, area, height, gap) + gap;
-  const int note = TextHeight(Handle(JournalControl::pnNote)) + gap;
-  const int width = std::max(0, static_cast<int>(client.right) - 2 * margin);
-  const int noteTop = client.bottom - margin - note;
-  SetWindowPos(Handle(JournalControl::tblJournal), nullptr, margin, top, width,
-               std::max(0, noteTop - gap - top), SWP_NOZORDER | SWP_NOACTIVATE);
-  SetWindowPos(Handle(JournalControl::pnNote), nullptr, margin, noteTop, width, note,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  LayOutWindow(hwnd_,
+               {text(JournalControl::lblSerial, 0),
+                {.control = serial, .width = kSerialCharacters * character},
+                text(JournalControl::lblDate, 0),
+                {.control = Handle(JournalControl::edtDate), .width = kDateCharacters * character},
+                text(JournalControl::btnExportCsv, kButtonPadding),
+                text(JournalControl::btnClose, kButtonPadding)},
+               {.margin = scale_(kFlowMargin),
+                .gap = scale_(kFlowGap),
+                .lineHeight = TextHeight(serial) + scale_(kLineExtra),
+                .list = Handle(JournalControl::tblJournal),
+                .line = Handle(JournalControl::pnNote)});
 }
 
 void RackJournal::AskAndExport() {
@@ -278,8 +247,7 @@ LRESULT RackJournal::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       const auto& suggested = *reinterpret_cast<const RECT*>(lParam);
       scale_.dpi = HIWORD(wParam);
       ApplyFonts();
-      SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      TakeSuggestedPlace(hwnd_, suggested);
       FitColumns();
       return 0;
     }
@@ -290,11 +258,8 @@ LRESULT RackJournal::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK RackJournal::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = WindowOwner(window, message, lParam, &RackJournal::hwnd_);
-  if (self == nullptr)
-    return DefWindowProcW(window, message, wParam, lParam);
-  return ShowingErrors(window, kRackTitle,
-                       [&] { return self->OnMessage(message, wParam, lParam); });
+  return AnswerOf(window, message, wParam, lParam, &RackJournal::hwnd_, &RackJournal::OnMessage,
+                  kRackTitle);
 }
 
 }  // namespace korvel::win32

@@ -10,7 +10,6 @@
 #include "ui/win32/list_view.h"
 #include "ui/win32/rack_journal.h"
 #include "ui/win32/text.h"
-#include "ui/win32/window_owner.h"
 
 namespace korvel::win32 {
 
@@ -160,11 +159,8 @@ LRESULT RackWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK RackWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = WindowOwner(window, message, lParam, &RackWindow::hwnd_);
-  if (self == nullptr)
-    return DefWindowProcW(window, message, wParam, lParam);
-  return ShowingErrors(window, kRackTitle,
-                       [&] { return self->OnMessage(message, wParam, lParam); });
+  return AnswerOf(window, message, wParam, lParam, &RackWindow::hwnd_, &RackWindow::OnMessage,
+                  kRackTitle);
 }
 
 }  // namespace korvel::win32

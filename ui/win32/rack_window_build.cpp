@@ -20,23 +20,13 @@ namespace {
 constexpr DWORD kRackStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 // The window's height at start, in layout pixels (96 dpi), as the Qt window has it.
 constexpr int kStartHeight = 600;
-// Layout pixels: the window's margin, the room between controls, a button's text from its
-// edges, a control's height beyond its text, and a check box's box with its gap.
-constexpr int kMargin = 8;
-constexpr int kGap = 6;
-constexpr int kButtonPadding = 24;
-constexpr int kLineExtra = 12;
+// A check box's box with its gap, a drop-down list's arrow, and the room its opened list
+// takes below it, in layout pixels.
 constexpr int kCheckBox = 24;
-// A drop-down list's arrow, and the room its opened list takes below it.
 constexpr int kListArrow = 32;
 constexpr int kListDrop = 260;
 
-struct ControlKind {
-  const wchar_t* windowClass;
-  DWORD style;
-};
-
-ControlKind KindOf(RackControl control) {
+ChildKind KindOf(RackControl control) {
   switch (control) {
     case RackControl::chkEverySetting:
       return {WC_BUTTONW, BS_AUTOCHECKBOX | WS_TABSTOP};
@@ -84,10 +74,7 @@ void RackWindow::CreateControls() {
       controls_[i] = CreateReportList(hwnd_, IdOf(control), true);
       continue;
     }
-    const ControlKind kind = KindOf(control);
-    controls_[i] = CreateWindowExW(
-        0, kind.windowClass, L"", WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0, hwnd_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(control))), Instance(), nullptr);
+    controls_[i] = CreateChild(hwnd_, IdOf(control), KindOf(control));
   }
   // As the main window's lock box at start: all twelve settings.
   SendMessageW(Handle(RackControl::chkEverySetting), BM_SETCHECK, BST_CHECKED, 0);
@@ -151,10 +138,6 @@ void RackWindow::ApplyFonts() {
 }
 
 void RackWindow::Layout() {
-  RECT client{};
-  GetClientRect(hwnd_, &client);
-  const int margin = scale_(kMargin), gap = scale_(kGap);
-  const int height = TextHeight(Handle(RackControl::btnFindAll)) + scale_(kLineExtra);
   std::vector<FlowItem> items;
   for (std::size_t i = 0; i < static_cast<std::size_t>(RackControl::tblRack); ++i) {
     const auto control = static_cast<RackControl>(i);
@@ -172,15 +155,12 @@ void RackWindow::Layout() {
     item.toRight = control == RackControl::btnEnglish;
     items.push_back(item);
   }
-  const RECT area{margin, margin, client.right - margin, client.bottom - margin};
-  const int top = FlowControls(items, area, height, gap) + gap;
-  const int message = TextHeight(Handle(RackControl::pnMsg)) + scale_(kGap);
-  const int width = std::max(0, static_cast<int>(client.right) - 2 * margin);
-  const int messageTop = client.bottom - margin - message;
-  SetWindowPos(Handle(RackControl::tblRack), nullptr, margin, top, width,
-               std::max(0, messageTop - gap - top), SWP_NOZORDER | SWP_NOACTIVATE);
-  SetWindowPos(Handle(RackControl::pnMsg), nullptr, margin, messageTop, width, message,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  LayOutWindow(hwnd_, items,
+               {.margin = scale_(kFlowMargin),
+                .gap = scale_(kFlowGap),
+                .lineHeight = TextHeight(Handle(RackControl::btnFindAll)) + scale_(kLineExtra),
+                .list = Handle(RackControl::tblRack),
+                .line = Handle(RackControl::pnMsg)});
 }
 
 void RackWindow::StartColumnWidths() {
@@ -200,8 +180,7 @@ void RackWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
         MulDiv(ColumnWidth(table, column), static_cast<int>(dpi), static_cast<int>(scale_.dpi)));
   scale_.dpi = dpi;
   ApplyFonts();
-  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  TakeSuggestedPlace(hwnd_, suggested);
   Layout();
 }
 

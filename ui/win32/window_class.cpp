@@ -22,4 +22,10 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH backgrou
   RegisterClassExW(&window);
 }
 
+HWND CreateChild(HWND parent, int id, const ChildKind& kind) {
+  return CreateWindowExW(kind.exStyle, kind.windowClass, L"", WS_CHILD | WS_VISIBLE | kind.style, 0,
+                         0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         Instance(), nullptr);
+}
+
 }  // namespace korvel::win32
