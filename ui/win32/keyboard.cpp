@@ -22,4 +22,16 @@ bool DialogKeys(HWND window, MSG& message) {
   return IsDialogMessageW(window, &message) != FALSE;
 }
 
+bool FocusKeeper::OnActivate(HWND window, bool active) {
+  if (!active) {
+    if (HWND focus = GetFocus(); focus != nullptr && IsChild(window, focus))
+      last_ = focus;
+    return false;
+  }
+  if (last_ == nullptr || !IsWindow(last_) || !IsChild(window, last_))
+    return false;
+  SetFocus(last_);
+  return true;
+}
+
 }  // namespace korvel::win32

@@ -240,6 +240,10 @@ LRESULT RackJournal::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       Layout();
       return 0;
+    case WM_ACTIVATE:
+      if (focus_.OnActivate(hwnd_, LOWORD(wParam) != WA_INACTIVE))
+        return 0;
+      break;
     case WM_CLOSE:
       ShowWindow(hwnd_, SW_HIDE);
       return 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/rack_session.h"
+#include "ui/win32/keyboard.h"
 #include "ui/win32/look.h"
 #include "ui/win32/rack_ids.h"
 
@@ -54,6 +55,7 @@ class RackJournal {
   std::array<HWND, kJournalControls> controls_{};
   Scale scale_;
   FontHandle font_;
+  FocusKeeper focus_;
 };
 
 }  // namespace korvel::win32

@@ -142,6 +142,10 @@ LRESULT RackWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       Layout();
       return 0;
+    case WM_ACTIVATE:
+      if (focus_.OnActivate(hwnd_, LOWORD(wParam) != WA_INACTIVE))
+        return 0;
+      break;
     case WM_CLOSE:
       Close();
       return 0;

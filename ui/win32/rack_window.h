@@ -18,6 +18,7 @@
 #include "core/languages.h"
 #include "core/program.h"
 #include "core/rack_session.h"
+#include "ui/win32/keyboard.h"
 #include "ui/win32/look.h"
 #include "ui/win32/rack_ids.h"
 
@@ -90,6 +91,7 @@ class RackWindow {
   // Each language's button in its own language's face.
   std::array<FontHandle, kLanguages.size()> languageFonts_;
   std::unique_ptr<RackJournal> journal_;
+  FocusKeeper focus_;
   int sortColumn_ = -1;
   bool ascending_ = true;
   bool shown_ = false;

@@ -69,7 +69,7 @@ std::string Joined(const std::vector<std::string>& texts, char between) {
   return joined;
 }
 
-// The steps on a list: a = {LIST, ...}.
+// The steps on a list's rows: a = {LIST, ...}.
 std::optional<int> ListStep(const std::string& step, Arguments& take) {
   if (step == "rows") {
     const auto a = take.Take(1);
@@ -94,6 +94,11 @@ std::optional<int> ListStep(const std::string& step, Arguments& take) {
     Print("selected", selected());
     return done ? 0 : 1;
   }
+  return std::nullopt;
+}
+
+// The steps on a list's columns: a = {LIST, COLUMN}.
+std::optional<int> ColumnStep(const std::string& step, Arguments& take) {
   if (step == "column" || step == "heading" || step == "click-heading") {
     const auto a = take.Take(2);
     if (!a)
@@ -243,7 +248,7 @@ std::optional<int> RackStep(const std::vector<std::string>& args, std::size_t& i
   const std::string& step = args[i];
   std::size_t next = i + 1;
   Arguments take(args, next);
-  for (const auto run : {ListStep, CellStep, WindowStep, DialogStep}) {
+  for (const auto run : {ListStep, ColumnStep, CellStep, WindowStep, DialogStep}) {
     if (const std::optional<int> done = run(step, take)) {
       i = next;
       return done;

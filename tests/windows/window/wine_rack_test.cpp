@@ -36,6 +36,7 @@ class WineRackRun : public WineRack {
   void ClearTwo();
   void ReadCardsOnThree();
   void JournalView();
+  void ExportCsv();
   void Languages();
   void CloseDuringCardLoops();
 };
@@ -139,50 +140,28 @@ void WineRackRun::ReadCardsOnThree() {
   EXPECT_EQ(test::Commands(*modules_[2]).back(), "A00F");
 }
 
+// The journal newest first, then one module's lines alone; Esc closes the view.
 void WineRackRun::JournalView() {
-  const std::string csv = session_.WindowsPath("rack-journal.csv");
-  const DriverResult shown = Drive({"click",
-                                    "rack.btnJournal",
-                                    "wait-shown",
-                                    "journal",
-                                    "10",
-                                    "rows",
-                                    kJournalList,
-                                    "set-text",
-                                    "journal.edtSerial",
-                                    "BBBB0002",
-                                    "rows",
-                                    kJournalList,
-                                    "column",
-                                    kJournalList,
-                                    "2",
-                                    "column",
-                                    kJournalList,
-                                    "3",
-                                    "click",
-                                    "journal.btnExportCsv",
-                                    "save-as",
-                                    csv,
-                                    kStepSeconds,
-                                    "wait-text",
-                                    "journal.pnNote",
-                                    "Exported: " + csv,
-                                    "10",
-                                    "key",
-                                    "journal",
-                                    "esc",
-                                    "wait-hidden",
-                                    "journal",
-                                    "10"});
-  const std::size_t lines = Journal().size();
-  EXPECT_EQ(shown.Value("rows"), std::to_string(lines));
+  const DriverResult shown =
+      Drive({"click", "rack.btnJournal", "wait-shown", "journal", "10", "rows", kJournalList,
+             "set-text", "journal.edtSerial", "BBBB0002", "rows", kJournalList, "column",
+             kJournalList, "2", "column", kJournalList, "3"});
+  EXPECT_EQ(shown.Value("rows"), std::to_string(Journal().size()));
   const std::string ports = shown.Value("column"), serials = shown.Value("column#2");
   EXPECT_FALSE(serials.empty());
   EXPECT_EQ(serials.find_first_not_of("BBBB0002|"), std::string::npos) << serials;
   EXPECT_EQ(ports.find_first_not_of("COM2|"), std::string::npos) << ports;
   EXPECT_EQ(shown.Value("rows#2"),
             std::to_string(std::count(serials.begin(), serials.end(), '|') + 1));
-  // The same bytes as korvel-cli journal --csv over the same journal with the same filter.
+}
+
+// Export CSV... through the save dialog: the same bytes as korvel-cli journal --csv over the
+// same journal with the same filter.
+void WineRackRun::ExportCsv() {
+  const std::string csv = session_.WindowsPath("rack-journal.csv");
+  Drive({"click", "journal.btnExportCsv", "save-as", csv, kStepSeconds, "wait-text",
+         "journal.pnNote", "Exported: " + csv, "10", "key", "journal", "esc", "wait-hidden",
+         "journal", "10"});
   test::TempDir home;
   const std::filesystem::path journal = test::CliJournalFile(home.path());
   std::filesystem::create_directories(journal.parent_path());
@@ -205,26 +184,14 @@ void WineRackRun::Languages() {
                    {2, "rack.ChineseBIG5", "ChineseBIG5", "rack-big5.png"}};
   for (const auto& language : languages) {
     SCOPED_TRACE(language.flag);
-    const DriverResult shown = Drive({"click",
-                                      language.button,
-                                      "wait-text",
-                                      "rack",
-                                      words_.Text(RackWord::Title, language.index),
-                                      "10",
-                                      "heading",
-                                      kTable,
-                                      Column(RackColumn::Serial),
-                                      "text",
-                                      "rack.btnFindAll",
-                                      "text",
-                                      "rack.English",
-                                      "cell",
-                                      kTable,
-                                      "COM1",
-                                      Column(RackColumn::Serial),
-                                      "shot-of",
-                                      "rack",
-                                      session_.WindowsPath(language.shot)});
+    const std::string title = words_.Text(RackWord::Title, language.index),
+                      serial = Column(RackColumn::Serial),
+                      shot = session_.WindowsPath(language.shot);
+    Steps steps = {"click", language.button, "wait-text", "rack", title, "10"};
+    steps.insert(steps.end(),
+                 {"heading", kTable, serial, "text", "rack.btnFindAll", "text", "rack.English",
+                  "cell", kTable, "COM1", serial, "shot-of", "rack", shot});
+    const DriverResult shown = Drive(steps);
     EXPECT_EQ(shown.Value("heading"), Heading(RackColumn::Serial, language.index));
     EXPECT_EQ(shown.Value("rack.btnFindAll"),
               words_.Text(RackWord::FindAll, language.index) + kFindAllKey);
@@ -291,6 +258,7 @@ TEST_F(WineRackRun, FindsClearsReadsCardsShowsTheJournalInThreeLanguagesAndGives
   ClearTwo();
   ReadCardsOnThree();
   JournalView();
+  ExportCsv();
   Languages();
   CloseDuringCardLoops();
   // Nothing remembered: the main window's port and setting stay as they were.
