@@ -52,15 +52,12 @@ ChildKind KindOf(JournalControl control) {
 RackJournal::RackJournal(RackSession& session, HWND owner) : session_(session) {
   RegisterWindowClass(kRackJournalClass, RackJournal::WindowProc, GetSysColorBrush(COLOR_BTNFACE),
                       true);
-  scale_.dpi = WindowDpi(owner);
-  RECT frame{0, 0, scale_(kStartWidth), scale_(kStartHeight)};
-  AdjustFrameForDpi(frame, kJournalStyle, scale_.dpi);
-  CreateWindowExW(0, kRackJournalClass, L"", kJournalStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                  frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, Instance(),
-                  this);
+  CreateWindowExW(0, kRackJournalClass, L"", kJournalStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
+                  owner, nullptr, Instance(), this);
   if (hwnd_ == nullptr)
     throw std::runtime_error("Cannot create the journal window");
   scale_.dpi = WindowDpi(hwnd_);
+  PlaceCentred(hwnd_, kJournalStyle, {scale_(kStartWidth), scale_(kStartHeight)}, scale_.dpi);
   CreateControls();
   Relabel();
   FitColumns();
@@ -150,10 +147,17 @@ void RackJournal::Reload() {
 }
 
 void RackJournal::FitColumns() {
-  // Each column as wide as its longest text or its heading.
+  // Each column as wide as its longest text and its heading, whichever is wider.
   HWND list = Handle(JournalControl::tblJournal);
-  for (int column = 0; column < kJournalViewColumns; ++column)
-    SetColumnWidth(list, column, LVSCW_AUTOSIZE_USEHEADER);
+  for (int column = 0; column < kJournalViewColumns; ++column) {
+    SetColumnWidth(list, column, LVSCW_AUTOSIZE);
+    const std::wstring heading =
+        WideFromUtf8(JournalViewHeading(static_cast<JournalViewColumn>(column), session_.words(),
+                                        session_.catalogue(), session_.language()));
+    const int wanted = TextWidth(list, heading) + scale_(kButtonPadding);
+    if (ColumnWidth(list, column) < wanted)
+      SetColumnWidth(list, column, wanted);
+  }
 }
 
 void RackJournal::Open() {
@@ -232,7 +236,16 @@ void RackJournal::OnCommand(int id, int code) {
     ShowWindow(hwnd_, SW_HIDE);
 }
 
+void RackJournal::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  scale_.dpi = dpi;
+  ApplyFonts();
+  TakeSuggestedPlace(hwnd_, suggested);
+  FitColumns();
+}
+
 LRESULT RackJournal::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ACTIVATE && focus_.OnActivate(hwnd_, LOWORD(wParam) != WA_INACTIVE))
+    return 0;
   switch (message) {
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -240,21 +253,12 @@ LRESULT RackJournal::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       Layout();
       return 0;
-    case WM_ACTIVATE:
-      if (focus_.OnActivate(hwnd_, LOWORD(wParam) != WA_INACTIVE))
-        return 0;
-      break;
     case WM_CLOSE:
       ShowWindow(hwnd_, SW_HIDE);
       return 0;
-    case WM_DPICHANGED: {
-      const auto& suggested = *reinterpret_cast<const RECT*>(lParam);
-      scale_.dpi = HIWORD(wParam);
-      ApplyFonts();
-      TakeSuggestedPlace(hwnd_, suggested);
-      FitColumns();
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
-    }
     default:
       break;
   }

@@ -44,6 +44,7 @@ class RackJournal {
   void ApplyFonts();
   void Layout();
   void FitColumns();
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
   void AskAndExport();
   void ExportTo(const std::wstring& file);
   // A filter field's text as UTF-8, without the blanks around it.

@@ -129,6 +129,8 @@ bool RackWindow::PreTranslate(MSG& message) {
 }
 
 LRESULT RackWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ACTIVATE && focus_.OnActivate(hwnd_, LOWORD(wParam) != WA_INACTIVE))
+    return 0;
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED)
@@ -142,10 +144,6 @@ LRESULT RackWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       Layout();
       return 0;
-    case WM_ACTIVATE:
-      if (focus_.OnActivate(hwnd_, LOWORD(wParam) != WA_INACTIVE))
-        return 0;
-      break;
     case WM_CLOSE:
       Close();
       return 0;

@@ -186,18 +186,8 @@ void RackWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
 
 void RackWindow::PlaceOnScreen() {
   const int character = TextWidth(Handle(RackControl::tblRack), L"0");
-  RECT frame{0, 0, kRackWidthCharacters * character, scale_(kStartHeight)};
-  AdjustFrameForDpi(frame, kRackStyle, scale_.dpi);
-  MONITORINFO desktop{};
-  desktop.cbSize = sizeof desktop;
-  GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &desktop);
-  // On a smaller screen the window takes the work area, and the table scrolls.
-  const RECT& area = desktop.rcWork;
-  const int width = std::min<int>(frame.right - frame.left, area.right - area.left);
-  const int height = std::min<int>(frame.bottom - frame.top, area.bottom - area.top);
-  SetWindowPos(hwnd_, nullptr, area.left + (area.right - area.left - width) / 2,
-               area.top + (area.bottom - area.top - height) / 2, width, height,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceCentred(hwnd_, kRackStyle, {kRackWidthCharacters * character, scale_(kStartHeight)},
+               scale_.dpi);
 }
 
 void RackWindow::Show(int showCommand) {
