@@ -79,13 +79,7 @@ void WineRack::SetUp() {
     GTEST_SKIP() << why_;
   }
   ASSERT_TRUE(session_.StartDisplay()) << "Xvfb gave no display";
-  modules_[1] = StartModule("AAAA0001", 0);
-  modules_[2] = StartModule("BBBB0002", 2);
-  modules_[3] = StartModule("CCCC0003", 6);
-  modules_[4] = StartModule("DDDD0004", 10);
-  sim::Faults badChecks;
-  badChecks.wrongChecksum = true;
-  modules_[6] = StartModule("EEEE0006", 4, badChecks);
+  PlaceModules();
   session_.ResetPorts();
   session_.ResetSettings();
   session_.ResetJournal();
@@ -93,11 +87,27 @@ void WineRack::SetUp() {
     ASSERT_NE(module, nullptr) << n;
     session_.MapPort(n, module->DevicePath());
   }
-  session_.MapPort(5, "/dev/korvel-no-such-tty");
+  for (const auto& [n, device] : devices_)
+    session_.MapPort(n, device);
   // The main window's remembered port and setting, which the rack never changes.
   session_.StoreSetting("ScanCommNo", "REG_DWORD", "7");
   session_.StoreSetting("ScanBaudRateNo", "REG_DWORD", "4");
   session_.StoreSetting("ScanBaudRate", "REG_SZ", "19200,n,8,1");
+}
+
+void WineRack::PlaceModules() {
+  modules_[1] = StartModule("AAAA0001", 0);
+  modules_[2] = StartModule("BBBB0002", 2);
+  modules_[3] = StartModule("CCCC0003", 6);
+  modules_[4] = StartModule("DDDD0004", 10);
+  sim::Faults badChecks;
+  badChecks.wrongChecksum = true;
+  modules_[6] = StartModule("EEEE0006", 4, badChecks);
+  devices_[5] = "/dev/korvel-no-such-tty";
+}
+
+void WineRack::PlaceModule(int n, const std::string& serial, int setting) {
+  modules_[n] = StartModule(serial, setting);
 }
 
 DriverResult WineRack::Drive(const Steps& steps) {

@@ -1,8 +1,8 @@
 // The rack window's bench under Wine: simulated modules on ptys mapped as COM ports, the
 // settings and journal of a fresh run, and the driver's steps the rack test shares.
-// Four modules at four line settings, COM5's device missing and COM6 a module whose check
-// characters are wrong. Every setting is one without parity: Wine may drop the parity on a
-// pty, and no check may depend on whether it does.
+// By default four modules at four line settings, COM5's device missing and COM6 a module
+// whose check characters are wrong. Every setting is one without parity: Wine may drop the
+// parity on a pty, and no check may depend on whether it does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -51,6 +51,10 @@ Steps FindAllSteps();
 class WineRack : public ::testing::Test {
  protected:
   void SetUp() override;
+  // The bench's modules and devices, which SetUp then maps: by default the five above.
+  virtual void PlaceModules();
+  // A module with `serial` at LineSettingTable[setting] on COMn.
+  void PlaceModule(int n, const std::string& serial, int setting);
 
   // Runs the steps; a step that fails fails the test with what the driver printed.
   DriverResult Drive(const Steps& steps);
@@ -65,6 +69,7 @@ class WineRack : public ::testing::Test {
   const MessageCatalogue catalogue_;
   const RackWords words_;
   std::map<int, std::unique_ptr<sim::ModuleSimulator>> modules_;
+  std::map<int, std::string> devices_;  // ports whose device is no module
 };
 
 }  // namespace korvel::win32

@@ -271,5 +271,41 @@ TEST_F(WineRackRun, FindsClearsReadsCardsShowsTheJournalInThreeLanguagesAndGives
             << " s\n";
 }
 
+// Sixteen modules, one on each port, at the six settings without parity.
+class WineRackOnSixteen : public WineRack {
+ protected:
+  static std::string SerialOf(int n) {
+    return "RACK00" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+  }
+  static int SettingOf(int n) { return 2 * ((n * 5) % 6); }
+  void PlaceModules() override {
+    for (int n = 1; n <= 16; ++n)
+      PlaceModule(n, SerialOf(n), SettingOf(n));
+  }
+};
+
+TEST_F(WineRackOnSixteen, FindAllFindsEveryModuleAtItsOwnSetting) {
+  ASSERT_TRUE(session_.StartTool({"--rack"}));
+  Steps steps = {"wait-shown", "rack", "60", "click", "rack.btnFindAll"};
+  for (int n = 1; n <= 16; ++n)
+    steps.insert(steps.end(),
+                 {"wait-cell", kTable, "COM" + std::to_string(n), Column(RackColumn::LastOperation),
+                  "Scan Module: ok*", kSweepSeconds, "cell", kTable, "COM" + std::to_string(n),
+                  Column(RackColumn::Setting)});
+  steps.insert(steps.end(), {"column", kTable, Column(RackColumn::Serial), "shot-of", "rack",
+                             session_.WindowsPath("rack-sixteen.png"), "close", "rack",
+                             "wait-hidden", "rack", kStepSeconds});
+  const DriverResult found = Drive(steps);
+  std::string serials;
+  for (int n = 1; n <= 16; ++n) {
+    serials += (n > 1 ? "|" : "") + SerialOf(n);
+    EXPECT_EQ(found.Value("COM" + std::to_string(n) + "." + Column(RackColumn::Setting)),
+              test::SettingText(SettingOf(n)))
+        << n;
+  }
+  EXPECT_EQ(found.Value("column"), serials);
+  EXPECT_EQ(session_.WaitTool(30s), 0);
+}
+
 }  // namespace
 }  // namespace korvel::win32

@@ -69,11 +69,6 @@ WineSession::WineSession()
   fs::create_directories(outputDir_);
   // Wine makes the prefix itself, but not the folder it goes in.
   fs::create_directories(prefix_.parent_path());
-  // Screenshots and exports of an earlier run must not pass for this run's.
-  for (const auto& entry : fs::directory_iterator(outputDir_)) {
-    if (entry.path().extension() == ".png" || entry.path().extension() == ".csv")
-      fs::remove(entry.path());
-  }
 }
 
 WineSession::~WineSession() {
@@ -296,20 +291,15 @@ std::string WineSession::JournalText() const {
   return text;
 }
 
-fs::path WineSession::JournalFolder() const {
-  for (const fs::path& file : JournalFiles()) {
-    if (file.filename() == "journal.jsonl")
-      return file.parent_path();
-  }
-  return {};
-}
-
 std::string WineSession::OutputFile(const std::string& file) const {
   std::ifstream in(outputDir_ / file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string WineSession::WindowsPath(const std::string& file) const {
+  // A screenshot or export of an earlier run must not pass for this run's; those of the
+  // other tests stay, each test's files for the developer to look at.
+  fs::remove(outputDir_ / file);
   std::string path = "Z:" + (outputDir_ / file).string();
   for (char& c : path) {
     if (c == '/')

@@ -61,9 +61,8 @@ class WineSession {
   // removed, so a run starts with none; its lines, "" when there is none.
   void ResetJournal();
   std::string JournalText() const;
-  // The folder korvel-tools.exe keeps its journal in, found once it has written one.
-  std::filesystem::path JournalFolder() const;
-  // A file in the test's output folder, as the Windows programs name it.
+  // A file in the test's output folder, as the Windows programs name it, for them to write:
+  // one of that name an earlier run left is removed.
   std::string WindowsPath(const std::string& file) const;
   // The bytes of a file in the test's output folder; "" when there is none.
   std::string OutputFile(const std::string& file) const;
