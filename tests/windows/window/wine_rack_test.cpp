@@ -140,12 +140,20 @@ void WineRackRun::ReadCardsOnThree() {
   EXPECT_EQ(test::Commands(*modules_[2]).back(), "A00F");
 }
 
-// The journal newest first, then one module's lines alone; Esc closes the view.
+// The journal newest first, then one module's lines alone, and those from a date on.
 void WineRackRun::JournalView() {
   const DriverResult shown =
       Drive({"click", "rack.btnJournal", "wait-shown", "journal", "10", "rows", kJournalList,
              "set-text", "journal.edtSerial", "BBBB0002", "rows", kJournalList, "column",
              kJournalList, "2", "column", kJournalList, "3"});
+  // A date half typed filters nothing out yet; a date after every line leaves none.
+  const DriverResult dated =
+      Drive({"set-text", "journal.edtDate", "2026-1", "rows", kJournalList, "set-text",
+             "journal.edtDate", "2999-01-01", "rows", kJournalList, "set-text", "journal.edtDate",
+             "", "rows", kJournalList});
+  EXPECT_EQ(dated.Value("rows"), shown.Value("rows#2"));
+  EXPECT_EQ(dated.Value("rows#2"), "0");
+  EXPECT_EQ(dated.Value("rows#3"), shown.Value("rows#2"));
   EXPECT_EQ(shown.Value("rows"), std::to_string(Journal().size()));
   const std::string ports = shown.Value("column"), serials = shown.Value("column#2");
   EXPECT_FALSE(serials.empty());
