@@ -57,6 +57,11 @@ ViewFilter ViewFilterOf(const std::string& serial, const std::string& since) {
   return view;
 }
 
+JournalFilter ShownFilter(const ViewFilter& view) {
+  return view.valid ? view.filter
+                    : JournalFilter{.serial = view.filter.serial, .since = std::nullopt};
+}
+
 JournalView ReadJournalView(const std::filesystem::path& folder, const JournalFilter& filter,
                             std::size_t keep) {
   JournalView view;

@@ -47,6 +47,8 @@ struct ViewFilter {
   bool valid = true;
 };
 ViewFilter ViewFilterOf(const std::string& serial, const std::string& since);
+// The filter the view reads with: a date still being typed filters nothing out yet.
+JournalFilter ShownFilter(const ViewFilter& view);
 
 JournalView ReadJournalView(const std::filesystem::path& folder, const JournalFilter& filter,
                             std::size_t keep = kJournalViewRows);

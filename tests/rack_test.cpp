@@ -242,6 +242,10 @@ TEST_F(RackJournal, ShowsTheNewestFirstFilteredBySerialAndDate) {
       "已停止");
   EXPECT_EQ(ReadJournalView(folder(), {}, 2).rows.size(), 2u);  // the newest two kept
   EXPECT_FALSE(ViewFilterOf("", "17.12.2026").valid);
+  // A date half typed keeps the serial's filter and drops its own until it reads as a date.
+  EXPECT_EQ(ReadJournalView(folder(), ShownFilter(ViewFilterOf("AAAA0001", "2026-12"))).rows.size(),
+            2u);
+  EXPECT_EQ(ReadJournalView(folder(), ShownFilter(filter)).rows.size(), 1u);
 }
 
 TEST_F(RackJournal, ExportsTheFilteredLinesAsCsvThatRunsNoFormula) {

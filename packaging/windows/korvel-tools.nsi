@@ -1,7 +1,8 @@
 ; The Windows installer: korvel-tools-<version>-setup.exe.
 ; makensis -DVERSION=1.0.0 -DEXE=<korvel-tools.exe> -DCLI=<korvel-cli.exe> -DICON=<korvel-tools.ico>
 ;          -DOUTFILE=<setup.exe>
-; Installs for every user into Program Files with a Start-menu entry, korvel-cli.exe beside
+; Installs for every user into Program Files with two Start-menu entries (the tool, and its
+; rack window: korvel-tools.exe --rack), korvel-cli.exe beside
 ; the program, and (a component, chosen by default) that folder on the installing user's
 ; PATH so scripts call korvel-cli by name; the uninstaller removes the program and takes the
 ; folder off that PATH, and leaves the settings in the registry, so a reinstall keeps them.
@@ -19,6 +20,7 @@ SetCompressor /SOLID lzma
 !include "user_path.nsh"
 
 !define PRODUCT "KORVEL V5 Tools"
+!define RACK "KORVEL V5 Rack"
 !define MAKER "VORDA"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KORVEL_Tools"
 
@@ -72,6 +74,8 @@ Section "Program" SecProgram
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\korvel-tools.exe" "" \
     "$INSTDIR\korvel-tools.exe" 0
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${RACK}.lnk" "$INSTDIR\korvel-tools.exe" "--rack" \
+    "$INSTDIR\korvel-tools.exe" 0
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${MAKER}"
@@ -90,7 +94,7 @@ SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} \
-    "KORVEL V5 Tools, its Start-menu entry and korvel-cli.exe, the command-line tool."
+    "KORVEL V5 Tools, its Start-menu entries (the tool and its rack window) and korvel-cli.exe, the command-line tool."
   !insertmacro MUI_DESCRIPTION_TEXT ${SecPath} \
     "Adds the program's folder to your PATH, so a console or script runs korvel-cli by name."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
@@ -98,6 +102,7 @@ SectionEnd
 ; The settings under Software\VORDA\KORVEL_Tools (machine and user) stay.
 Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\${RACK}.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
   Push "$INSTDIR"
   Call un.RemoveFromUserPath

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Windows setup program silently into a fresh Wine prefix, checks what it put
-# where (korvel-cli.exe beside the program, its folder added to the user's PATH), starts the
+# where (korvel-cli.exe beside the program, the Start-menu entries of the tool and its rack
+# window, its folder added to the user's PATH), starts the
 # installed programs, then uninstalls and checks the settings survived and the PATH is the
 # user's own again.
 #   installer_test.sh <setup.exe> <zip> <work dir> [<window driver exe>]
@@ -47,6 +48,12 @@ for file in korvel-tools.exe korvel-cli.exe uninstall.exe; do
 done
 link="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/KORVEL V5 Tools/KORVEL V5 Tools.lnk"
 [ -f "$link" ] || fail "no Start-menu entry"
+# The rack window's entry starts the same program with --rack (a shortcut keeps its
+# arguments as UTF-16; without the NULs they read as text).
+rack_link="$(dirname "$link")/KORVEL V5 Rack.lnk"
+[ -f "$rack_link" ] || fail "no Start-menu entry for the rack window"
+tr -d '\000' <"$rack_link" | grep -q -- '--rack' || fail "the rack window's entry does not pass --rack"
+tr -d '\000' <"$link" | grep -q -- '--rack' && fail "the tool's entry passes --rack"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KORVEL_Tools'
 wine reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 || fail "not in the installed programs"
 win_dir='C:\Program Files\VORDA\KORVEL V5 Tools'
@@ -82,6 +89,7 @@ wineserver -w
 [ ! -e "$dir/korvel-cli.exe" ] || fail "korvel-cli.exe is still there after uninstalling"
 [ "$(read_user_path)" = "$user_path" ] || fail "the user's PATH after uninstalling: '$(read_user_path)'"
 [ ! -e "$link" ] || fail "the Start-menu entry is still there after uninstalling"
+[ ! -e "$rack_link" ] || fail "the rack window's Start-menu entry is still there after uninstalling"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "still listed as installed"
 wine reg query "$settings_key" /v ScanCommNo /reg:32 2>/dev/null | grep -q 0x3 ||
   fail "the uninstaller removed the settings"

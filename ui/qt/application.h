@@ -8,6 +8,7 @@
 
 #include "core/error_display.h"
 #include "core/program.h"
+#include "core/rack_look.h"
 
 namespace korvel {
 
@@ -33,10 +34,6 @@ class KorvelApplication : public QApplication {
 
 // What the journal calls this face.
 inline constexpr char kFaceName[] = "window";
-
-// What the journal calls the rack window, and its application title.
-inline constexpr char kRackFaceName[] = "rack";
-inline constexpr char kRackTitle[] = "KORVEL V5 Rack";
 
 // `parts` as this window builds its program from them: named as the face it is.
 ProgramParts WindowParts(ProgramParts parts);

@@ -90,12 +90,9 @@ void RackJournalDialog::Relabel() {
 }
 
 void RackJournalDialog::Reload() {
-  const ViewFilter filter = ViewFilterOf(Std(serial_->text()), Std(date_->text()));
-  // A date still being typed filters nothing out yet.
-  const JournalView view = ReadJournalView(
-      session_.program().journalFolder(),
-      filter.valid ? filter.filter
-                   : JournalFilter{.serial = filter.filter.serial, .since = std::nullopt});
+  const JournalView view =
+      ReadJournalView(session_.program().journalFolder(),
+                      ShownFilter(ViewFilterOf(Std(serial_->text()), Std(date_->text()))));
   table_->setRowCount(static_cast<int>(view.rows.size()));
   for (std::size_t row = 0; row < view.rows.size(); ++row) {
     for (int column = 0; column < kJournalViewColumns; ++column) {

@@ -17,6 +17,7 @@
 
 #include "core/languages.h"
 #include "core/messages.h"
+#include "core/rack_look.h"
 #include "core/utf8.h"
 #include "platform/line_setting.h"
 #include "ui/qt/look.h"
@@ -28,16 +29,6 @@ namespace {
 QString Utf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// Each language's button says its name in itself, whatever the language of the moment.
-constexpr const char* kLanguageNames[] = {"English", "简体中文", "繁體中文"};
-
-// Each column's width at start, in characters: a COM number, a device path, a busy port's
-// holder, a setting, a serial number, a version, a customer text, an outcome with its time.
-constexpr int kColumnCharacters[kRackColumns] = {10, 22, 16, 14, 13, 20, 34, 30, 16, 16};
-
-// The table's texts: the main window's face and size.
-constexpr FontSpec kRackFont{Face::SansSerif, 13, false};
 
 }  // namespace
 
@@ -87,7 +78,7 @@ void RackWindow::Build() {
   for (std::int32_t index = 0; index < static_cast<std::int32_t>(kLanguages.size()); ++index) {
     QPushButton* language = button(kLanguages[static_cast<std::size_t>(index)].flag,
                                    [this, index] { SelectLanguage(index); });
-    language->setText(QString::fromUtf8(kLanguageNames[index]));
+    language->setText(QString::fromUtf8(kRackLanguageNames[static_cast<std::size_t>(index)]));
     language->setAccessibleName(language->text());
     languages_.push_back(language);
   }
@@ -112,7 +103,8 @@ void RackWindow::Build() {
   // Widths to start with, in characters of the table's font; the user's own are kept after.
   const int character = table_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
   for (int column = 0; column < kRackColumns; ++column)
-    table_->setColumnWidth(column, kColumnCharacters[column] * character);
+    table_->setColumnWidth(column,
+                           kRackColumnCharacters[static_cast<std::size_t>(column)] * character);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
 
@@ -130,7 +122,7 @@ void RackWindow::Build() {
   connect(find, &QShortcut::activated, this, [this] { FindAll(); });
   auto* all = new QShortcut(QKeySequence::SelectAll, this);
   connect(all, &QShortcut::activated, table_, &QTableWidget::selectAll);
-  resize(190 * character, 600);
+  resize(kRackWidthCharacters * character, 600);
 }
 
 QString RackWindow::Word(RackWord word) const {
@@ -144,7 +136,7 @@ void RackWindow::Relabel() {
     return Utf8(ToUtf8(catalogue.Message(row, language), language));
   };
   setWindowTitle(Word(RackWord::Title));
-  findAll_->setText(Word(RackWord::FindAll) + QStringLiteral(" (F5)"));
+  findAll_->setText(Word(RackWord::FindAll) + QString::fromLatin1(kFindAllKey));
   everySetting_->setText(Word(RackWord::TryEverySetting));
   setting_->setAccessibleName(catalogueText(msg::kBaudRateLabel));
   setBaud_->setText(Word(RackWord::SetBaudRate));

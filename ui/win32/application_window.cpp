@@ -4,8 +4,8 @@
 
 #include "core/error_display.h"
 #include "ui/win32/control_ids.h"
-#include "ui/win32/resources.h"
 #include "ui/win32/text.h"
+#include "ui/win32/window_class.h"
 #include "ui/win32/window_owner.h"
 
 namespace korvel::win32 {
@@ -16,27 +16,10 @@ namespace {
 constexpr DWORD kApplicationStyle =
     WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
 
-HINSTANCE Instance() {
-  return GetModuleHandleW(nullptr);
-}
-
-void RegisterApplicationClass() {
-  WNDCLASSEXW window{};
-  window.cbSize = sizeof window;
-  if (GetClassInfoExW(Instance(), kApplicationClass, &window))
-    return;
-  window.lpfnWndProc = ApplicationWindow::WindowProc;
-  window.hInstance = Instance();
-  window.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(kApplicationIcon));
-  window.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window.lpszClassName = kApplicationClass;
-  RegisterClassExW(&window);
-}
-
 }  // namespace
 
 ApplicationWindow::ApplicationWindow() {
-  RegisterApplicationClass();
+  RegisterWindowClass(kApplicationClass, ApplicationWindow::WindowProc, nullptr, true);
   // Empty, in the middle of the screen: nothing of it shows but its taskbar entry.
   CreateWindowExW(0, kApplicationClass, WideFromUtf8(kApplicationTitle).c_str(), kApplicationStyle,
                   GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,

@@ -1,10 +1,11 @@
 #include "ui/win32/control_note.h"
 
 #include <commctrl.h>
-#include <initguid.h>
-#include <oleacc.h>
 
 #include <algorithm>
+
+#include "ui/win32/accessible.h"
+
 namespace korvel::win32 {
 namespace {
 
@@ -21,25 +22,6 @@ TTTOOLINFOW ToolOf(HWND window, HWND control, LPWSTR text) {
   tool.uId = reinterpret_cast<UINT_PTR>(control);
   tool.lpszText = text;
   return tool;
-}
-
-// The description UI Automation and MSAA read; none when the system offers no such service.
-void SetDescription(HWND control, const std::wstring& note) {
-  IAccPropServices* services = nullptr;
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_IAccPropServices, reinterpret_cast<void**>(&services)))) {
-    MSAAPROPID description = PROPID_ACC_DESCRIPTION;
-    if (note.empty())
-      services->ClearHwndProps(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                               &description, 1);
-    else
-      services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, description,
-                               note.c_str());
-    services->Release();
-  }
-  if (SUCCEEDED(com))
-    CoUninitialize();
 }
 
 }  // namespace
@@ -75,7 +57,8 @@ void ControlNotes::Set(HWND control, const std::wstring& note) {
     }
     SendMessageW(tooltip_, TTM_ACTIVATE, note.empty() ? FALSE : TRUE, 0);
   }
-  SetDescription(control, note);
+  // The description UI Automation and MSAA read.
+  SetAccessibleText(control, AccessibleText::Description, note);
 }
 
 }  // namespace korvel::win32

@@ -1,5 +1,6 @@
 #include "ui/win32/look.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 
@@ -86,6 +87,25 @@ UINT WindowDpi(HWND window) {
   const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
   ReleaseDC(nullptr, screen);
   return static_cast<UINT>(dpi);
+}
+
+void PlaceCentred(HWND window, DWORD style, SIZE client, UINT dpi) {
+  RECT frame{0, 0, client.cx, client.cy};
+  AdjustFrameForDpi(frame, style, dpi);
+  MONITORINFO screen{};
+  screen.cbSize = sizeof screen;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &screen);
+  const RECT& area = screen.rcWork;
+  const int width = std::min<int>(frame.right - frame.left, area.right - area.left);
+  const int height = std::min<int>(frame.bottom - frame.top, area.bottom - area.top);
+  SetWindowPos(window, nullptr, area.left + (area.right - area.left - width) / 2,
+               area.top + (area.bottom - area.top - height) / 2, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TakeSuggestedPlace(HWND window, const RECT& suggested) {
+  SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void AdjustFrameForDpi(RECT& frame, DWORD style, UINT dpi) {

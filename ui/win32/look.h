@@ -31,6 +31,11 @@ struct Scale {
 
 // The resolution of the screen `window` is on; Windows before 10 give the system's.
 UINT WindowDpi(HWND window);
+// `window` with a client area of `client` device pixels at `dpi`, in the middle of its
+// screen's work area; on a smaller screen as large as the work area.
+void PlaceCentred(HWND window, DWORD style, SIZE client, UINT dpi);
+// The place Windows suggests to a window whose screen resolution changed (WM_DPICHANGED).
+void TakeSuggestedPlace(HWND window, const RECT& suggested);
 // AdjustWindowRectEx at `dpi`, where Windows can do that.
 void AdjustFrameForDpi(RECT& frame, DWORD style, UINT dpi);
 

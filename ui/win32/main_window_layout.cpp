@@ -13,37 +13,17 @@
 #include "platform/line_setting.h"
 #include "ui/win32/control_ids.h"
 #include "ui/win32/main_window.h"
-#include "ui/win32/resources.h"
 #include "ui/win32/text.h"
+#include "ui/win32/window_class.h"
 
 namespace korvel::win32 {
 namespace {
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-HINSTANCE Instance() {
-  return GetModuleHandleW(nullptr);
-}
-
 void RegisterClasses() {
-  WNDCLASSEXW window{};
-  window.cbSize = sizeof window;
-  if (GetClassInfoExW(Instance(), kWindowClass, &window))
-    return;
-  window.lpfnWndProc = TfrmModule::WindowProc;
-  window.hInstance = Instance();
-  window.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(kApplicationIcon));
-  window.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window.hbrBackground = SchemeBrush(kWindowColour);
-  window.lpszClassName = kWindowClass;
-  RegisterClassExW(&window);
-  WNDCLASSEXW lamp{};
-  lamp.cbSize = sizeof lamp;
-  lamp.lpfnWndProc = LampWindowProc;
-  lamp.hInstance = Instance();
-  lamp.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  lamp.lpszClassName = kLampClass;
-  RegisterClassExW(&lamp);
+  RegisterWindowClass(kWindowClass, TfrmModule::WindowProc, SchemeBrush(kWindowColour), true);
+  RegisterWindowClass(kLampClass, LampWindowProc, nullptr, false);
 }
 
 bool HasChildren(Control control) {

@@ -30,6 +30,14 @@ std::wstring WideFromUtf8(const std::string& utf8) {
   return ok ? wide : Widen(CP_ACP, 0, utf8, ok);
 }
 
+std::wstring WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int read = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(read > 0 ? read : 0));
+  return text;
+}
+
 std::string Utf8FromWide(const std::wstring& wide) {
   if (wide.empty())
     return {};

@@ -19,36 +19,33 @@
 //   restore NAME           the same with Restore
 //   visible NAME           prints NAME=1 or NAME=0 (frmModule or application)
 //   iconic NAME            prints NAME=1 or NAME=0 (frmModule or application)
+// The rack window's steps are in rack_steps.h; its controls' and its journal's names
+// ("rack.btnFindAll", "journal.edtSerial", "rack" for the window) work in click, text,
+// wait-text, enabled, checked and rect too.
 // Exits with 0 when every step did, 1 at the first that timed out, 2 on bad arguments.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
-#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/windows/window/driver_support.h"
 #include "tests/windows/window/note_read.h"
-#include "tests/windows/window/png_file.h"
+#include "tests/windows/window/rack_steps.h"
 #include "ui/win32/control_ids.h"
 #include "ui/win32/text.h"
 
 namespace {
 
+using korvel::win32::ClassOf;
 using korvel::win32::ControlIdOf;
+using korvel::win32::Print;
+using korvel::win32::Text;
 using korvel::win32::Utf8FromWide;
-using namespace std::chrono_literals;
-
-// How often a wait looks again.
-constexpr auto kPoll = 50ms;
-// How long one read of a text may take while the tool is busy in an operation.
-constexpr UINT kReadTimeoutMs = 5000;
-// A screenshot reads the screen until it stops changing: this long between reads, at most
-// this many reads (a blinking lamp may never settle).
-constexpr auto kShotSettle = 150ms;
-constexpr int kShotReads = 20;
+using korvel::win32::WaitFor;
 
 // The main window, shown or not.
 HWND MainWindow() {
@@ -68,8 +65,11 @@ HWND TopLevel(const std::string& name) {
   return name == "application" ? GetWindow(main, GW_OWNER) : nullptr;
 }
 
-// The control named `name`; the window itself for "frmModule". The lamp sits in pnMsg.
+// The control named `name`; the window itself for "frmModule". The lamp sits in pnMsg. A
+// name of the rack window or its journal ("rack.btnFindAll", "journal") is one of theirs.
 HWND Control(const std::string& name) {
+  if (korvel::win32::IsRackName(name))
+    return korvel::win32::RackNamed(name);
   HWND window = Window();
   if (window == nullptr || name == "frmModule")
     return window;
@@ -79,71 +79,6 @@ HWND Control(const std::string& name) {
   if (id == ControlIdOf(korvel::Control::shComm))
     return GetDlgItem(GetDlgItem(window, ControlIdOf(korvel::Control::pnMsg)), id);
   return GetDlgItem(window, id);
-}
-
-std::string Text(HWND control) {
-  wchar_t buffer[1024] = {};
-  DWORD_PTR length = 0;
-  if (control == nullptr ||
-      !SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer),
-                           SMTO_ABORTIFHUNG, kReadTimeoutMs, &length))
-    return "<none>";
-  return Utf8FromWide(std::wstring(buffer, length));
-}
-
-void Print(const std::string& name, const std::string& value) {
-  const std::string line = name + "=" + value + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
-}
-
-// The window's screen area, read back from the screen as the user sees it, as RGB rows.
-std::vector<std::uint8_t> Capture(const RECT& frame) {
-  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
-  GdiFlush();
-  std::vector<std::uint8_t> rgb;
-  const auto* pixels = static_cast<const std::uint8_t*>(bits);
-  for (int i = 0; i < width * height; ++i)
-    rgb.insert(rgb.end(), {pixels[4 * i + 2], pixels[4 * i + 1], pixels[4 * i]});
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return rgb;
-}
-
-// The window once what it shows is painted. A text the tool has just set is not on the
-// screen until its WM_PAINT, which comes after every other message: the repaint asked for
-// here is done by the tool's thread before RedrawWindow returns, and the screen is read
-// until two reads a moment apart agree, as the X server shows a painted window a moment later.
-bool Shot(const std::string& file) {
-  HWND window = Window();
-  RECT frame;
-  if (window == nullptr || !GetWindowRect(window, &frame))
-    return false;
-  RedrawWindow(window, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  std::vector<std::uint8_t> shown = Capture(frame), before;
-  for (int reads = 0; reads < kShotReads && shown != before; ++reads) {
-    std::this_thread::sleep_for(kShotSettle);
-    before = std::move(shown);
-    shown = Capture(frame);
-  }
-  return korvel::win32::WritePng(file, frame.right - frame.left, frame.bottom - frame.top, shown);
-}
-
-std::string ClassOf(HWND window) {
-  wchar_t name[256] = {};
-  const int length = GetClassNameW(window, name, 256);
-  return Utf8FromWide(std::wstring(name, static_cast<std::size_t>(length > 0 ? length : 0)));
 }
 
 std::string RectText(HWND control) {
@@ -208,19 +143,10 @@ int TopLevelStep(const std::string& step, const std::string& name) {
   return -1;
 }
 
-template <typename Done>
-bool WaitFor(double seconds, Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(kPoll);
-  }
-  return true;
-}
-
 // Runs the step at args[i]; advances i past its arguments. -1: bad arguments.
 int Step(const std::vector<std::string>& args, std::size_t& i) {
+  if (const std::optional<int> done = korvel::win32::RackStep(args, i))
+    return *done;
   const std::string& step = args[i++];
   const auto next = [&]() -> const std::string* { return i < args.size() ? &args[i++] : nullptr; };
   if (step == "wait-window" || step == "wait-gone") {
@@ -238,7 +164,7 @@ int Step(const std::vector<std::string>& args, std::size_t& i) {
   if (const int done = TopLevelStep(step, *name); done >= 0)
     return done;
   if (step == "shot")
-    return Shot(*name) ? 0 : 1;
+    return korvel::win32::Shot(Window(), *name) ? 0 : 1;
   if (step == "click")
     return PostMessageW(Control(*name), BM_CLICK, 0, 0) ? 0 : 1;
   if (step == "note") {

@@ -4,75 +4,34 @@
 
 #include <commctrl.h>
 
-#include <memory>
 #include <vector>
+
+#include "tests/windows/window/driver_support.h"
+#include "tests/windows/window/remote_memory.h"
 
 namespace korvel::win32 {
 namespace {
 
 constexpr std::size_t kTextRoom = 8192;  // characters
-constexpr UINT kReadTimeoutMs = 5000;
-
-struct FindTip {
-  HWND owner;
-  HWND tip = nullptr;
-};
-
-BOOL CALLBACK FindTooltip(HWND window, LPARAM data) {
-  auto* find = reinterpret_cast<FindTip*>(data);
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  if (std::wstring(name) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == find->owner) {
-    find->tip = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-struct ProcessMemoryDeleter {
-  HANDLE process;
-  void operator()(void* at) const { VirtualFreeEx(process, at, 0, MEM_RELEASE); }
-};
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
 
 }  // namespace
 
 std::optional<std::wstring> ReadNote(HWND window, HWND control) {
-  FindTip find{window};
-  EnumWindows(FindTooltip, reinterpret_cast<LPARAM>(&find));
-  DWORD pid = 0;
-  if (find.tip == nullptr || GetWindowThreadProcessId(find.tip, &pid) == 0)
+  HWND tip = OwnedWindow(window, TOOLTIPS_CLASSW, false);
+  if (tip == nullptr)
     return std::nullopt;
-  const std::unique_ptr<void, HandleCloser> process(
-      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
-  if (!process)
-    return std::nullopt;
-  const std::size_t size = sizeof(TTTOOLINFOW) + kTextRoom * sizeof(wchar_t);
-  const std::unique_ptr<void, ProcessMemoryDeleter> remote(
-      VirtualAllocEx(process.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE),
-      ProcessMemoryDeleter{process.get()});
-  if (!remote)
-    return std::nullopt;
-  auto* remoteText =
-      reinterpret_cast<wchar_t*>(static_cast<char*>(remote.get()) + sizeof(TTTOOLINFOW));
+  const RemoteMemory remote(tip, sizeof(TTTOOLINFOW) + kTextRoom * sizeof(wchar_t));
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.hwnd = window;
   tool.uId = reinterpret_cast<UINT_PTR>(control);
-  tool.lpszText = remoteText;
+  tool.lpszText = static_cast<wchar_t*>(remote.At(sizeof(TTTOOLINFOW)));
   std::vector<wchar_t> text(kTextRoom, L'\0');
   DWORD_PTR ignored = 0;
-  if (!WriteProcessMemory(process.get(), remote.get(), &tool, sizeof tool, nullptr) ||
-      !WriteProcessMemory(process.get(), remoteText, text.data(), text.size() * sizeof(wchar_t),
-                          nullptr) ||
-      !SendMessageTimeoutW(find.tip, TTM_GETTEXTW, kTextRoom,
-                           reinterpret_cast<LPARAM>(remote.get()), SMTO_ABORTIFHUNG, kReadTimeoutMs,
-                           &ignored) ||
-      !ReadProcessMemory(process.get(), remoteText, text.data(), text.size() * sizeof(wchar_t),
-                         nullptr))
+  if (!remote.Write(0, &tool, sizeof tool) ||
+      !SendMessageTimeoutW(tip, TTM_GETTEXTW, kTextRoom, remote.Param(), SMTO_ABORTIFHUNG,
+                           kReadTimeoutMs, &ignored) ||
+      !remote.Read(sizeof(TTTOOLINFOW), text.data(), text.size() * sizeof(wchar_t)))
     return std::nullopt;
   text.back() = L'\0';
   return std::wstring(text.data());

@@ -1,6 +1,7 @@
 #include "tests/windows/window/wine_session.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -35,6 +36,18 @@ std::string Trimmed(std::string text) {
 
 }  // namespace
 
+std::vector<JsonValue> JsonLines(const std::string& text) {
+  std::vector<JsonValue> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    std::optional<JsonValue> json = ParseJson(line);
+    EXPECT_TRUE(json) << line;
+    if (json)
+      lines.push_back(std::move(*json));
+  }
+  return lines;
+}
+
 std::string DriverResult::Value(const std::string& key) const {
   const auto hash = key.find('#');
   const std::string name = key.substr(0, hash);
@@ -54,11 +67,8 @@ WineSession::WineSession()
       probe_(KORVEL_WIN32_PROBE),
       outputDir_(KORVEL_WINE_OUTPUT_DIR) {
   fs::create_directories(outputDir_);
-  // Screenshots of an earlier run must not pass for this run's.
-  for (const auto& entry : fs::directory_iterator(outputDir_)) {
-    if (entry.path().extension() == ".png")
-      fs::remove(entry.path());
-  }
+  // Wine makes the prefix itself, but not the folder it goes in.
+  fs::create_directories(prefix_.parent_path());
 }
 
 WineSession::~WineSession() {
@@ -198,8 +208,10 @@ void WineSession::StoreSetting(const std::string& name, const std::string& type,
   }
 }
 
-bool WineSession::StartTool() {
-  tool_ = Spawn({"wine", (exeDir_ / "korvel-tools.exe").string()}, -1);
+bool WineSession::StartTool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"wine", (exeDir_ / "korvel-tools.exe").string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  tool_ = Spawn(command, -1);
   return tool_ > 0;
 }
 
@@ -285,6 +297,9 @@ std::string WineSession::OutputFile(const std::string& file) const {
 }
 
 std::string WineSession::WindowsPath(const std::string& file) const {
+  // A screenshot or export of an earlier run must not pass for this run's; those of the
+  // other tests stay, each test's files for the developer to look at.
+  fs::remove(outputDir_ / file);
   std::string path = "Z:" + (outputDir_ / file).string();
   for (char& c : path) {
     if (c == '/')

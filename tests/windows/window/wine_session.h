@@ -10,11 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "core/json_read.h"
+
 namespace korvel::win32 {
 
 // Where a settings value is stored: the machine's key, or the copy of it that Windows kept
 // in the user's VirtualStore for the 32-bit tool run without elevation.
 enum class SettingsStore { Machine, VirtualStore };
+
+// Each line of `text` read as JSON (the journal's lines); a line that is none fails the test
+// that reads it.
+std::vector<JsonValue> JsonLines(const std::string& text);
 
 struct DriverResult {
   int status = -1;
@@ -42,7 +48,8 @@ class WineSession {
   void StoreSetting(const std::string& name, const std::string& type, const std::string& data,
                     SettingsStore store = SettingsStore::Machine);
 
-  bool StartTool();
+  // korvel-tools.exe with `arguments` ("--rack" for the rack window).
+  bool StartTool(const std::vector<std::string>& arguments = {});
   // The tool's exit status once it has ended; -1 when it is still running after `timeout`.
   int WaitTool(std::chrono::seconds timeout);
   DriverResult Drive(const std::vector<std::string>& steps);
@@ -54,7 +61,8 @@ class WineSession {
   // removed, so a run starts with none; its lines, "" when there is none.
   void ResetJournal();
   std::string JournalText() const;
-  // A file in the test's output folder, as the Windows programs name it.
+  // A file in the test's output folder, as the Windows programs name it, for them to write:
+  // one of that name an earlier run left is removed.
   std::string WindowsPath(const std::string& file) const;
   // The bytes of a file in the test's output folder; "" when there is none.
   std::string OutputFile(const std::string& file) const;

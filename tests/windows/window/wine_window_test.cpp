@@ -80,15 +80,7 @@ class WineWindow : public ::testing::Test {
       std::this_thread::sleep_for(50ms);
       text = session_.JournalText();
     }
-    std::vector<JsonValue> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-      std::optional<JsonValue> json = ParseJson(line);
-      EXPECT_TRUE(json) << line;
-      if (json)
-        lines.push_back(std::move(*json));
-    }
-    return lines;
+    return JsonLines(text);
   }
 
   // Message `row` in `language` as the window shows it.
