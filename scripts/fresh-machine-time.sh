@@ -130,19 +130,21 @@ fi
 # An old package list, as a machine that has not run apt-get for a while has.
 rm -rf "$root"/var/lib/apt/lists/* "$root"/var/cache/apt/archives/*.deb
 
-git clone -q --no-hardlinks "$PWD" "$root/root/korvel"
+# Not under /root, which only root may enter: some tests run the tool as another user, who
+# must reach the build's programs, as in a developer's clone under their home.
+git clone -q --no-hardlinks "$PWD" "$root/srv/korvel"
 log="$root/root/test.log"
 echo "=== load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 start=$SECONDS
 status=0
 if $packages_only; then
   echo "=== the packages test.sh installs, in the fresh machine"
-  in_chroot bash -c 'cd /root/korvel && source scripts/deps.sh && korvel_ensure_all_deps' \
+  in_chroot bash -c 'cd /srv/korvel && source scripts/deps.sh && korvel_ensure_all_deps' \
     >"$log" 2>&1 || status=$?
   printf '=== Build dependencies (took %ds)\n' $((SECONDS - start)) >>"$log"
 else
   echo "=== ./test.sh in the fresh machine (a clone of $(git rev-parse --short HEAD)); its log: $log"
-  in_chroot bash -c 'cd /root/korvel && ./test.sh' >"$log" 2>&1 || status=$?
+  in_chroot bash -c 'cd /srv/korvel && ./test.sh' >"$log" 2>&1 || status=$?
 fi
 took=$((SECONDS - start))
 echo "=== load after: $(cut -d' ' -f1-3 /proc/loadavg)"
