@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Builds KORVEL V5 Tools with its tests (installing missing Debian packages first) and runs them,
 # stopping at the first failure:
-#   1. the normal build and every test                          build/       preset default
-#   2. the .deb package built from it, and its contents
-#   3. the same tests under AddressSanitizer + UBSan (clang)      build-asan/  preset sanitizer
-#   4. a bounded run of each fuzz target (when clang++ is there)  build-fuzz/  preset fuzz
-#   5. the Windows build (mingw-w64) and its tests under Wine     build-win/   preset windows
+#   1. the programs with g++, warnings as errors                  build/       preset programs
+#   2. the .deb package built from them, and its contents
+#   3. every test and benchmark with clang, and the tests run
+#      under AddressSanitizer + UBSan                              build-asan/  preset sanitizer
+#   4. the Windows build (mingw-w64) and its tests under Wine     build-win/   preset windows
+#   5. a bounded run of each fuzz target (when clang++ is there)  build-fuzz/  preset fuzz
 # (the presets are in CMakePresets.json, for building and testing by hand the same way).
-# Each step prints how long it took (wall and CPU time), and the total comes at the end.
+# A build goes on beside the tests before it, at the lowest priority: tests mostly wait on ptys,
+# reply windows and Wine, and a core they leave idle builds the next tree. Each step prints how
+# long it took (wall and CPU time), and the total comes at the end.
 #
 #   ./test.sh           everything above, as CI runs it (.ci/run)
-#   ./test.sh --quick   only the normal build and the tests labelled unit (ctest -L unit),
-#                       for a fast loop while working; not a substitute for the whole run
-#   ./test.sh --windows only the Windows build and its tests (step 5); the COM port test
-#                       there uses the simulator of an earlier normal build, when there is one
+#   ./test.sh --quick   only the normal build with its tests (g++, build/, preset default) and
+#                       the tests labelled unit (ctest -L unit), for a fast loop while working;
+#                       not a substitute for the whole run
+#   ./test.sh --windows only the Windows build and its tests (step 4); the COM port test
+#                       there uses the simulator of an earlier run's build/, when there is one
 #
-# KORVEL_FUZZ_SECONDS sets the length of each fuzz run (default 20, to leave room for Windows).
+# KORVEL_FUZZ_SECONDS sets the length of each fuzz run (default 20).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -69,12 +73,53 @@ finish() {
   printf '=== total (took %s, CPU %s)\n' "$(duration $((SECONDS - script_start)))" \
     "$(duration "$(children_cpu)")"
 }
-trap 'finish; [ -z "${XDG_RUNTIME_DIR-}" ] || rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 fail() {
   printf '\ntest.sh: FAILED: %s\n' "$*" >&2
   exit 1
 }
+
+# Work that goes on beside a step: `beside NAME LOG COMMAND...` starts it in the background at
+# the lowest priority, its output in LOG; `joined NAME` waits for it and says how long it took,
+# and fails the run with the end of its log when it failed. A failed run ends what is beside it.
+declare -A beside_pid beside_log beside_start
+beside() {
+  local name=$1 log=$2
+  shift 2
+  mkdir -p "$(dirname "$log")"
+  (
+    renice -n 19 -p "$BASHPID" >/dev/null
+    "$@"
+  ) >"$log" 2>&1 &
+  beside_pid[$name]=$!
+  beside_log[$name]=$log
+  beside_start[$name]=$SECONDS
+}
+joined() {
+  local name=$1 status=0
+  wait "${beside_pid[$name]}" || status=$?
+  unset "beside_pid[$name]"
+  if [ "$status" != 0 ]; then
+    tail -n 60 "${beside_log[$name]}" >&2
+    fail "$name (its whole log: ${beside_log[$name]})"
+  fi
+  printf '=== %s, beside it (took %s; its log: %s)\n' "$name" \
+    "$(duration $((SECONDS - beside_start[$name])))" "${beside_log[$name]}"
+}
+end_tree() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    end_tree "$child"
+  done
+  kill "$1" 2>/dev/null || true
+}
+end_beside() {
+  local pid
+  for pid in "${beside_pid[@]}"; do
+    end_tree "$pid"
+  done
+}
+trap 'end_beside; finish; [ -z "${XDG_RUNTIME_DIR-}" ] || rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 step "Build dependencies"
 # shellcheck source=scripts/deps.sh
@@ -98,13 +143,13 @@ jobs="$(nproc)"
 test_jobs=$((jobs + 1))
 fuzz_seconds="${KORVEL_FUZZ_SECONDS:-20}"
 # Each build is a preset of CMakePresets.json (Ninja, warnings as errors, its own folder):
-# default in build/, sanitizer in build-asan/, fuzz in build-fuzz/, windows in build-win/.
-# All keep line tables only (-g1): enough for backtraces and the fuzzers' reports, where full
-# debug info made a build a third slower (and the package strips the binaries anyway).
+# programs (or default) in build/, sanitizer in build-asan/, fuzz in build-fuzz/, windows in
+# build-win/. All keep line tables only (-g1): enough for backtraces and the fuzzers' reports,
+# where full debug info made a build a third slower (and the package strips the binaries anyway).
 # shellcheck source=scripts/configure.sh
 source scripts/configure.sh
-# The Windows tree, and the Linux simulator its COM port tests use: the Wine window test of
-# build/ drives the one, scripts/windows_stage.sh gives the other to the Windows build.
+# The Windows tree, and the Linux simulator its COM port tests use: the Wine window tests of
+# build-asan/ drive the one, scripts/windows_stage.sh gives the other to the Windows build.
 win_build="$PWD/build-win"
 linux_module_sim="$PWD/build/tools/korvel-module-sim"
 windows() {
@@ -112,41 +157,45 @@ windows() {
     scripts/windows_stage.sh "$@"
 }
 
-windows_stage() {
-  step "Windows build (build-win/, mingw-w64)"
-  windows build "$jobs" || fail "building build-win/"
-  # The driving test and the simulated module of the window test are Linux programs of build/.
-  if [ ! -f build/CTestTestfile.cmake ]; then
-    step "Windows tests under Wine (build-win/)"
-    windows test || fail "Windows tests under Wine"
-    echo "The Windows window end to end: skipped, it needs the normal build (build/)"
-    return 0
-  fi
-  # Both mostly wait on Wine, each in a prefix, X server and ptys of its own: side by side
-  # they take the time of the longer one.
-  step "Windows tests under Wine (build-win/) beside the Windows window end to end (build/ drives build-win/)"
-  local log="$win_build/windows-tests.log" status=0
+
+windows_build() {
+  windows build "$jobs"
+}
+
+# The Windows tests under Wine and, when a tree of the Linux tests is there, the Win32 windows
+# end to end, which its programs drive: both mostly wait on Wine, each in a prefix, X server
+# and ptys of its own, so side by side they take the time of the longer one.
+windows_tests() {
+  local drivers=$1 log="$win_build/windows-tests.log" status=0
   windows test >"$log" 2>&1 &
   local pid=$!
-  ctest --preset wine || status=1
+  if [ -n "$drivers" ]; then
+    ctest --preset "$drivers" || status=1
+  else
+    echo "The Win32 windows end to end: skipped, they need the tests' build (build-asan/)"
+  fi
   wait "$pid" || status=$((status | 2))
   cat "$log"
   [ $((status & 2)) = 0 ] || fail "Windows tests under Wine"
-  [ $((status & 1)) = 0 ] || fail "the Windows window end to end"
+  [ $((status & 1)) = 0 ] || fail "the Win32 windows end to end"
 }
 
 if $windows_only; then
-  windows_stage
+  step "Windows build (build-win/, mingw-w64)"
+  windows_build || fail "building build-win/"
+  step "Windows tests under Wine (build-win/)"
+  drivers=""
+  [ ! -f build-asan/CTestTestfile.cmake ] || drivers=sanitizer-wine
+  windows_tests "$drivers"
   end_step
   printf '\n=== Windows build and tests passed\n'
   exit 0
 fi
 
-step "Normal build (build/)"
-korvel_configure default build || fail "configuring build/"
-cmake --build --preset default -j"$jobs" || fail "building build/"
-
 if $quick; then
+  step "Normal build (build/)"
+  korvel_configure default build || fail "configuring build/"
+  cmake --build --preset default -j"$jobs" || fail "building build/"
   step "Unit tests (build/, ctest -L unit)"
   ctest --preset unit -j"$test_jobs" || fail "unit tests in build/"
   end_step
@@ -154,33 +203,36 @@ if $quick; then
   exit 0
 fi
 
-step "Normal tests (build/)"
-ctest --preset default -j"$test_jobs" || fail "tests in build/"
+# The programs with g++: the compiler's warnings over all of them, the package, and the
+# simulator the Windows tests use. The tests are built once, by clang, in build-asan/.
+step "The programs with g++ (build/)"
+korvel_configure programs build || fail "configuring build/"
+cmake --build --preset programs -j"$jobs" || fail "building build/"
 
-step "Debian package and its contents"
-scripts/check-package.sh build || fail "the package check"
-
-step "AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)"
+step "Every test and benchmark with clang, under AddressSanitizer + UBSan (build-asan/)"
+beside "Debian package and its contents" build/package-check.log scripts/check-package.sh build
 export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 # -O1 -g1, as the sanitizers' own documents suggest: reports keep their lines, the build is
 # faster. The preset builds with clang: it builds this tree in two thirds of g++'s time, and its
-# warnings then hold the code too. Only without clang++ does g++ build it.
+# warnings then hold the code too. Only without clang++ does g++ build it. The memory tests
+# measure build/'s korvel-cli, whose resident size is its own.
 sanitizer_compiler=()
 command -v clang++ >/dev/null 2>&1 || sanitizer_compiler=(-DCMAKE_CXX_COMPILER=g++)
-korvel_configure sanitizer build-asan "${sanitizer_compiler[@]}" || fail "configuring build-asan/"
+korvel_configure sanitizer build-asan "${sanitizer_compiler[@]}" \
+  -DKORVEL_PLAIN_CLI="$PWD/build/cli/korvel-cli" || fail "configuring build-asan/"
 cmake --build --preset sanitizer -j"$jobs" || fail "building build-asan/"
+joined "Debian package and its contents"
 
 step "Tests under the sanitizers (build-asan/)"
+beside "Windows build (build-win/, mingw-w64)" "$win_build/build.log" windows_build
 ctest --preset sanitizer -j"$test_jobs" || fail "tests under the sanitizers"
+joined "Windows build (build-win/, mingw-w64)"
 
-fuzz_stage() {
-  step "Fuzz targets build (build-fuzz/)"
-  korvel_configure fuzz build-fuzz || fail "configuring build-fuzz/"
-  cmake --build --preset fuzz -j"$jobs" || fail "building the fuzz targets"
-
-  step "Fuzz runs, ${fuzz_seconds} s each, side by side (build-fuzz/)"
+fuzz_targets() {
+  korvel_configure fuzz build-fuzz || return 1
+  cmake --build --preset fuzz -j"$jobs" || return 1
   # Each folder of tests/fuzz/corpus is one target's seeds; what the run adds stays in build-fuzz/.
   # The targets run at the same time: each is one process, and the machine's cores share them.
   local seeds target work options pids=() targets=() i status=0
@@ -193,7 +245,6 @@ fuzz_stage() {
     if [ -f "tests/fuzz/$target.dict" ]; then
       options+=(-dict="tests/fuzz/$target.dict")
     fi
-    echo "fuzzing $target"
     "build-fuzz/tests/fuzz/${target}_fuzz" "${options[@]}" "$work" "$seeds" \
       >"build-fuzz/$target.log" 2>&1 &
     pids+=($!)
@@ -204,22 +255,27 @@ fuzz_stage() {
     if wait "${pids[$i]}"; then
       echo "$target: $(tail -n 1 "build-fuzz/$target.log")"
     else
-      tail -n 40 "build-fuzz/$target.log" >&2
-      echo "fuzz target $target: the failing input is in build-fuzz/crashes/" >&2
+      tail -n 40 "build-fuzz/$target.log"
+      echo "fuzz target $target: the failing input is in build-fuzz/crashes/"
       status=1
     fi
   done
-  [ "$status" = 0 ] || fail "a fuzz target found a failing input"
+  return "$status"
 }
 
+step "Windows tests under Wine (build-win/) beside the Win32 windows end to end (build-asan/ drives build-win/)"
+fuzzing=false
 if command -v clang++ >/dev/null 2>&1; then
-  fuzz_stage
+  beside "Fuzz targets, built and run ${fuzz_seconds} s each (build-fuzz/)" build-fuzz/fuzz.log fuzz_targets
+  fuzzing=true
+fi
+windows_tests sanitizer-wine
+if $fuzzing; then
+  joined "Fuzz targets, built and run ${fuzz_seconds} s each (build-fuzz/)"
+  grep -E '^[a-z_]+: ' build-fuzz/fuzz.log || true
 else
-  end_step
   printf '\nclang++ is not installed: fuzz runs skipped\n'
 fi
-
-windows_stage
 
 end_step
 printf '\n=== All passed\n'

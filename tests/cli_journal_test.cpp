@@ -20,7 +20,6 @@
 #include "tests/support/cli_run.h"
 #include "tests/support/module_ports.h"
 #include "tests/support/program_parts.h"
-#include "tests/support/sanitizers.h"
 
 namespace korvel {
 namespace {
@@ -324,7 +323,7 @@ TEST_F(CliJournal, JournalPrintsNoControlSequenceAndPassesOverDamagedLines) {
 // reader takes (an earlier version's card loop), as stored and as CSV. bench/ runs the same on
 // a 200 MB journal and a 50 MB line.
 TEST_F(CliJournal, JournalReadsAnyJournalInBoundedMemory) {
-  if (test::kAddressSanitizer)
+  if (!test::CliMemoryMeasurable())
     GTEST_SKIP() << "a resident size under AddressSanitizer is its quarantine's, not ours";
   constexpr long kBoundKiB = 16 * 1024;
   std::filesystem::create_directories(journalFile().parent_path());

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/sanitizers.h"
+
 extern char** environ;
 
 namespace korvel::test {
@@ -62,7 +64,7 @@ std::filesystem::path CliJournalFile(const std::filesystem::path& configHome) {
 CliProcess::CliProcess(const std::vector<std::string>& arguments,
                        const std::filesystem::path& configHome, const CliStreams& streams,
                        const std::vector<std::string>& environment,
-                       const std::vector<std::string>& launcher) {
+                       const std::vector<std::string>& launcher, const std::string& program) {
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
@@ -72,7 +74,7 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments,
   AddStream(actions, streams.out, out[1], STDOUT_FILENO);
   AddStream(actions, streams.err, err[1], STDERR_FILENO);
   std::vector<std::string> argv = launcher;
-  argv.push_back(KORVEL_CLI_PATH);
+  argv.push_back(program.empty() ? std::string(KORVEL_CLI_PATH) : program);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envp = ChildEnvironment(configHome);
   envp.insert(envp.end(), environment.begin(), environment.end());
@@ -214,10 +216,15 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::filesyste
   return process.Finish(60s);
 }
 
+bool CliMemoryMeasurable() {
+  return !kAddressSanitizer || ::access(KORVEL_PLAIN_CLI_PATH, X_OK) == 0;
+}
+
 CliResult RunCliMeasured(const std::vector<std::string>& arguments,
                          const std::filesystem::path& configHome, const CliStreams& streams) {
   const std::filesystem::path report = configHome / "peak-rss";
-  CliProcess process(arguments, configHome, streams, {}, {KORVEL_PEAK_RSS_PATH, report.string()});
+  CliProcess process(arguments, configHome, streams, {}, {KORVEL_PEAK_RSS_PATH, report.string()},
+                     kAddressSanitizer ? KORVEL_PLAIN_CLI_PATH : "");
   CliResult result = process.Finish(60s);
   std::ifstream(report) >> result.peakKiB;
   return result;

@@ -42,10 +42,10 @@ class CliProcess {
   // Starts korvel-cli with `arguments`, XDG_CONFIG_HOME=`configHome`, XDG_STATE_HOME below it
   // (CliStateHome), no KORVEL_TRACE and the "NAME=value" entries of `environment` besides;
   // through `launcher` (a program and its arguments that start korvel-cli's command line)
-  // when one is given.
+  // when one is given; `program` is another korvel-cli than this build's, when given.
   CliProcess(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
              const CliStreams& streams = {}, const std::vector<std::string>& environment = {},
-             const std::vector<std::string>& launcher = {});
+             const std::vector<std::string>& launcher = {}, const std::string& program = {});
   ~CliProcess();  // kills a child still running
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -82,7 +82,12 @@ int RunCliOnTerminal(const std::vector<std::string>& arguments,
 // Runs korvel-cli to its end.
 CliResult RunCli(const std::vector<std::string>& arguments, const std::filesystem::path& configHome,
                  const CliStreams& streams = {}, const std::vector<std::string>& environment = {});
-// The same, with its largest resident set measured (CliResult::peakKiB).
+// Whether RunCliMeasured measures a korvel-cli whose resident size is its own: under
+// AddressSanitizer, whose allocator keeps freed memory and shadows every byte, only when the
+// build was given a korvel-cli built without it (KORVEL_PLAIN_CLI; test.sh gives build/'s).
+bool CliMemoryMeasurable();
+// The same, with its largest resident set measured (CliResult::peakKiB): under
+// AddressSanitizer that of the korvel-cli built without it.
 CliResult RunCliMeasured(const std::vector<std::string>& arguments,
                          const std::filesystem::path& configHome, const CliStreams& streams = {});
 
