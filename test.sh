@@ -90,6 +90,9 @@ beside() {
   (
     renice -n 19 -p "$BASHPID" >/dev/null
     "$@"
+    status=$?
+    echo "$SECONDS" >"$log.end"
+    exit "$status"
   ) >"$log" 2>&1 &
   beside_pid[$name]=$!
   beside_log[$name]=$log
@@ -104,7 +107,7 @@ joined() {
     fail "$name (its whole log: ${beside_log[$name]})"
   fi
   printf '=== %s, beside it (took %s; its log: %s)\n' "$name" \
-    "$(duration $((SECONDS - beside_start[$name])))" "${beside_log[$name]}"
+    "$(duration $(($(<"${beside_log[$name]}.end") - beside_start[$name])))" "${beside_log[$name]}"
 }
 end_tree() {
   local child
