@@ -42,8 +42,13 @@ korvel_missing_packages() {
   done
 }
 
+# korvel_install_packages [--no-install-recommends] PACKAGE...
 korvel_install_packages() {
-  local missing
+  local missing apt_options=()
+  if [ "${1-}" = --no-install-recommends ]; then
+    apt_options=("$1")
+    shift
+  fi
   mapfile -t missing < <(korvel_missing_packages "$@")
   [ "${#missing[@]}" -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"
@@ -59,7 +64,7 @@ korvel_install_packages() {
     fi
   fi
   "${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
-    "${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+    "${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${apt_options[@]}" "${missing[@]}"
 }
 
 korvel_ensure_build_deps() {
@@ -83,11 +88,18 @@ korvel_ensure_windows_deps() {
   korvel_install_packages "${KORVEL_WINDOWS_PACKAGES[@]}"
 }
 
+# What test.sh's whole run needs of what the packages above only recommend: the font Xvfb
+# cannot start without, and the fonts the Win32 window is drawn with under Wine.
+KORVEL_TEST_RECOMMENDED_PACKAGES=(xfonts-base fonts-wine)
+
 # Everything test.sh's whole run needs, in one apt-get run where clang is already there: on a
 # new machine each apt-get run costs an update of the package lists and a round of triggers.
+# Without what the packages recommend beyond that (a third of the packages: Wine's codecs,
+# GTK and video drivers, more of lintian's Perl), which serves a desktop, not a test run.
 korvel_ensure_all_deps() {
   local fuzz
   mapfile -t fuzz < <(korvel_fuzz_packages)
-  korvel_install_packages "${KORVEL_PACKAGES[@]}" "${KORVEL_WINDOWS_PACKAGES[@]}" "${fuzz[@]}" &&
+  korvel_install_packages --no-install-recommends "${KORVEL_PACKAGES[@]}" \
+    "${KORVEL_WINDOWS_PACKAGES[@]}" "${KORVEL_TEST_RECOMMENDED_PACKAGES[@]}" "${fuzz[@]}" &&
     korvel_ensure_fuzz_deps # the runtime of a clang this run installed
 }
