@@ -187,6 +187,7 @@ double CpuSeconds(int who) {
 
 // The lock box cleared: every line setting tried twice on one silent port, the rest of the
 // ports unmapped. Most of the run the window waits out reply windows, its lamp blinking.
+// The process's time leaves out the simulated module's thread, which is no part of the tool.
 std::optional<CpuShare> TimeOneWait(const std::filesystem::path& file,
                                     const sim::ModuleSimulator& module) {
   double late = 0;
@@ -195,14 +196,17 @@ std::optional<CpuShare> TimeOneWait(const std::filesystem::path& file,
   QTest::mouseClick(window.chkLock, Qt::LeftButton);
   if (window.chkLock->isChecked())
     return std::nullopt;
-  const double process = CpuSeconds(RUSAGE_SELF);
+  const auto moduleTime = [&module] {
+    return std::chrono::duration<double>(module.ProcessorTime()).count();
+  };
+  const double process = CpuSeconds(RUSAGE_SELF) - moduleTime();
   const double thread = CpuSeconds(RUSAGE_THREAD);
   const auto start = Steady::now();
   shown.Click(window.btnScan);
   const double wall = std::chrono::duration<double>(Steady::now() - start).count();
   if (shown.program().ModuleReady)
     return std::nullopt;
-  return CpuShare{100 * (CpuSeconds(RUSAGE_SELF) - process) / wall,
+  return CpuShare{100 * (CpuSeconds(RUSAGE_SELF) - moduleTime() - process) / wall,
                   100 * (CpuSeconds(RUSAGE_THREAD) - thread) / wall};
 }
 
@@ -286,7 +290,8 @@ int main(int argc, char** argv) {
   std::printf(
       "\nThe window waiting on one silent port: lock box cleared, the twelve line settings tried\n"
       "twice each (24 x 309 ms); processor time over wall time from the click to the failure,\n"
-      "of the process and of the window's thread, in per cent of one core.\n\n"
+      "of the process (less the simulated module's thread) and of the window's thread, in per\n"
+      "cent of one core.\n\n"
       "      | process  | window thread\n");
   const std::optional<double> wait = RunWait(folder.path(), kWaitRuns);
   ok = ok && wait.has_value();

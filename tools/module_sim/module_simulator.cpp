@@ -1,6 +1,7 @@
 #include "tools/module_sim/module_simulator.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -167,6 +168,16 @@ void ModuleSimulator::Unplug() {
   unplugRequested_ = true;
   Wake();
   changed_.wait(lock, [&] { return unplugged_; });
+}
+
+std::chrono::nanoseconds ModuleSimulator::ProcessorTime() const {
+  clockid_t clock{};
+  timespec used{};
+  // native_handle() only names the thread; the standard just never made it const.
+  if (::pthread_getcpuclockid(const_cast<std::thread&>(thread_).native_handle(), &clock) != 0 ||
+      ::clock_gettime(clock, &used) != 0)
+    return {};
+  return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
 bool ModuleSimulator::Unplugged() const {

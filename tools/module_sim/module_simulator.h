@@ -79,6 +79,10 @@ class ModuleSimulator {
   void Unplug();
   bool Unplugged() const;
 
+  // The processor time its thread has taken, so that a measure of the tool in the same
+  // process can leave it out.
+  std::chrono::nanoseconds ProcessorTime() const;
+
  private:
   struct Output {
     std::chrono::steady_clock::time_point due;
