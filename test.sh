@@ -80,7 +80,7 @@ fail() {
 }
 
 # Work that goes on beside a step: `beside NAME LOG COMMAND...` starts it in the background at
-# the lowest priority, its output in LOG; `joined NAME` waits for it and says how long it took,
+# the lowest priority (or at beside_nice), its output in LOG; `joined NAME` waits for it and says how long it took,
 # and fails the run with the end of its log when it failed. A failed run ends what is beside it.
 declare -A beside_pid beside_log beside_start
 beside() {
@@ -88,7 +88,7 @@ beside() {
   shift 2
   mkdir -p "$(dirname "$log")"
   (
-    renice -n 19 -p "$BASHPID" >/dev/null
+    renice -n "${beside_nice:-19}" -p "$BASHPID" >/dev/null
     "$@"
     status=$?
     echo "$SECONDS" >"$log.end"
@@ -129,8 +129,11 @@ step "Build dependencies"
 source scripts/deps.sh
 if $quick; then
   korvel_ensure_build_deps
-else
+elif $windows_only; then
   korvel_ensure_all_deps
+else
+  korvel_ensure_linux_test_deps
+  korvel_sudo_ahead "${KORVEL_WINDOWS_PACKAGES[@]}" "${KORVEL_WINDOWS_TEST_RECOMMENDED_PACKAGES[@]}"
 fi
 
 # Nothing here uses the caller's desktop: the window tests draw offscreen, and a stage that
@@ -209,6 +212,10 @@ fi
 # The programs with g++: the compiler's warnings over all of them, the package, and the
 # simulator the Windows tests use. The tests are built once, by clang, in build-asan/.
 step "The programs with g++ (build/)"
+# The Windows build's packages come meanwhile, at the builds' own priority: their download
+# waits on the network, their unpacking on the disk.
+beside_nice=0 beside "The Windows build's packages" build-win/packages.log \
+  korvel_ensure_windows_test_deps
 korvel_configure programs build || fail "configuring build/"
 cmake --build --preset programs -j"$jobs" || fail "building build/"
 
@@ -229,6 +236,7 @@ cmake --build --preset sanitizer -j"$jobs" || fail "building build-asan/"
 joined "Debian package and its contents"
 
 step "Tests under the sanitizers (build-asan/)"
+joined "The Windows build's packages"
 beside "Windows build (build-win/, mingw-w64)" "$win_build/build.log" windows_build
 ctest --preset sanitizer -j"$test_jobs" || fail "tests under the sanitizers"
 joined "Windows build (build-win/, mingw-w64)"

@@ -90,16 +90,41 @@ korvel_ensure_windows_deps() {
 
 # What test.sh's whole run needs of what the packages above only recommend: the font Xvfb
 # cannot start without, and the fonts the Win32 window is drawn with under Wine.
-KORVEL_TEST_RECOMMENDED_PACKAGES=(xfonts-base fonts-wine)
+KORVEL_TEST_RECOMMENDED_PACKAGES=(xfonts-base)
+KORVEL_WINDOWS_TEST_RECOMMENDED_PACKAGES=(fonts-wine)
 
-# Everything test.sh's whole run needs, in one apt-get run where clang is already there: on a
-# new machine each apt-get run costs an update of the package lists and a round of triggers.
-# Without what the packages recommend beyond that (a third of the packages: Wine's codecs,
-# GTK and video drivers, more of lintian's Perl), which serves a desktop, not a test run.
+# test.sh's whole run installs without what the packages recommend beyond those (a third of
+# the packages: Wine's codecs, GTK and video drivers, more of lintian's Perl), which serves a
+# desktop, not a test run. First what the Linux builds and tests need, where clang is already
+# there; then, while the first builds go on, the Windows build's.
+korvel_ensure_linux_test_deps() {
+  local fuzz
+  mapfile -t fuzz < <(korvel_fuzz_packages)
+  korvel_install_packages --no-install-recommends "${KORVEL_PACKAGES[@]}" \
+    "${KORVEL_TEST_RECOMMENDED_PACKAGES[@]}" "${fuzz[@]}" &&
+    korvel_ensure_fuzz_deps # the runtime of a clang this run installed
+}
+# Asks for sudo's password now, on the terminal, when packages of "$@" are missing and only
+# sudo can install them: an install in the background has no terminal to ask on.
+korvel_sudo_ahead() {
+  local missing
+  mapfile -t missing < <(korvel_missing_packages "$@")
+  if [ "${#missing[@]}" -gt 0 ] && [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1; then
+    sudo -v
+  fi
+}
+korvel_ensure_windows_test_deps() {
+  korvel_install_packages --no-install-recommends "${KORVEL_WINDOWS_PACKAGES[@]}" \
+    "${KORVEL_WINDOWS_TEST_RECOMMENDED_PACKAGES[@]}"
+}
+
+# Everything test.sh's whole run needs, in one apt-get run (scripts/fresh-machine-time.sh
+# --packages-only times it).
 korvel_ensure_all_deps() {
   local fuzz
   mapfile -t fuzz < <(korvel_fuzz_packages)
   korvel_install_packages --no-install-recommends "${KORVEL_PACKAGES[@]}" \
-    "${KORVEL_WINDOWS_PACKAGES[@]}" "${KORVEL_TEST_RECOMMENDED_PACKAGES[@]}" "${fuzz[@]}" &&
+    "${KORVEL_WINDOWS_PACKAGES[@]}" "${KORVEL_TEST_RECOMMENDED_PACKAGES[@]}" \
+    "${KORVEL_WINDOWS_TEST_RECOMMENDED_PACKAGES[@]}" "${fuzz[@]}" &&
     korvel_ensure_fuzz_deps # the runtime of a clang this run installed
 }
