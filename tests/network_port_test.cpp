@@ -92,6 +92,15 @@ TEST(NetworkPortTest, ItsLineErrorsAreNotCounted) {
   EXPECT_EQ(port.backend->ReadLineErrors(port.opened.handle), std::nullopt);
 }
 
+// ser2net greets a client it turns away before saying why; a client that answers the greeting
+// after the reset still reads the words that came before it.
+TEST(NetworkPortTest, AServerThatTurnsTheClientAwayIsBusy) {
+  test::ScriptedServer server({.turnAway = true});
+  OpenPort port(server.Address());
+  ASSERT_TRUE(port.opened.error);
+  EXPECT_EQ(port.opened.error->kind, PortErrorKind::Busy) << PortErrorText(*port.opened.error);
+}
+
 struct RefusalCase {
   const char* name;
   test::ServerScript script;

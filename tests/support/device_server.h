@@ -91,6 +91,10 @@ struct ServerScript {
   // without end, 0xFF without end, open a subnegotiation that never closes, or reset.
   enum class Then { Answer, Stream, StreamFF, UnclosedSub, Reset };
   Then then = Then::Answer;
+  // Turns every client away as a server whose line is held does, but after a greeting of
+  // options longer than one read of the client, and with a reset: the client answers the
+  // greeting after the reset came, and must still find the server's words.
+  bool turnAway = false;
 };
 
 // A device server on loopback played by a ServerScript on a thread of its own, one client at

@@ -80,6 +80,10 @@ class ScriptedServer::Session {
   }
 
   void Serve() {
+    if (server_.script_.turnAway) {
+      TurnAway();
+      return;
+    }
     if (!server_.script_.rfc2217 && !responder_)
       Turn();
     std::uint8_t bytes[512];
@@ -203,6 +207,19 @@ class ScriptedServer::Session {
 
   // The line's trouble, until the client goes or the server ends; what the client sends
   // meanwhile is read and dropped, so it never waits for room.
+  void TurnAway() {
+    if (!Readable(client_, 1000ms))
+      return;
+    Bytes farewell;
+    for (std::uint8_t option = 0; option < 200; ++option)
+      farewell.insert(farewell.end(), {rfc2217::kIac, rfc2217::kWill, option});
+    const std::string words = "Port already in use\r\n";
+    farewell.insert(farewell.end(), words.begin(), words.end());
+    SendAll(client_, farewell);
+    const linger reset{.l_onoff = 1, .l_linger = 0};
+    ::setsockopt(client_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+
   void Misbehave() {
     using Then = ServerScript::Then;
     const Then then = server_.script_.then;

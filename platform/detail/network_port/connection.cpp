@@ -99,12 +99,35 @@ std::unique_ptr<NetworkPort> NetworkPort::Open(const NetworkAddress& address, St
   return port;
 }
 
-PortError NetworkPort::RefusalOf() const {
+PortError NetworkPort::RefusalOf() {
+  TakeWhatRemains();
   // ser2net: "Port already in use", "Port's device already in use"; anything else that
   // closes at once (a device the server cannot open) means no device behind it.
   const std::string said(received_.begin(), received_.end());
   const bool busy = said.find("in use") != std::string::npos;
   return PortError{busy ? PortErrorKind::Busy : PortErrorKind::NoDevice};
+}
+
+void NetworkPort::TakeWhatRemains() {
+  // An answer to the server's greeting can meet its reset before its words were read; they
+  // are still in the socket.
+  std::array<std::uint8_t, kReceiveChunk> chunk{};
+  for (std::size_t taken = 0; taken < kUnreadLimit;) {
+    const SocketRead read = ReadSocket(socket_, chunk, std::chrono::microseconds(0));
+    if (read.state != SocketReadState::Data)
+      return;
+    taken += read.count;
+    const std::span<const std::uint8_t> bytes(chunk.data(), read.count);
+    if (protocol_ == NetworkProtocol::RawTcp) {
+      Keep(bytes);
+      continue;
+    }
+    for (const std::uint8_t byte : bytes) {
+      rfc2217::Decoded decoded;
+      decoder_.Feed(std::span(&byte, 1), decoded);
+      Take(decoded);
+    }
+  }
 }
 
 bool NetworkPort::Receive(std::chrono::microseconds limit) {

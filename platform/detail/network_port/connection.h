@@ -62,7 +62,9 @@ class NetworkPort {
   void Keep(std::span<const std::uint8_t> bytes);
   bool Send(const std::vector<std::uint8_t>& bytes);
   // What a server that closes at once said: busy, or no device behind it.
-  PortError RefusalOf() const;
+  PortError RefusalOf();
+  // Decodes what is still unread in the socket, without answering it.
+  void TakeWhatRemains();
   // Why an ApplyLineSetting whose acknowledgements did not all come failed.
   PortError UnansweredError(Wait waited) const;
 
